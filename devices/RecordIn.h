@@ -1,0 +1,36 @@
+// The capture device: opens the sound card's input in the audio manager's
+// capture format, keeps the manager's three capture buffers circulating,
+// hands every full buffer to the manager and queues it again. The audio
+// manager creates it and starts and stops it through its state and format
+// changes, always on the user-interface thread.
+#pragma once
+
+#include "platform/WaveAudio.h"
+
+#include <atomic>
+
+class CAudioManager;
+
+class CRecordIn {
+public:
+    explicit CRecordIn(CAudioManager* pManager);
+    virtual ~CRecordIn();
+
+    int Start();
+    int Stop();
+    int OpenDevice();
+    int FindDevice(WORD wFormatTag);
+    int ProcessBuffer(int nIndex);
+    static void WaveInProc(HWAVEIN hwi, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1, DWORD_PTR dwParam2);
+
+    CAudioManager* m_pManager;
+    std::atomic<int> m_bRecording{0};
+    HWAVEIN m_hWaveIn = nullptr;
+    WAVEFORMATEX m_wfx{};
+    WAVEHDR m_waveHdr[3]{};
+
+private:
+    // The device whose buffers are in circulation; callbacks of any other
+    // (an earlier, closed one) are ignored.
+    std::atomic<HWAVEIN> m_hRunning{nullptr};
+};
