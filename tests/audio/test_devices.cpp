@@ -1,0 +1,209 @@
+#include "AudioFixture.h"
+
+#include "devices/RecordIn.h"
+#include "devices/SoundOut.h"
+
+TEST_F(AudioTest, CaptureStartAndStopReportWhatTheyDid)
+{
+    CAudioManager* m = MakeManager();
+    CRecordIn* in = m->m_pRecordIn;
+    EXPECT_EQ(in->Start(), 0);  // already running
+    EXPECT_EQ(LoopbackCard::OpenInputs(), 1);
+    EXPECT_EQ(in->Stop(), 1);
+    EXPECT_EQ(in->m_bRecording.load(), 0);
+    EXPECT_EQ(LoopbackCard::OpenInputs(), 0);
+    const int count = RecordCount();
+    PumpMessagesFor(std::chrono::milliseconds(40));
+    EXPECT_EQ(RecordCount(), count);  // nothing arrives after the stop
+    EXPECT_EQ(in->Stop(), 0);
+    EXPECT_EQ(in->Start(), 1);
+    EXPECT_TRUE(WaitFor([&] { return RecordCount() >= count + 3; }));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// Each failure of the capture side, with the message the user sees and the
+// state the device is left in.
+TEST_F(AudioTest, CaptureFailuresShowTheirMessages)
+{
+    struct Case {
+        const char* name;
+        LoopbackFaults faults;
+        bool failAtStart;  // otherwise the fault is set before stopping
+        int startResult;
+        int stopResult;
+        const char* box;
+        UINT boxType;
+        int openAfter;
+    };
+    LoopbackFaults none, noDevice, openFails, startFails, stopFails, resetFails;
+    noDevice.noCaptureDevice = true;
+    openFails.inOpenFails = true;
+    startFails.inStartFails = true;
+    stopFails.inStopFails = true;
+    resetFails.inResetFails = true;
+    const Case cases[] = {
+        {"no capture device", noDevice, true, 0, 0, "不能打开录音设备", MB_OK, 0},
+        {"open fails", openFails, true, 0, 0, "不能打开录音设备", MB_OK, 0},
+        {"start fails", startFails, true, 0, 1, "不能打开录音设备", MB_OK, 0},
+        {"stop fails", stopFails, false, 1, 0, "停止录音失败！", MB_ICONWARNING, 1},
+        // The buffers are still queued on the device, so it cannot be closed.
+        {"reset fails", resetFails, false, 1, 1, "停止录音失败！", MB_ICONWARNING, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackCard::SetFaults(c.failAtStart ? c.faults : none);
+        {
+            std::lock_guard<std::mutex> lk(m_boxMutex);
+            m_boxes.clear();
+        }
+        CAudioManager* m = MakeManager();
+        CRecordIn* in = m->m_pRecordIn;
+        EXPECT_EQ(m->m_dwState.load(), 0x10000u);  // the word says running whatever the device did
+        if (!c.failAtStart)
+            LoopbackCard::SetFaults(c.faults);
+        // Constructing started capture once; a start failure was shown then.
+        EXPECT_EQ(m->SetState(AUDIO_STOP_RECORD), c.stopResult);
+        EXPECT_EQ(in->m_bRecording.load(), 0);
+        EXPECT_EQ(LoopbackCard::OpenInputs(), c.openAfter);
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.box);
+        EXPECT_EQ(boxes[0].caption, "");
+        EXPECT_EQ(boxes[0].type, c.boxType);
+        LoopbackCard::SetFaults(none);
+        if (c.openAfter > 0) {
+            waveInReset(in->m_hWaveIn);
+            waveInClose(in->m_hWaveIn);
+        }
+        if (c.failAtStart && c.startResult == 0) {
+            // A later start on a healthy card works.
+            EXPECT_EQ(m->SetState(AUDIO_RECORD), 1);
+        }
+        m->SetState(AUDIO_STOP_ALL);
+        DeleteManager();
+    }
+}
+
+TEST_F(AudioTest, PlaybackFailuresLeaveTheWordAsRequested)
+{
+    CAudioManager* m = MakeManager();
+    m->m_nToneFreq = 1000;
+
+    LoopbackFaults f;
+    f.outOpenFails = true;
+    LoopbackCard::SetFaults(f);
+    EXPECT_EQ(m->SetState(AUDIO_PLAY_TONE), 0);
+    EXPECT_EQ(m->m_dwState.load(), 0x10003u);
+    EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 0);
+    EXPECT_TRUE(Boxes().empty());  // no message for a failed open
+    m->SetState(AUDIO_STOP_PLAY);
+
+    LoopbackCard::SetFaults(LoopbackFaults{});
+    ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
+    f = LoopbackFaults{};
+    f.outResetFails = true;
+    LoopbackCard::SetFaults(f);
+    EXPECT_EQ(m->SetState(AUDIO_STOP_PLAY), 0);
+    EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 0);
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), 1);  // the device stays open
+    LoopbackCard::SetFaults(LoopbackFaults{});
+    waveOutReset(m->m_pSoundOut->m_hWaveOut);
+    waveOutClose(m->m_pSoundOut->m_hWaveOut);
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
+    EXPECT_TRUE(Boxes().empty());
+
+    // No capture device at all: playback is told so at every start and plays.
+    f = LoopbackFaults{};
+    f.noCaptureDevice = true;
+    LoopbackCard::SetFaults(f);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
+        EXPECT_EQ(m->SetState(AUDIO_STOP_PLAY), 1);
+    }
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& b : boxes) {
+        EXPECT_EQ(b.text, "没找到声卡");
+        EXPECT_EQ(b.caption, "NumDevs");
+    }
+}
+
+TEST_F(AudioTest, FormatChangesRestartOnlyRunningSides)
+{
+    CAudioManager* m = MakeManager();
+    m_window.formats.clear();
+
+    // Capture runs: it is stopped, set to 8000 Hz and started again.
+    m->SetFormat(AUDIO_DIR_RECORD, 5);
+    EXPECT_EQ(m->m_wfxRecord.nSamplesPerSec, 8000u);
+    EXPECT_EQ(m->m_wfxRecord.nAvgBytesPerSec, 32000u);
+    EXPECT_EQ(m->m_wfxRecord.nBlockAlign, 4);
+    EXPECT_EQ(m->m_wfxRecord.cbSize, 18);
+    EXPECT_EQ(m->m_nRecordMode, 5);
+    EXPECT_EQ(m->m_pRecordIn->m_bRecording.load(), 1);
+    EXPECT_EQ(m->m_pRecordIn->m_wfx.nSamplesPerSec, 8000u);
+
+    // Playback stopped: only the format changes.
+    m->SetFormat(AUDIO_DIR_PLAY, 1);
+    EXPECT_EQ(m->m_wfxPlay.nSamplesPerSec, 44100u);
+    EXPECT_EQ(m->m_wfxPlay.nAvgBytesPerSec, 4u * 44100u);
+    EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 0);
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
+
+    // Playback running: restarted in the new format.
+    m->m_nToneFreq = 1000;
+    ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
+    m->SetFormat(AUDIO_DIR_BOTH, 3);
+    EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 1);
+    EXPECT_EQ(m->m_pSoundOut->m_wfx.nSamplesPerSec, 24000u);
+    EXPECT_EQ(m->m_pRecordIn->m_wfx.nSamplesPerSec, 24000u);
+    EXPECT_EQ(m->m_dwState.load(), 0x10003u);
+    const int played = PlayCount();
+    EXPECT_TRUE(WaitFor([&] { return PlayCount() >= played + 3; }));
+
+    // Unknown direction or mode: nothing changes, the call is still announced.
+    m->SetFormat(2, 0);
+    m->SetFormat(AUDIO_DIR_PLAY, 9);
+    m->SetFormat(AUDIO_DIR_RECORD, -1);
+    EXPECT_EQ(m->m_wfxPlay.nSamplesPerSec, 24000u);
+    EXPECT_EQ(m->m_nPlayMode, 3);
+    EXPECT_EQ(m->m_nRecordMode, 3);
+
+    const std::vector<std::pair<int, int>> expected = {{6, 5}, {1, 1}, {65537, 3}, {2, 0}, {1, 9}, {6, -1}};
+    EXPECT_EQ(m_window.formats, expected);
+}
+
+// Through the loopback cable the played tone comes back sample for sample.
+TEST_F(AudioTest, PlayedToneComesBackAsCapture)
+{
+    CAudioManager* m = MakeManager();
+    m_window.keepPlayed = true;
+    m_window.keepRecorded = true;
+    m->m_nToneFreq = 1500;
+    ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
+    const int base = RecordCount();
+    ASSERT_TRUE(WaitFor([&] { return RecordCount() >= base + 8; }));
+    m->SetState(AUDIO_STOP_ALL);
+    PumpMessagesFor(std::chrono::milliseconds(10));
+
+    std::lock_guard<std::mutex> lk(m_window.mu);
+    ASSERT_GE(m_window.played.size(), 3u * 4096u);
+    const std::vector<int16_t> first(m_window.played.begin(), m_window.played.begin() + 3 * 4096);
+    auto it = std::search(m_window.recorded.begin(), m_window.recorded.end(), first.begin(), first.end());
+    EXPECT_NE(it, m_window.recorded.end());
+}
+
+// Playback paces itself by the window: a window that refuses a buffer stops it.
+TEST_F(AudioTest, RefusedPlayBufferStopsPlayback)
+{
+    CAudioManager* m = MakeManager();
+    m->m_nToneFreq = 1000;
+    {
+        std::lock_guard<std::mutex> lk(m_window.mu);
+        m_window.playAnswer = 0;
+    }
+    EXPECT_EQ(m->SetState(AUDIO_PLAY_TONE), 0);
+    EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 0);
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
+    EXPECT_EQ(m->m_dwState.load(), 0x10003u);  // the window's refusal leaves the word alone
+}
