@@ -417,6 +417,20 @@ MMRESULT Close(const void* h, bool input)
 
 }  // namespace
 
+int WaveQueuedBuffers(const void* hDevice)
+{
+    std::shared_ptr<WaveDevice> d;
+    {
+        std::lock_guard<std::mutex> lk(g_tableMutex);
+        auto it = g_devices.find(reinterpret_cast<uintptr_t>(hDevice));
+        if (it == g_devices.end())
+            return -1;
+        d = it->second;
+    }
+    std::lock_guard<std::mutex> lk(d->mu);
+    return static_cast<int>(d->queue.size());
+}
+
 void SetWaveBackend(WaveBackendKind kind) { g_backendKind.store(kind); }
 WaveBackendKind GetWaveBackend() { return g_backendKind.load(); }
 

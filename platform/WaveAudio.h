@@ -138,6 +138,10 @@ MMRESULT waveOutClose(HWAVEOUT hwo);
 MMRESULT waveOutGetVolume(HWAVEOUT hwo, DWORD* pdwVolume);
 MMRESULT waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume);
 
+// Buffers queued on an open device and not yet handed back (-1 for an unknown
+// handle); for checking that buffers stay in circulation.
+int WaveQueuedBuffers(const void* hDevice);
+
 enum class WaveBackendKind { PulseAudio, Loopback };
 // Chooses the back end for devices opened from now on (PulseAudio by default).
 void SetWaveBackend(WaveBackendKind kind);

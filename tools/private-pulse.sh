@@ -1,0 +1,70 @@
+#!/bin/sh
+# Runs a command against a private PulseAudio daemon: a null sink (whose
+# monitor is the default source) in a temporary folder of its own, so that a
+# sound server the user runs is never touched. The daemon ends with the command.
+#
+#   tools/private-pulse.sh COMMAND [ARG...]
+#
+# The command sees PULSE_SERVER, PULSE_COOKIE and PULSE_CLIENTCONFIG pointing at
+# the private daemon, and PRIVATE_PULSE_DIR naming its folder (daemon.log is
+# there). The script exits with the command's status.
+set -eu
+
+if [ $# -eq 0 ]; then
+    echo "usage: $0 COMMAND [ARG...]" >&2
+    exit 2
+fi
+if ! command -v pulseaudio >/dev/null 2>&1; then
+    echo "$0: pulseaudio is not installed" >&2
+    exit 3
+fi
+
+dir=$(mktemp -d /tmp/soundlab-pulse-XXXXXX)
+mkdir -m 700 "$dir/run" "$dir/home" "$dir/state" "$dir/config"
+socket="$dir/run/native"
+cat >"$dir/daemon.pa" <<EOF
+load-module module-null-sink sink_name=soundlab_null rate=48000 sink_properties=device.description=SoundLab-Null
+set-default-sink soundlab_null
+set-default-source soundlab_null.monitor
+load-module module-native-protocol-unix socket=$socket auth-anonymous=1
+EOF
+echo "autospawn = no" >"$dir/client.conf"
+
+# The daemon gets no session bus, display or PulseAudio settings of the user.
+env -u DISPLAY -u WAYLAND_DISPLAY -u PULSE_SERVER -u PULSE_COOKIE -u PULSE_CLIENTCONFIG \
+    HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state" \
+    PULSE_RUNTIME_PATH="$dir/run" PULSE_STATE_PATH="$dir/state" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus" \
+    pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n --file="$dir/daemon.pa" \
+    --use-pid-file=no --realtime=no --high-priority=no --log-target=stderr --log-level=info \
+    </dev/null >"$dir/daemon.log" 2>&1 &
+daemon=$!
+
+cleanup() {
+    kill "$daemon" 2>/dev/null || true
+    wait "$daemon" 2>/dev/null || true
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The socket appears once the sink and the defaults are in place.
+tries=0
+until [ -S "$socket" ]; do
+    if ! kill -0 "$daemon" 2>/dev/null; then
+        echo "$0: pulseaudio exited during start-up:" >&2
+        tail -n 20 "$dir/daemon.log" >&2
+        exit 1
+    fi
+    tries=$((tries + 1))
+    if [ "$tries" -gt 1000 ]; then
+        echo "$0: pulseaudio did not open its socket within 10 s" >&2
+        exit 1
+    fi
+    sleep 0.01
+done
+
+status=0
+PULSE_SERVER="unix:$socket" PULSE_COOKIE="$dir/cookie" PULSE_CLIENTCONFIG="$dir/client.conf" \
+    PRIVATE_PULSE_DIR="$dir" "$@" || status=$?
+exit "$status"

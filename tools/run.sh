@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the lab and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./tools/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOUNDLAB_TESTS=OFF
+cmake --build build -j2 --target soundlab
+exec ./build/app/soundlab "$@"
