@@ -1,11 +1,14 @@
 #include "Messages.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QObject>
-#include <QThread>
+#include <QSocketNotifier>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -32,11 +35,16 @@ struct PostedItem {
     std::function<void()> fn;
 };
 
-const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 0x5A1);
-
-class CDispatcher : public QObject {
+// Wakes the Qt event loop of the user-interface thread through an eventfd, so
+// that other threads never touch Qt's own event queue.
+class CDispatcher {
 public:
-    bool event(QEvent* e) override;
+    CDispatcher();
+    void Wake();
+
+private:
+    int m_fd;
+    QSocketNotifier* m_notifier;
 };
 
 struct MessageState {
@@ -63,19 +71,33 @@ MessageState& State()
 void WakeUiThread()
 {
     MessageState& s = State();
-    if (s.dispatcher == nullptr || QCoreApplication::instance() == nullptr)
+    if (s.dispatcher == nullptr)
         return;
     if (!s.wakePending.exchange(true))
-        QCoreApplication::postEvent(s.dispatcher, new QEvent(kWakeEvent));
+        s.dispatcher->Wake();
 }
 
-bool CDispatcher::event(QEvent* e)
+CDispatcher::CDispatcher() : m_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_notifier(nullptr)
 {
-    if (e->type() != kWakeEvent)
-        return QObject::event(e);
-    State().wakePending.store(false);
-    PumpMessages();
-    return true;
+    if (m_fd < 0)
+        return;
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(m_notifier, &QSocketNotifier::activated, [fd = m_fd] {
+        uint64_t value;
+        while (::read(fd, &value, sizeof(value)) > 0) {
+        }
+        State().wakePending.store(false);
+        PumpMessages();
+    });
+}
+
+void CDispatcher::Wake()
+{
+    if (m_fd < 0)
+        return;
+    const uint64_t one = 1;
+    while (::write(m_fd, &one, sizeof(one)) < 0 && errno == EINTR) {
+    }
 }
 
 CMessageTarget* LookUp(HWND hWnd)
