@@ -1,0 +1,12 @@
+#include "CPaintDC.h"
+
+#include "CWnd.h"
+
+CPaintDC::CPaintDC(CWnd* pWnd)
+{
+    if (pWnd == nullptr || pWnd->m_hWnd == nullptr)
+        return;
+    pWnd->PrepareToPaint(&m_ps);
+    AttachToWindow(pWnd, false);
+    m_ps.hdc = m_hDC;
+}

@@ -1,0 +1,191 @@
+// Lines on a memory surface: where LineTo puts pixels for thin, wide and
+// dotted pens.
+#include "platform/CBitmap.h"
+#include "platform/CDC.h"
+#include "platform/CPen.h"
+#include "platform/CRgn.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kPaper = RGB(0, 0, 0);
+constexpr COLORREF kInk = RGB(10, 200, 30);
+
+class LineSurface : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dc.CreateCompatibleDC(nullptr));
+        ASSERT_TRUE(m_bmp.CreateCompatibleBitmap(&m_dc, 20, 20));
+        m_dc.SelectObject(&m_bmp);
+    }
+    // The surface as rows of '#' (ink), '.' (paper) and 'o' (anything else).
+    std::vector<std::string> Picture()
+    {
+        std::vector<std::string> rows;
+        for (int y = 0; y < 20; ++y) {
+            std::string row;
+            for (int x = 0; x < 20; ++x) {
+                const COLORREF c = m_dc.GetPixel(x, y);
+                row += c == kInk ? '#' : c == kPaper ? '.' : 'o';
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    int CountInk()
+    {
+        int n = 0;
+        for (const std::string& r : Picture())
+            for (char ch : r)
+                n += ch == '#';
+        return n;
+    }
+    CDC m_dc;
+    CBitmap m_bmp;
+};
+
+TEST_F(LineSurface, ThinLineStopsBeforeItsEndPointInEveryDirection)
+{
+    struct Case {
+        int x0, y0, x1, y1;
+    };
+    const Case cases[] = {{2, 5, 9, 5}, {9, 5, 2, 5}, {5, 2, 5, 9}, {5, 9, 5, 2}, {2, 2, 9, 9}, {9, 9, 2, 2}, {2, 3, 15, 8}};
+    CPen pen;
+    ASSERT_TRUE(pen.CreatePen(PS_SOLID, 1, kInk));
+    m_dc.SelectObject(&pen);
+    for (const Case& c : cases) {
+        m_dc.FillSolidRect(0, 0, 20, 20, kPaper);
+        m_dc.MoveTo(c.x0, c.y0);
+        m_dc.LineTo(c.x1, c.y1);
+        SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1);
+        EXPECT_EQ(m_dc.GetPixel(c.x0, c.y0), kInk);
+        EXPECT_EQ(m_dc.GetPixel(c.x1, c.y1), kPaper);
+        // One pixel per step along the longer axis.
+        EXPECT_EQ(CountInk(), std::max(std::abs(c.x1 - c.x0), std::abs(c.y1 - c.y0)));
+        EXPECT_EQ(m_dc.GetCurrentPosition().x, c.x1);
+        EXPECT_EQ(m_dc.GetCurrentPosition().y, c.y1);
+    }
+}
+
+TEST_F(LineSurface, PolylinePointsAreDrawnOnceEachAndTheLastOneNot)
+{
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, kInk);
+    m_dc.SelectObject(&pen);
+    m_dc.FillSolidRect(0, 0, 20, 20, kPaper);
+    m_dc.MoveTo(1, 1);
+    m_dc.LineTo(6, 1);
+    m_dc.LineTo(6, 6);
+    m_dc.LineTo(1, 6);
+    const auto pic = Picture();
+    EXPECT_EQ(pic[1].substr(0, 8), ".######.");
+    EXPECT_EQ(pic[6].substr(0, 8), "..#####.");
+    EXPECT_EQ(CountInk(), 15);
+}
+
+TEST_F(LineSurface, WidthTwoPenCoversTheLineAndThePixelsLeftAndAbove)
+{
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 2, kInk);
+    m_dc.SelectObject(&pen);
+    m_dc.FillSolidRect(0, 0, 20, 20, kPaper);
+    // A bar drawn upwards: columns 4 and 5, rows 2 to 10 (the end row is
+    // reached by the square of the last pixel before it).
+    m_dc.MoveTo(5, 10);
+    m_dc.LineTo(5, 2);
+    // A horizontal line: rows 13 and 14, columns 1 to 8.
+    m_dc.MoveTo(2, 14);
+    m_dc.LineTo(9, 14);
+    const auto pic = Picture();
+    EXPECT_EQ(pic[1], "....................");
+    for (int y = 2; y <= 10; ++y)
+        EXPECT_EQ(pic[y].substr(0, 8), "....##..") << "row " << y;
+    EXPECT_EQ(pic[11].substr(0, 8), "........");
+    EXPECT_EQ(pic[12].substr(0, 10), "..........");
+    EXPECT_EQ(pic[13].substr(0, 10), ".########.");
+    EXPECT_EQ(pic[14].substr(0, 10), ".########.");
+    EXPECT_EQ(pic[15].substr(0, 10), "..........");
+}
+
+TEST_F(LineSurface, WidthTwoDiagonalIsTwoPixelsThick)
+{
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 2, kInk);
+    m_dc.SelectObject(&pen);
+    m_dc.FillSolidRect(0, 0, 20, 20, kPaper);
+    m_dc.MoveTo(3, 3);
+    m_dc.LineTo(8, 8);
+    const auto pic = Picture();
+    EXPECT_EQ(pic[2].substr(0, 10), "..##......");
+    EXPECT_EQ(pic[3].substr(0, 10), "..###.....");
+    EXPECT_EQ(pic[6].substr(0, 10), ".....###..");
+    EXPECT_EQ(pic[7].substr(0, 10), "......##..");
+    EXPECT_EQ(pic[8].substr(0, 10), "..........");
+}
+
+TEST_F(LineSurface, DottedPenPaintsEveryOtherPixelAndGapsFollowTheBackgroundMode)
+{
+    LOGBRUSH lb{BS_SOLID, kInk, 0};
+    CPen pen;
+    ASSERT_TRUE(pen.Attach(ExtCreatePen(PS_COSMETIC | PS_DOT, 1, &lb, 0, nullptr)));
+    m_dc.SelectObject(&pen);
+    m_dc.FillSolidRect(0, 0, 20, 20, RGB(7, 7, 7));
+
+    m_dc.SetBkMode(TRANSPARENT);
+    m_dc.MoveTo(0, 1);
+    m_dc.LineTo(9, 1);
+    m_dc.SetBkMode(OPAQUE);
+    m_dc.SetBkColor(kPaper);
+    m_dc.MoveTo(0, 3);
+    m_dc.LineTo(9, 3);
+    m_dc.MoveTo(12, 10);
+    m_dc.LineTo(12, 0);  // upwards: starts on its first point, row 10
+    const auto pic = Picture();
+    EXPECT_EQ(pic[1].substr(0, 10), "#o#o#o#o#o");
+    EXPECT_EQ(pic[3].substr(0, 10), "#.#.#.#.#o");
+    for (int y = 0; y <= 10; ++y)
+        EXPECT_EQ(pic[y][12], y == 0 ? 'o' : (y % 2 == 0 ? '#' : '.')) << "row " << y;
+}
+
+TEST_F(LineSurface, ExtCreatePenRejectsWhatItCannotDraw)
+{
+    LOGBRUSH lb{BS_SOLID, kInk, 0};
+    const DWORD custom[] = {2, 2};
+    EXPECT_EQ(ExtCreatePen(PS_COSMETIC | PS_DOT, 3, &lb, 0, nullptr), nullptr);
+    EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 1, nullptr, 0, nullptr), nullptr);
+    EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 1, &lb, 2, custom), nullptr);
+    HPEN h = ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 1, &lb, 0, nullptr);
+    ASSERT_NE(h, nullptr);
+    DeleteObject(h);
+}
+
+TEST_F(LineSurface, LinesAreClippedToTheSurfaceAndTheClipRegion)
+{
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 2, kInk);
+    m_dc.SelectObject(&pen);
+    m_dc.FillSolidRect(0, 0, 20, 20, kPaper);
+    m_dc.MoveTo(-50, -40);
+    m_dc.LineTo(70, 90);  // far outside on both ends: no crash, only in-surface pixels
+    EXPECT_GT(CountInk(), 10);
+
+    m_dc.FillSolidRect(0, 0, 20, 20, kPaper);
+    CPen thin;
+    thin.CreatePen(PS_SOLID, 1, kInk);
+    m_dc.SelectObject(&thin);
+    CRgn rgn;
+    rgn.CreateRectRgn(5, 0, 10, 20);
+    EXPECT_EQ(m_dc.SelectClipRgn(&rgn), SIMPLEREGION);
+    m_dc.MoveTo(0, 4);
+    m_dc.LineTo(20, 4);
+    EXPECT_EQ(m_dc.GetPixel(4, 4), CLR_INVALID);  // outside the clip area
+    m_dc.SelectClipRgn(nullptr);
+    EXPECT_EQ(Picture()[4], ".....#####..........");
+}
+
+}  // namespace
