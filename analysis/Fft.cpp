@@ -29,8 +29,7 @@ void StorePair(double* p, DoublePair v)
 // three-term recurrence whose t-th step gives cos(t*delta) and sin(t*delta);
 // the transform's results are defined by exactly this recurrence, so it must
 // not be replaced by direct sin/cos calls or a table.
-struct StageTwiddle
-{
+struct StageTwiddle {
     StageTwiddle(double dAngle, uint32_t nBlockSize)
     {
         const double dDelta = dAngle / static_cast<double>(nBlockSize);
@@ -60,8 +59,7 @@ struct StageTwiddle
 
 // One butterfly: the lower element x is turned by the twiddle w and then
 // subtracted from and added to the upper element y, in this fixed order.
-template <typename T>
-inline void Butterfly(T& yr, T& yi, T& xr, T& xi, T wr, T wi)
+template <typename T> inline void Butterfly(T& yr, T& yi, T& xr, T& xi, T wr, T wi)
 {
     const T tr = wr * xr - wi * xi;
     const T ti = wi * xr + wr * xi;
@@ -96,7 +94,7 @@ void FirstTwoStages(uint32_t n, double dAngle, const double* realIn, const doubl
 
     const uint32_t nQuarter = n >> 2;
     const uint32_t nOffset[4] = {0, n >> 1, nQuarter, (n >> 1) + nQuarter};
-    uint32_t nReversed = 0;  // rev(4q), counted over the bits of a quarter
+    uint32_t nReversed = 0; // rev(4q), counted over the bits of a quarter
     for (uint32_t q = 0; q < nQuarter; ++q) {
         double r[4], im[4];
         for (int k = 0; k < 4; ++k) {
@@ -149,7 +147,7 @@ void LaterStage(uint32_t n, uint32_t nBlockSize, double dAngle, double* realOut,
     }
 }
 
-}  // namespace
+} // namespace
 
 bool FftIsValidLength(uint32_t n)
 {
@@ -176,8 +174,7 @@ uint32_t FftReverseIndex(uint32_t index, uint32_t bits)
     return nResult;
 }
 
-void FftCompute(uint32_t n, bool inverse, const double* realIn, const double* imagIn, double* realOut,
-                double* imagOut)
+void FftCompute(uint32_t n, bool inverse, const double* realIn, const double* imagIn, double* realOut, double* imagOut)
 {
     if (realIn == nullptr || realOut == nullptr || imagOut == nullptr)
         return;

@@ -21,5 +21,4 @@ uint32_t FftReverseIndex(uint32_t index, uint32_t bits);
 // uses the opposite sign and divides by n. imagIn may be null (all zero). A
 // null realIn, realOut or imagOut, or an invalid n, leaves the outputs
 // untouched. Inputs and outputs must be distinct arrays.
-void FftCompute(uint32_t n, bool inverse, const double* realIn, const double* imagIn, double* realOut,
-                double* imagOut);
+void FftCompute(uint32_t n, bool inverse, const double* realIn, const double* imagIn, double* realOut, double* imagOut);

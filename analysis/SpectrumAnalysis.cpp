@@ -21,7 +21,7 @@ locale_t ClassicLocale()
     return s_locale;
 }
 
-}  // namespace
+} // namespace
 
 bool SpectrumByteCountIsValid(int byteCount)
 {

@@ -79,4 +79,4 @@ void BM_FftwRealToComplex2048(benchmark::State& state)
 }
 BENCHMARK(BM_FftwRealToComplex2048);
 
-}  // namespace
+} // namespace

@@ -18,7 +18,8 @@ void BM_SpectrumAnalysis(benchmark::State& state)
     std::vector<int16_t> samples(2 * nFrames);
     for (int f = 0; f < nFrames; ++f) {
         samples[2 * f] = static_cast<int16_t>(std::trunc(10000.0 * std::sin(6.283185307179586 * 1500.0 * f / 48000.0)));
-        samples[2 * f + 1] = static_cast<int16_t>(std::trunc(3000.0 * std::sin(6.283185307179586 * 440.0 * f / 48000.0)));
+        samples[2 * f + 1] =
+            static_cast<int16_t>(std::trunc(3000.0 * std::sin(6.283185307179586 * 440.0 * f / 48000.0)));
     }
     std::vector<double> re(FFT_MAX_POINTS), im(FFT_MAX_POINTS);
     const int byteCount = static_cast<int>(samples.size() * sizeof(int16_t));
@@ -31,4 +32,4 @@ void BM_SpectrumAnalysis(benchmark::State& state)
 }
 BENCHMARK(BM_SpectrumAnalysis);
 
-}  // namespace
+} // namespace

@@ -19,4 +19,4 @@ void BM_GenerateSine(benchmark::State& state)
 }
 BENCHMARK(BM_GenerateSine);
 
-}  // namespace
+} // namespace

@@ -78,14 +78,14 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FftHelpers, ValidLength)
 {
     const struct {
         uint32_t n;
         bool valid;
-    } cases[] = {{0, false}, {1, false}, {2, true},   {3, false},         {4, true},
+    } cases[] = {{0, false}, {1, false},   {2, true},     {3, false},          {4, true},
                  {6, false}, {4096, true}, {4097, false}, {0x80000000u, true}, {0xFFFFFFFFu, false}};
     for (const auto& c : cases)
         EXPECT_EQ(FftIsValidLength(c.n), c.valid) << c.n;
@@ -105,9 +105,16 @@ TEST(FftHelpers, ReverseIndex)
     const struct {
         uint32_t index, bits, reversed;
     } cases[] = {
-        {5, 0, 0},           {1, 1, 1},          {1, 3, 4},          {6, 3, 3},
-        {0xFFFFFFF1u, 4, 8}, {1, 11, 1024},      {1, 32, 0x80000000u}, {3, 33, 0x80000000u},
-        {0xFFFFFFFFu, 64, 0}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0},
+        {5, 0, 0},
+        {1, 1, 1},
+        {1, 3, 4},
+        {6, 3, 3},
+        {0xFFFFFFF1u, 4, 8},
+        {1, 11, 1024},
+        {1, 32, 0x80000000u},
+        {3, 33, 0x80000000u},
+        {0xFFFFFFFFu, 64, 0},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FftReverseIndex(c.index, c.bits), c.reversed) << c.index << " " << c.bits;

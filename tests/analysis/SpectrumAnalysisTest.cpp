@@ -14,8 +14,7 @@ constexpr double TWO_PI = 6.283185307179586;
 
 // One channel of a test buffer: a sine made the way the tone generator makes
 // it (truncated samples, phase wrapped at 2 pi), plus a constant offset.
-struct Tone
-{
+struct Tone {
     double dFreq = 0.0;
     double dAmplitude = 0.0;
     int nOffset = 0;
@@ -46,9 +45,8 @@ std::string Field(const char* format, double v)
     return text;
 }
 
-class SpectrumAnalysisTest : public ::testing::Test
-{
-protected:
+class SpectrumAnalysisTest : public ::testing::Test {
+  protected:
     // Tests share one process, and the all-time maximum is program-wide.
     void SetUp() override { g_dGlobalMax = 0.0; }
 
@@ -66,7 +64,7 @@ protected:
     std::vector<double> m_dImag = std::vector<double>(FFT_MAX_POINTS);
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SpectrumAnalysisTest, ToneOnABinGivesTheWorkedReadout)
 {
@@ -176,7 +174,9 @@ TEST_F(SpectrumAnalysisTest, FrequencyFollowsTheRateGiven)
     const struct {
         uint32_t rate;
         const char* field;
-    } cases[] = {{48000, "频率：1500Hz "}, {44100, "频率：1378Hz "}, {8000, "频率：250Hz "},
+    } cases[] = {{48000, "频率：1500Hz "},
+                 {44100, "频率：1378Hz "},
+                 {8000, "频率：250Hz "},
                  {0xFFFFFFFFu, "频率：134217728Hz "}};
     for (const auto& c : cases) {
         const std::string text = Readout(peakBin, c.rate);
