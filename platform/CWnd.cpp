@@ -700,10 +700,60 @@ void CWnd::UpdateWindow()
 
 void CWnd::PaintNow()
 {
+    PaintPendingFrame();
+    PaintPendingClient();
+}
+
+// Paints a window's pending client area, then its children: first the
+// borders of all of them, as the original platform draws a border when the
+// window is shown or sized, before client areas are painted (a sibling that
+// overlaps a border then paints over it), then each child's client area and
+// its own children, from the bottom of the z-order to the top.
+void CWnd::PaintTree(HWND hWnd)
+{
+    CWnd* w = CWnd::FromHandle(hWnd);
+    if (w == nullptr || !w->IsWindowVisible())
+        return;
+    w->PaintPendingClient();
+    std::vector<HWND> children = w->ChildHandles();
+    for (HWND h : children)
+        if (CWnd* c = CWnd::FromHandle(h); c != nullptr && c->IsWindowVisible())
+            c->PaintPendingFrame();
+    for (HWND h : children)
+        PaintTree(h);
+}
+
+void PaintPendingWindows()
+{
+    g_bPaintPosted = false;
+    std::vector<HWND> tops;
+    for (CWnd* w : TopLevels())
+        tops.push_back(w->m_hWnd);
+    for (HWND h : tops) {
+        if (CWnd* w = CWnd::FromHandle(h); w != nullptr && w->IsWindowVisible())
+            w->PaintPendingFrame();
+        CWnd::PaintTree(h);
+    }
+}
+
+std::vector<HWND> CWnd::ChildHandles() const
+{
+    std::vector<HWND> handles;
+    for (CWnd* c : m_children)
+        handles.push_back(c->m_hWnd);
+    return handles;
+}
+
+void CWnd::PaintPendingFrame()
+{
     if (m_bFramePending) {
         m_bFramePending = false;
         DrawFrame();
     }
+}
+
+void CWnd::PaintPendingClient()
+{
     if (m_bErasePending) {
         m_bErasePending = false;
         CDC dc;
@@ -713,26 +763,6 @@ void CWnd::PaintNow()
     if (m_bUpdatePending && m_hWnd != nullptr) {
         m_bUpdatePending = false;
         HandleMessage(WM_PAINT, 0, 0);
-    }
-}
-
-void PaintPendingWindows()
-{
-    g_bPaintPosted = false;
-    // Parents before children, children from the bottom of the z-order up.
-    std::vector<HWND> order;
-    std::vector<CWnd*> stack(TopLevels().rbegin(), TopLevels().rend());
-    while (!stack.empty()) {
-        CWnd* w = stack.back();
-        stack.pop_back();
-        order.push_back(w->m_hWnd);
-        for (auto it = w->m_children.rbegin(); it != w->m_children.rend(); ++it)
-            stack.push_back(*it);
-    }
-    for (HWND h : order) {
-        CWnd* w = CWnd::FromHandle(h);
-        if (w != nullptr && (w->m_bUpdatePending || w->m_bErasePending || w->m_bFramePending) && w->IsWindowVisible())
-            w->PaintNow();
     }
 }
 

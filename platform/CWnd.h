@@ -167,6 +167,10 @@ private:
     void UnregisterDC(CDC* pDC);
     void PrepareToPaint(PAINTSTRUCT* ps);
     void PaintNow();
+    void PaintPendingFrame();
+    void PaintPendingClient();
+    std::vector<HWND> ChildHandles() const;
+    static void PaintTree(HWND hWnd);
     void DrawFrame();
     void Reposition(const RECT& rcNew, bool bRepaint);
     void MarkForPaint(bool bErase, bool bFrame);

@@ -1,0 +1,31 @@
+// The caption strip under a view's ruler: the view's read-out on the left and
+// the unit of the horizontal axis on the right, on blue. It has no logic of
+// its own: the owning view (CWaveShow, CReflect) writes both texts and
+// invalidates it.
+#pragma once
+
+#include "platform/CBrush.h"
+#include "platform/CStatic.h"
+#include "platform/CString.h"
+
+class CWaveAllView : public CStatic {
+public:
+    CWaveAllView() = default;
+    ~CWaveAllView() override = default;
+
+    // Creates the strip in the default window class with the given style,
+    // rectangle, parent and id; returns the creation's result.
+    virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+    static const CMessageMap* GetThisMessageMap();
+    const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
+
+    CString m_strReadout;
+    CString m_strUnit = "单位：1Hz";
+    CBrush m_brBack;
+    RECT m_rcClient{};
+
+protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnPaint();
+};
