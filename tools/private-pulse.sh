@@ -22,10 +22,18 @@ fi
 dir=$(mktemp -d /tmp/soundlab-pulse-XXXXXX)
 mkdir -m 700 "$dir/run" "$dir/home" "$dir/state" "$dir/config"
 socket="$dir/run/native"
+# A muted loop from the monitor back into the sink keeps the null sink working
+# in small blocks (idle, it works ahead 2 s at a time and a new capture stream
+# waits that long for its first audio); the sink is suspended while the loop is
+# set up so that the first large block is dropped.
 cat >"$dir/daemon.pa" <<EOF
 load-module module-null-sink sink_name=soundlab_null rate=48000 sink_properties=device.description=SoundLab-Null
 set-default-sink soundlab_null
 set-default-source soundlab_null.monitor
+suspend-sink soundlab_null 1
+load-module module-loopback source=soundlab_null.monitor sink=soundlab_null latency_msec=20 source_dont_move=true sink_dont_move=true
+set-sink-input-mute 0 1
+suspend-sink soundlab_null 0
 load-module module-native-protocol-unix socket=$socket auth-anonymous=1
 EOF
 echo "autospawn = no" >"$dir/client.conf"

@@ -102,11 +102,24 @@ std::string PrivatePulse::Start()
 
     // The null sink and its defaults come first, so the socket appears only
     // once the daemon has everything a test needs.
+    //
+    // Left alone, an idle null sink works ahead in blocks of 2 s, and a new
+    // capture stream on its monitor hears nothing until the block in hand
+    // runs out. A muted loop from the monitor back into the sink keeps it
+    // working in small blocks for the daemon's whole life (muted, it adds
+    // nothing to what is played), and suspending the sink while the loop is
+    // set up drops the first large block.
+    const std::string sink = kSinkName;
     std::ostringstream script;
-    script << "load-module module-null-sink sink_name=" << kSinkName << " rate=" << kSampleRate
+    script << "load-module module-null-sink sink_name=" << sink << " rate=" << kSampleRate
            << " sink_properties=device.description=SoundLab-Null\n"
-           << "set-default-sink " << kSinkName << "\n"
-           << "set-default-source " << kSinkName << ".monitor\n"
+           << "set-default-sink " << sink << "\n"
+           << "set-default-source " << sink << ".monitor\n"
+           << "suspend-sink " << sink << " 1\n"
+           << "load-module module-loopback source=" << sink << ".monitor sink=" << sink
+           << " latency_msec=20 source_dont_move=true sink_dont_move=true\n"
+           << "set-sink-input-mute 0 1\n" // the loop's own stream, the first one
+           << "suspend-sink " << sink << " 0\n"
            << "load-module module-native-protocol-unix socket=" << socketPath << " auth-anonymous=1\n";
     if (!WriteFile(dir / "daemon.pa", script.str()) || !WriteFile(dir / "client.conf", "autospawn = no\n")) {
         Stop();
