@@ -7,7 +7,7 @@
 class CDC;
 
 class CBitmap : public CGdiObject {
-public:
+  public:
     CBitmap() = default;
     // A black bitmap of the given size; fails for an empty size.
     BOOL CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight);

@@ -9,4 +9,7 @@ BOOL CBrush::CreateSolidBrush(COLORREF crColor)
     return Attach(::CreateSolidBrush(crColor));
 }
 
-BOOL CBrush::CreateSysColorBrush(int nIndex) { return CreateSolidBrush(GetSysColor(nIndex)); }
+BOOL CBrush::CreateSysColorBrush(int nIndex)
+{
+    return CreateSolidBrush(GetSysColor(nIndex));
+}

@@ -17,8 +17,7 @@ namespace {
 
 // Objects standing for the stock records, returned by SelectObject as the
 // previous selection of a fresh context and by SelectStockObject.
-template <class T>
-T* StockObject(int nIndex, CGdiRecord* pRecord)
+template <class T> T* StockObject(int nIndex, CGdiRecord* pRecord)
 {
     static T objects[DEFAULT_GUI_FONT + 2];
     T& object = objects[nIndex];
@@ -27,24 +26,29 @@ T* StockObject(int nIndex, CGdiRecord* pRecord)
     return &object;
 }
 
-CPen* DefaultPen() { return StockObject<CPen>(BLACK_PEN, CGdiRecord::Stock(BLACK_PEN)); }
-CBrush* DefaultBrush() { return StockObject<CBrush>(WHITE_BRUSH, CGdiRecord::Stock(WHITE_BRUSH)); }
-CFont* DefaultFont() { return StockObject<CFont>(SYSTEM_FONT, CGdiRecord::Stock(SYSTEM_FONT)); }
-CBitmap* DefaultBitmap() { return StockObject<CBitmap>(DEFAULT_GUI_FONT + 1, CGdiRecord::StockBitmap()); }
-
-RECT SizedRect(int x, int y, int w, int h) { return RECT{x, y, x + w, y + h}; }
-
-RECT UnionRects(const RECT& a, const RECT& b)
+CPen* DefaultPen()
 {
-    if (IsEmptyRect(a))
-        return b;
-    if (IsEmptyRect(b))
-        return a;
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
+    return StockObject<CPen>(BLACK_PEN, CGdiRecord::Stock(BLACK_PEN));
+}
+CBrush* DefaultBrush()
+{
+    return StockObject<CBrush>(WHITE_BRUSH, CGdiRecord::Stock(WHITE_BRUSH));
+}
+CFont* DefaultFont()
+{
+    return StockObject<CFont>(SYSTEM_FONT, CGdiRecord::Stock(SYSTEM_FONT));
+}
+CBitmap* DefaultBitmap()
+{
+    return StockObject<CBitmap>(DEFAULT_GUI_FONT + 1, CGdiRecord::StockBitmap());
 }
 
-}  // namespace
+RECT SizedRect(int x, int y, int w, int h)
+{
+    return RECT{x, y, x + w, y + h};
+}
+
+} // namespace
 
 // Where a drawing call lands: a surface, the context's origin on it and the
 // clip rectangle, all in surface pixels.
@@ -57,7 +61,10 @@ struct CDC::Target {
 
 CDC::CDC() = default;
 
-CDC::~CDC() { DeleteDC(); }
+CDC::~CDC()
+{
+    DeleteDC();
+}
 
 BOOL CDC::CreateCompatibleDC(CDC* /*pDC*/)
 {
@@ -88,7 +95,10 @@ BOOL CDC::AttachToWindow(CWnd* pWnd, bool bWholeWindow)
     return TRUE;
 }
 
-void CDC::DetachFromWindow() { m_pWnd = nullptr; }
+void CDC::DetachFromWindow()
+{
+    m_pWnd = nullptr;
+}
 
 BOOL CDC::DeleteDC()
 {
@@ -108,8 +118,7 @@ BOOL CDC::DeleteDC()
     return TRUE;
 }
 
-template <class T>
-T* CDC::SelectInto(CGdiRecord*& slot, CGdiObject*& slotObj, T* pNew, int kind)
+template <class T> T* CDC::SelectInto(CGdiRecord*& slot, CGdiObject*& slotObj, T* pNew, int kind)
 {
     if (m_hDC == nullptr || pNew == nullptr || pNew->m_hObject == nullptr ||
         static_cast<int>(pNew->m_hObject->m_kind) != kind)
@@ -152,10 +161,14 @@ CGdiObject* CDC::SelectStockObject(int nIndex)
     if (m_hDC == nullptr || r == nullptr)
         return nullptr;
     switch (r->m_kind) {
-    case CGdiRecord::Kind::Pen: return SelectObject(StockObject<CPen>(nIndex, r));
-    case CGdiRecord::Kind::Brush: return SelectObject(StockObject<CBrush>(nIndex, r));
-    case CGdiRecord::Kind::Font: return SelectObject(StockObject<CFont>(nIndex, r));
-    default: return nullptr;
+    case CGdiRecord::Kind::Pen:
+        return SelectObject(StockObject<CPen>(nIndex, r));
+    case CGdiRecord::Kind::Brush:
+        return SelectObject(StockObject<CBrush>(nIndex, r));
+    case CGdiRecord::Kind::Font:
+        return SelectObject(StockObject<CFont>(nIndex, r));
+    default:
+        return nullptr;
     }
 }
 
@@ -288,9 +301,14 @@ BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop)
             return TRUE;
         color = m_pBrush->m_color;
         break;
-    case BLACKNESS: color = RGB(0, 0, 0); break;
-    case WHITENESS: color = RGB(255, 255, 255); break;
-    default: return FALSE;
+    case BLACKNESS:
+        color = RGB(0, 0, 0);
+        break;
+    case WHITENESS:
+        color = RGB(255, 255, 255);
+        break;
+    default:
+        return FALSE;
     }
     FillArea(t, SizedRect(x, y, nWidth, nHeight), color);
     return TRUE;
@@ -337,7 +355,7 @@ BOOL CDC::LineTo(int x, int y)
         return TRUE;
     const bool dotted = style == PS_DOT;
     const int w = dotted ? 1 : m_pPen->m_nPenWidth;
-    const int lead = w / 2;  // pixels of the nib left of / above the line
+    const int lead = w / 2; // pixels of the nib left of / above the line
     const uint32_t ink = CPixelSurface::FromColorRef(m_pPen->m_color);
     const uint32_t paper = CPixelSurface::FromColorRef(m_crBk);
     const bool fillGaps = m_nBkMode == OPAQUE;
@@ -360,7 +378,8 @@ BOOL CDC::LineTo(int x, int y)
             else
                 rcPath = x1 > x0 ? RECT{x0, y0, x1, y0 + 1} : RECT{x1 + 1, y0, x0 + 1, y0 + 1};
             const RECT rc = IntersectRects(
-                RECT{rcPath.left - lead, rcPath.top - lead, rcPath.right - lead + w - 1, rcPath.bottom - lead + w - 1}, clip);
+                RECT{rcPath.left - lead, rcPath.top - lead, rcPath.right - lead + w - 1, rcPath.bottom - lead + w - 1},
+                clip);
             if (!IsEmptyRect(rc)) {
                 s.Fill(rc, ink);
                 Drawn(rc);
@@ -374,19 +393,19 @@ BOOL CDC::LineTo(int x, int y)
     const int dy = -std::abs(y1 - y0);
     const int sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
-    RECT rcDrawn{0, 0, 0, 0};
     for (int n = 0; !(x0 == x1 && y0 == y1); ++n) {
         const bool on = !dotted || (n % 2) == 0;
         if (on || fillGaps) {
             const uint32_t px = on ? ink : paper;
-            const RECT nib = IntersectRects(RECT{x0 - lead, y0 - lead, x0 - lead + w, y0 - lead + w}, clip);
-            for (int yy = nib.top; yy < nib.bottom; ++yy) {
+            const int left = std::max(x0 - lead, static_cast<int>(clip.left));
+            const int right = std::min(x0 - lead + w, static_cast<int>(clip.right));
+            const int top = std::max(y0 - lead, static_cast<int>(clip.top));
+            const int bottom = std::min(y0 - lead + w, static_cast<int>(clip.bottom));
+            for (int yy = top; yy < bottom; ++yy) {
                 uint32_t* row = s.Row(yy);
-                for (int xx = nib.left; xx < nib.right; ++xx)
+                for (int xx = left; xx < right; ++xx)
                     row[xx] = px;
             }
-            if (!IsEmptyRect(nib))
-                rcDrawn = UnionRects(rcDrawn, nib);
         }
         const int e2 = 2 * err;
         if (e2 >= dy) {
@@ -398,7 +417,9 @@ BOOL CDC::LineTo(int x, int y)
             y0 += sy;
         }
     }
-    Drawn(rcDrawn);
+    // What the nib can have reached: the path's box grown by the nib.
+    Drawn(IntersectRects(
+        RECT{rcPath.left - lead, rcPath.top - lead, rcPath.right - lead + w - 1, rcPath.bottom - lead + w - 1}, clip));
     return TRUE;
 }
 
@@ -407,10 +428,12 @@ BOOL CDC::TextOut(int x, int y, LPCSTR lpszString, int nCount)
     return ExtTextOut(x, y, 0, nullptr, lpszString, nCount < 0 ? 0 : static_cast<UINT>(nCount), nullptr);
 }
 
-BOOL CDC::TextOut(int x, int y, const CString& str) { return TextOut(x, y, str, str.GetLength()); }
+BOOL CDC::TextOut(int x, int y, const CString& str)
+{
+    return TextOut(x, y, str, str.GetLength());
+}
 
-BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszString, UINT nCount,
-                     const int* lpDxWidths)
+BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszString, UINT nCount, const int* lpDxWidths)
 {
     Target t;
     if (!Resolve(t) || m_pFont == nullptr || lpDxWidths != nullptr || (nCount > 0 && lpszString == nullptr))
@@ -484,7 +507,10 @@ SIZE CDC::GetTextExtent(LPCSTR lpszString, int nCount) const
     return SIZE{face.TextWidth(lpszString, n), face.Metrics().tmHeight};
 }
 
-SIZE CDC::GetTextExtent(const CString& str) const { return GetTextExtent(str, str.GetLength()); }
+SIZE CDC::GetTextExtent(const CString& str) const
+{
+    return GetTextExtent(str, str.GetLength());
+}
 
 COLORREF CDC::GetPixel(int x, int y) const
 {

@@ -41,7 +41,7 @@ class CWnd;
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 class CDC {
-public:
+  public:
     CDC();
     virtual ~CDC();
     CDC(const CDC&) = delete;
@@ -83,8 +83,7 @@ public:
     BOOL TextOut(int x, int y, LPCSTR lpszString, int nCount);
     BOOL TextOut(int x, int y, const CString& str);
     // lpDxWidths (per-character spacing) is not supported and must be null.
-    BOOL ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszString, UINT nCount,
-                    const int* lpDxWidths);
+    BOOL ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszString, UINT nCount, const int* lpDxWidths);
     BOOL ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, const CString& str, const int* lpDxWidths);
     COLORREF SetTextColor(COLORREF crColor);
     COLORREF GetTextColor() const { return m_crText; }
@@ -108,12 +107,12 @@ public:
 
     HDC m_hDC = nullptr;
 
-protected:
+  protected:
     // Makes this a context on a window's pixels: the whole window (origin at
     // its outer top-left corner) or its client area.
     BOOL AttachToWindow(CWnd* pWnd, bool bWholeWindow);
 
-private:
+  private:
     friend class CWnd;
 
     struct Target;
@@ -122,8 +121,7 @@ private:
     void Drawn(const RECT& rcSurface);
     void DetachFromWindow();
     void FillArea(const Target& t, const RECT& rcLogical, COLORREF color);
-    template <class T>
-    T* SelectInto(CGdiRecord*& slot, CGdiObject*& slotObj, T* pNew, int kind);
+    template <class T> T* SelectInto(CGdiRecord*& slot, CGdiObject*& slotObj, T* pNew, int kind);
 
     CWnd* m_pWnd = nullptr;
     bool m_bWholeWindow = false;

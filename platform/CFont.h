@@ -7,7 +7,7 @@
 class CDC;
 
 class CFont : public CGdiObject {
-public:
+  public:
     CFont() = default;
     // nPointSize in tenths of a point (80 is 8 points). The context is not
     // needed: every surface has 96 pixels per inch.

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
-CGdiObject::~CGdiObject() { DeleteObject(); }
+CGdiObject::~CGdiObject()
+{
+    DeleteObject();
+}
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject)
 {
@@ -33,16 +36,26 @@ BOOL CGdiObject::DeleteObject()
 COLORREF GetSysColor(int nIndex)
 {
     switch (nIndex) {
-    case COLOR_WINDOW: return RGB(255, 255, 255);
-    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
-    case COLOR_BTNFACE: return RGB(240, 240, 240);
-    case COLOR_BTNSHADOW: return RGB(160, 160, 160);
-    case COLOR_GRAYTEXT: return RGB(109, 109, 109);
-    case COLOR_BTNTEXT: return RGB(0, 0, 0);
-    case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);
-    case COLOR_3DDKSHADOW: return RGB(105, 105, 105);
-    case COLOR_3DLIGHT: return RGB(227, 227, 227);
-    default: return RGB(0, 0, 0);
+    case COLOR_WINDOW:
+        return RGB(255, 255, 255);
+    case COLOR_WINDOWTEXT:
+        return RGB(0, 0, 0);
+    case COLOR_BTNFACE:
+        return RGB(240, 240, 240);
+    case COLOR_BTNSHADOW:
+        return RGB(160, 160, 160);
+    case COLOR_GRAYTEXT:
+        return RGB(109, 109, 109);
+    case COLOR_BTNTEXT:
+        return RGB(0, 0, 0);
+    case COLOR_BTNHIGHLIGHT:
+        return RGB(255, 255, 255);
+    case COLOR_3DDKSHADOW:
+        return RGB(105, 105, 105);
+    case COLOR_3DLIGHT:
+        return RGB(227, 227, 227);
+    default:
+        return RGB(0, 0, 0);
     }
 }
 
@@ -62,9 +75,15 @@ HPEN ExtCreatePen(DWORD dwPenStyle, DWORD dwWidth, const LOGBRUSH* plbrush, DWOR
     return CGdiRecord::NewPen(dwPenStyle, static_cast<int>(std::min<DWORD>(dwWidth, 1000)), plbrush->lbColor);
 }
 
-HBRUSH CreateSolidBrush(COLORREF color) { return CGdiRecord::NewBrush(color); }
+HBRUSH CreateSolidBrush(COLORREF color)
+{
+    return CGdiRecord::NewBrush(color);
+}
 
-HGDIOBJ GetStockObject(int nIndex) { return CGdiRecord::Stock(nIndex); }
+HGDIOBJ GetStockObject(int nIndex)
+{
+    return CGdiRecord::Stock(nIndex);
+}
 
 BOOL DeleteObject(HGDIOBJ hObject)
 {

@@ -6,7 +6,7 @@
 #include "GdiTypes.h"
 
 class CGdiObject {
-public:
+  public:
     CGdiObject() = default;
     virtual ~CGdiObject();
     CGdiObject(const CGdiObject&) = delete;

@@ -8,7 +8,7 @@
 class CWnd;
 
 class CPaintDC : public CDC {
-public:
+  public:
     explicit CPaintDC(CWnd* pWnd);
     ~CPaintDC() override = default;
 

@@ -5,7 +5,7 @@
 #include "CGdiObject.h"
 
 class CPen : public CGdiObject {
-public:
+  public:
     CPen() = default;
     // PS_SOLID, PS_DOT (one pixel wide) or PS_NULL; a width of 0 means 1.
     BOOL CreatePen(int nPenStyle, int nWidth, COLORREF crColor);

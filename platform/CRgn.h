@@ -5,7 +5,7 @@
 #include "CGdiObject.h"
 
 class CRgn : public CGdiObject {
-public:
+  public:
     CRgn() = default;
     BOOL CreateRectRgn(int x1, int y1, int x2, int y2);
     BOOL CreateRectRgnIndirect(LPCRECT lpRect);

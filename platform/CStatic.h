@@ -6,14 +6,14 @@
 #include "CWnd.h"
 
 class CStatic : public CWnd {
-public:
+  public:
     CStatic() = default;
     ~CStatic() override = default;
 
     virtual BOOL Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID = 0xFFFF);
     using CWnd::Create;
 
-protected:
+  protected:
     // The static class's own painting of its text.
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

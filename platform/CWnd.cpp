@@ -95,11 +95,17 @@ void SchedulePaintPass()
     PostToUiThread([] { PaintPendingWindows(); });
 }
 
-bool HaveGui() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool HaveGui()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
-}  // namespace
+} // namespace
 
-CWnd* MessageMapDetail::WndFromHandle(HWND hWnd) { return CWnd::FromHandle(hWnd); }
+CWnd* MessageMapDetail::WndFromHandle(HWND hWnd)
+{
+    return CWnd::FromHandle(hWnd);
+}
 
 const CWnd CWnd::wndTop(HWND_TOP);
 const CWnd CWnd::wndBottom(HWND_BOTTOM);
@@ -125,7 +131,10 @@ CWnd* CWnd::FromHandle(HWND hWnd)
     return it == map.end() ? nullptr : it->second;
 }
 
-BOOL IsWindow(HWND hWnd) { return CWnd::FromHandle(hWnd) != nullptr; }
+BOOL IsWindow(HWND hWnd)
+{
+    return CWnd::FromHandle(hWnd) != nullptr;
+}
 
 LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon)
 {
@@ -162,15 +171,15 @@ BOOL AfxRegisterClass(const WNDCLASS* lpWndClass)
 
 // ---- creation and destruction ----
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
-                    const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam)
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                    CWnd* pParentWnd, UINT nID, LPVOID lpParam)
 {
     return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
                     rect.bottom - rect.top, pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr, nID, lpParam);
 }
 
-BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                  CWnd* pParentWnd, UINT nID, CCreateContext* /*pContext*/)
+BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                  UINT nID, CCreateContext* /*pContext*/)
 {
     // Create makes child windows.
     return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID, nullptr);
@@ -204,18 +213,18 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
         return FALSE;
 
     m_nClass = nClass;
-    m_dwStyle = static_cast<DWORD>(cs.style) & ~WS_VISIBLE;  // shown after WM_CREATE
+    m_dwStyle = static_cast<DWORD>(cs.style) & ~WS_VISIBLE; // shown after WM_CREATE
     m_dwExStyle = cs.dwExStyle;
     m_nID = (static_cast<DWORD>(cs.style) & WS_CHILD) ? static_cast<UINT>(cs.hMenu) : 0;
     m_strText = cs.lpszName != nullptr ? cs.lpszName : "";
     m_rcWindow = RECT{cs.x, cs.y, cs.x + std::max(0, cs.cx), cs.y + std::max(0, cs.cy)};
-    m_pSurface = std::make_unique<CPixelSurface>(m_rcWindow.right - m_rcWindow.left,
-                                                 m_rcWindow.bottom - m_rcWindow.top, 0);
+    m_pSurface =
+        std::make_unique<CPixelSurface>(m_rcWindow.right - m_rcWindow.left, m_rcWindow.bottom - m_rcWindow.top, 0);
     m_hWnd = AllocWindowHandle(this);
     WindowMap()[m_hWnd] = this;
     m_pParent = pParent;
     if (pParent != nullptr) {
-        pParent->m_children.push_back(this);  // new windows go on top
+        pParent->m_children.push_back(this); // new windows go on top
     } else {
         TopLevels().push_back(this);
         m_pScreen = std::make_unique<CPixelSurface>(m_pSurface->Width(), m_pSurface->Height(),
@@ -234,13 +243,16 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
         return FALSE;
     }
     if (m_hWnd == nullptr)
-        return FALSE;  // destroyed while being created
+        return FALSE; // destroyed while being created
     if (static_cast<DWORD>(cs.style) & WS_VISIBLE)
         ShowWindow(SW_SHOW);
     return TRUE;
 }
 
-BOOL CWnd::PreCreateWindow(CREATESTRUCT& /*cs*/) { return TRUE; }
+BOOL CWnd::PreCreateWindow(CREATESTRUCT& /*cs*/)
+{
+    return TRUE;
+}
 
 void CWnd::DoDataExchange(CDataExchange* /*pDX*/) {}
 
@@ -416,15 +428,30 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM /*lParam*/)
     }
 }
 
-LRESULT CWnd::Default() { return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam); }
+LRESULT CWnd::Default()
+{
+    return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
+}
 
-int CWnd::OnCreate(LPCREATESTRUCT /*lpCreateStruct*/) { return static_cast<int>(Default()); }
+int CWnd::OnCreate(LPCREATESTRUCT /*lpCreateStruct*/)
+{
+    return static_cast<int>(Default());
+}
 
-void CWnd::OnPaint() { Default(); }
+void CWnd::OnPaint()
+{
+    Default();
+}
 
-BOOL CWnd::OnEraseBkgnd(CDC* /*pDC*/) { return static_cast<BOOL>(Default()); }
+BOOL CWnd::OnEraseBkgnd(CDC* /*pDC*/)
+{
+    return static_cast<BOOL>(Default());
+}
 
-void CWnd::OnDestroy() { Default(); }
+void CWnd::OnDestroy()
+{
+    Default();
+}
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -548,13 +575,12 @@ void CWnd::Reposition(const RECT& rcNew, bool bRepaint)
     if (bSized) {
         RECT rc;
         GetClientRect(&rc);
-        HandleMessage(WM_SIZE, SIZE_RESTORED,
-                      static_cast<LPARAM>((rc.right & 0xFFFF) | ((rc.bottom & 0xFFFF) << 16)));
+        HandleMessage(WM_SIZE, SIZE_RESTORED, static_cast<LPARAM>((rc.right & 0xFFFF) | ((rc.bottom & 0xFFFF) << 16)));
     }
     if (m_hWnd == nullptr || !(m_dwStyle & WS_VISIBLE))
         return;
     if (m_pParent != nullptr && bRepaint)
-        m_pParent->InvalidateRect(nullptr, TRUE);  // repaints the old place and, through it, this window
+        m_pParent->InvalidateRect(nullptr, TRUE); // repaints the old place and, through it, this window
     else if (bRepaint || bSized)
         MarkForPaint(true, true);
 }
@@ -684,7 +710,10 @@ void CWnd::MarkForPaint(bool bErase, bool bFrame)
     SchedulePaintPass();
 }
 
-void CWnd::InvalidateRect(LPCRECT /*lpRect*/, BOOL bErase) { MarkForPaint(bErase != FALSE, false); }
+void CWnd::InvalidateRect(LPCRECT /*lpRect*/, BOOL bErase)
+{
+    MarkForPaint(bErase != FALSE, false);
+}
 
 void CWnd::ValidateRect(LPCRECT /*lpRect*/)
 {
@@ -791,7 +820,7 @@ void CWnd::DrawFrame()
     }
     const RECT all = s.Bounds();
     if (rc.left == all.left && rc.top == all.top && rc.right == all.right && rc.bottom == all.bottom)
-        return;  // no border
+        return; // no border
     SurfaceDrawn(RECT{all.left, all.top, all.right, rc.top});
     SurfaceDrawn(RECT{all.left, rc.bottom, all.right, all.bottom});
     SurfaceDrawn(RECT{all.left, rc.top, rc.left, rc.bottom});
@@ -859,9 +888,15 @@ int CWnd::ReleaseDC(CDC* pDC)
     return 1;
 }
 
-void CWnd::RegisterDC(CDC* pDC) { m_dcs.push_back(pDC); }
+void CWnd::RegisterDC(CDC* pDC)
+{
+    m_dcs.push_back(pDC);
+}
 
-void CWnd::UnregisterDC(CDC* pDC) { m_dcs.erase(std::remove(m_dcs.begin(), m_dcs.end(), pDC), m_dcs.end()); }
+void CWnd::UnregisterDC(CDC* pDC)
+{
+    m_dcs.erase(std::remove(m_dcs.begin(), m_dcs.end(), pDC), m_dcs.end());
+}
 
 // ---- the screen ----
 

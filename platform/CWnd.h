@@ -41,7 +41,7 @@ class CCreateContext;
 class QWidget;
 
 class CWnd : public CMessageTarget {
-public:
+  public:
     CWnd();
     ~CWnd() override;
     CWnd(const CWnd&) = delete;
@@ -61,9 +61,8 @@ public:
     // Creates the window; WM_CREATE has been handled when these return. A
     // child window (WS_CHILD) needs a parent. Returns FALSE when the class is
     // unknown, the parent is missing or WM_CREATE answered −1.
-    virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x,
-                          int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu,
-                          LPVOID lpParam = nullptr);
+    virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
+                          int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam = nullptr);
     virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                           const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
     virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
@@ -128,7 +127,7 @@ public:
     // where this window shows (empty when the window is not visible).
     const CPixelSurface* GetScreenImage(RECT* prcShown) const;
 
-protected:
+  protected:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -145,7 +144,7 @@ protected:
     BOOL OnEraseBkgnd(CDC* pDC);
     void OnDestroy();
 
-private:
+  private:
     friend class CDC;
     friend class CPaintDC;
     friend class CWindowWidget;
@@ -181,7 +180,7 @@ private:
     void ReleaseScreen();
 
     CWnd* m_pParent = nullptr;
-    std::vector<CWnd*> m_children;  // bottom of the z-order first
+    std::vector<CWnd*> m_children; // bottom of the z-order first
     RECT m_rcWindow{};
     DWORD m_dwStyle = 0;
     DWORD m_dwExStyle = 0;
@@ -189,13 +188,13 @@ private:
     CString m_strText;
     int m_nClass = -1;
     std::unique_ptr<CPixelSurface> m_pSurface;
-    std::unique_ptr<CPixelSurface> m_pScreen;  // top-level windows only
-    CWindowWidget* m_pWidget = nullptr;        // top-level windows only
+    std::unique_ptr<CPixelSurface> m_pScreen; // top-level windows only
+    CWindowWidget* m_pWidget = nullptr;       // top-level windows only
     bool m_bUpdatePending = false;
     bool m_bErasePending = false;
     bool m_bFramePending = false;
-    std::vector<CDC*> m_dcs;       // contexts drawing on this window
-    std::vector<CDC*> m_ownedDCs;  // those handed out by GetDC and BeginPaint
+    std::vector<CDC*> m_dcs;      // contexts drawing on this window
+    std::vector<CDC*> m_ownedDCs; // those handed out by GetDC and BeginPaint
     CurrentMessage m_current;
 };
 

@@ -7,25 +7,30 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 // Glyphs and metrics need a running GUI application; without one (a command
 // line tool) text is measured roughly and not drawn.
-bool HaveGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+bool HaveGuiApplication()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 // Face names of the program's Chinese fonts: their stand-ins are the CJK
 // faces that are usually installed, tried in order.
 bool IsChineseFace(const std::string& face)
 {
-    static const char* const kNames[] = {"宋体", "新宋体", "黑体", "楷体", "仿宋", "微软雅黑", "SimSun",
-                                         "NSimSun", "SimHei", "KaiTi", "FangSong", "Microsoft YaHei"};
+    static const char* const kNames[] = {"宋体",   "新宋体",  "黑体",   "楷体",  "仿宋",     "微软雅黑",
+                                         "SimSun", "NSimSun", "SimHei", "KaiTi", "FangSong", "Microsoft YaHei"};
     for (const char* n : kNames)
         if (face == n)
             return true;
@@ -57,23 +62,44 @@ QFont MakeQFont(const LOGFONT& lf, int emPixels)
     return font;
 }
 
-}  // namespace
+} // namespace
 
 struct CFontFace::Impl {
     QFont font;
     bool gui = false;
-    // The last text measured or drawn, kept so that the same read-out drawn
-    // again is not converted again.
-    mutable std::string lastText;
-    mutable QString lastQText;
 
-    const QString& ToQString(const char* psz, int n) const
+    // Laid-out texts, most recent first: the views draw the same few texts
+    // (a unit, a read-out) over and over.
+    struct Laid {
+        std::string text;
+        QStaticText layout;
+        int width = 0;
+    };
+    static constexpr size_t kCacheSize = 8;
+    std::vector<Laid> cache;
+
+    const Laid& Lay(const char* psz, int n)
     {
-        if (lastText.size() != static_cast<size_t>(n) || std::memcmp(lastText.data(), psz, n) != 0) {
-            lastText.assign(psz, n);
-            lastQText = QString::fromUtf8(psz, n);
+        for (size_t i = 0; i < cache.size(); ++i) {
+            if (cache[i].text.size() == static_cast<size_t>(n) && std::memcmp(cache[i].text.data(), psz, n) == 0) {
+                if (i != 0)
+                    std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
+                                cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                return cache.front();
+            }
         }
-        return lastQText;
+        Laid laid;
+        laid.text.assign(psz, n);
+        const QString text = QString::fromUtf8(psz, n);
+        laid.layout.setText(text);
+        laid.layout.setTextFormat(Qt::PlainText);
+        laid.layout.setPerformanceHint(QStaticText::AggressiveCaching);
+        laid.layout.prepare(QTransform(), font);
+        laid.width = QFontMetrics(font).horizontalAdvance(text);
+        if (cache.size() == kCacheSize)
+            cache.pop_back();
+        cache.insert(cache.begin(), std::move(laid));
+        return cache.front();
     }
 };
 
@@ -86,7 +112,7 @@ int CFontFace::PixelsFromTenthsOfPoint(int nTenths)
 
 CFontFace::CFontFace(const LOGFONT& lf) : m_pImpl(std::make_unique<Impl>())
 {
-    int em = 12;  // nine points at 96 pixels per inch
+    int em = 12; // nine points at 96 pixels per inch
     if (lf.lfHeight < 0)
         em = -lf.lfHeight;
     m_pImpl->gui = HaveGuiApplication();
@@ -128,7 +154,7 @@ int CFontFace::TextWidth(const char* pszUtf8, int nBytes) const
         return 0;
     if (!m_pImpl->gui)
         return nBytes * m_tm.tmAveCharWidth;
-    return QFontMetrics(m_pImpl->font).horizontalAdvance(m_pImpl->ToQString(pszUtf8, nBytes));
+    return m_pImpl->Lay(pszUtf8, nBytes).width;
 }
 
 void CFontFace::DrawGlyphs(CPixelSurface& surface, int x, int y, const char* pszUtf8, int nBytes, COLORREF color,
@@ -143,5 +169,5 @@ void CFontFace::DrawGlyphs(CPixelSurface& surface, int x, int y, const char* psz
     painter.setClipRect(QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top));
     painter.setFont(m_pImpl->font);
     painter.setPen(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
-    painter.drawText(QPointF(x, y + m_tm.tmAscent), m_pImpl->ToQString(pszUtf8, nBytes));
+    painter.drawStaticText(QPointF(x, y), m_pImpl->Lay(pszUtf8, nBytes).layout);
 }

@@ -14,7 +14,7 @@
 class CPixelSurface;
 
 class CFontFace {
-public:
+  public:
     explicit CFontFace(const LOGFONT& lf);
     ~CFontFace();
     CFontFace(const CFontFace&) = delete;
@@ -32,7 +32,7 @@ public:
     // the 96 pixels per inch the program lays out with.
     static int PixelsFromTenthsOfPoint(int nTenths);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_pImpl;
     TEXTMETRIC m_tm{};

@@ -58,16 +58,31 @@ CGdiRecord* CGdiRecord::Stock(int nIndex)
     };
     CGdiRecord* r = nullptr;
     switch (nIndex) {
-    case WHITE_BRUSH: r = NewBrush(RGB(255, 255, 255)); break;
-    case BLACK_BRUSH: r = NewBrush(RGB(0, 0, 0)); break;
-    case NULL_BRUSH: r = NewBrush(0, true); break;
-    case WHITE_PEN: r = NewPen(PS_SOLID, 1, RGB(255, 255, 255)); break;
-    case BLACK_PEN: r = NewPen(PS_SOLID, 1, RGB(0, 0, 0)); break;
-    case NULL_PEN: r = NewPen(PS_NULL, 1, 0); break;
+    case WHITE_BRUSH:
+        r = NewBrush(RGB(255, 255, 255));
+        break;
+    case BLACK_BRUSH:
+        r = NewBrush(RGB(0, 0, 0));
+        break;
+    case NULL_BRUSH:
+        r = NewBrush(0, true);
+        break;
+    case WHITE_PEN:
+        r = NewPen(PS_SOLID, 1, RGB(255, 255, 255));
+        break;
+    case BLACK_PEN:
+        r = NewPen(PS_SOLID, 1, RGB(0, 0, 0));
+        break;
+    case NULL_PEN:
+        r = NewPen(PS_NULL, 1, 0);
+        break;
     // The context's default font: nine points in the dialog face.
     case SYSTEM_FONT:
-    case DEFAULT_GUI_FONT: r = font("MS Shell Dlg", 90); break;
-    default: return nullptr;
+    case DEFAULT_GUI_FONT:
+        r = font("MS Shell Dlg", 90);
+        break;
+    default:
+        return nullptr;
     }
     r->m_bStock = true;
     stock[nIndex] = r;

@@ -12,7 +12,7 @@
 #include <memory>
 
 class CGdiRecord {
-public:
+  public:
     enum class Kind { Pen, Brush, Font, Bitmap, Region };
 
     static CGdiRecord* NewPen(DWORD dwStyle, int nWidth, COLORREF color);
@@ -45,7 +45,7 @@ public:
     // until text is drawn or measured with it.
     const CFontFace& Face();
 
-private:
+  private:
     explicit CGdiRecord(Kind kind) : m_kind(kind) {}
     int m_nRefs = 1;
     bool m_bStock = false;

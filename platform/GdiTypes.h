@@ -85,7 +85,7 @@ constexpr int LF_FACESIZE = 32;
 
 // Face names are UTF-8.
 struct LOGFONT {
-    LONG lfHeight;  // negative: character height in pixels; positive: cell height
+    LONG lfHeight; // negative: character height in pixels; positive: cell height
     LONG lfWidth;
     LONG lfEscapement;
     LONG lfOrientation;
@@ -103,7 +103,7 @@ struct LOGFONT {
 typedef LOGFONT* LPLOGFONT;
 
 struct TEXTMETRIC {
-    LONG tmHeight;  // ascent + descent: the height of a text cell
+    LONG tmHeight; // ascent + descent: the height of a text cell
     LONG tmAscent;
     LONG tmDescent;
     LONG tmInternalLeading;
@@ -124,8 +124,7 @@ struct PAINTSTRUCT {
 COLORREF GetSysColor(int nIndex);
 // Pens beyond CreatePen: cosmetic PS_DOT and geometric PS_SOLID, both with a
 // solid colour. Custom style arrays are not supported (0 and null expected).
-HPEN ExtCreatePen(DWORD dwPenStyle, DWORD dwWidth, const LOGBRUSH* plbrush, DWORD dwStyleCount,
-                  const DWORD* lpStyle);
+HPEN ExtCreatePen(DWORD dwPenStyle, DWORD dwWidth, const LOGBRUSH* plbrush, DWORD dwStyleCount, const DWORD* lpStyle);
 HBRUSH CreateSolidBrush(COLORREF color);
 HGDIOBJ GetStockObject(int nIndex);
 // Gives up the handle's own hold on its record; a drawing context that still

@@ -8,13 +8,13 @@
 #include <memory>
 
 class CGuiSession {
-public:
+  public:
     CGuiSession();
     ~CGuiSession();
     CGuiSession(const CGuiSession&) = delete;
     CGuiSession& operator=(const CGuiSession&) = delete;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_pImpl;
 };

@@ -39,9 +39,9 @@ typedef LRESULT (*MessageThunk)(CWnd* pWnd, WPARAM wParam, LPARAM lParam);
 
 struct CMessageMapEntry {
     UINT nMessage;
-    UINT nCode;     // WM_COMMAND: notification code; WM_NOTIFY: notification code
-    UINT nID;       // WM_COMMAND and WM_NOTIFY: first control identifier
-    UINT nLastID;   // last identifier of a range (nID for one)
+    UINT nCode;   // WM_COMMAND: notification code; WM_NOTIFY: notification code
+    UINT nID;     // WM_COMMAND and WM_NOTIFY: first control identifier
+    UINT nLastID; // last identifier of a range (nID for one)
     MessageThunk pfn;
 };
 
@@ -62,11 +62,9 @@ namespace MessageMapDetail {
 
 CWnd* WndFromHandle(HWND hWnd);
 
-template <auto F>
-struct Thunk;
+template <auto F> struct Thunk;
 
-template <class C, void (C::*F)()>
-struct Thunk<F> {
+template <class C, void (C::*F)()> struct Thunk<F> {
     static LRESULT Call(CWnd* w, WPARAM, LPARAM)
     {
         (static_cast<C*>(w)->*F)();
@@ -74,29 +72,22 @@ struct Thunk<F> {
     }
 };
 
-template <class C, int (C::*F)(LPCREATESTRUCT)>
-struct Thunk<F> {
+template <class C, int (C::*F)(LPCREATESTRUCT)> struct Thunk<F> {
     static LRESULT Call(CWnd* w, WPARAM, LPARAM l)
     {
         return (static_cast<C*>(w)->*F)(reinterpret_cast<LPCREATESTRUCT>(l));
     }
 };
 
-template <class C, BOOL (C::*F)(CDC*)>
-struct Thunk<F> {
-    static LRESULT Call(CWnd* w, WPARAM wp, LPARAM)
-    {
-        return (static_cast<C*>(w)->*F)(reinterpret_cast<CDC*>(wp));
-    }
+template <class C, BOOL (C::*F)(CDC*)> struct Thunk<F> {
+    static LRESULT Call(CWnd* w, WPARAM wp, LPARAM) { return (static_cast<C*>(w)->*F)(reinterpret_cast<CDC*>(wp)); }
 };
 
-template <class C, LRESULT (C::*F)(WPARAM, LPARAM)>
-struct Thunk<F> {
+template <class C, LRESULT (C::*F)(WPARAM, LPARAM)> struct Thunk<F> {
     static LRESULT Call(CWnd* w, WPARAM wp, LPARAM lp) { return (static_cast<C*>(w)->*F)(wp, lp); }
 };
 
-template <class C, void (C::*F)(UINT, LPARAM)>
-struct Thunk<F> {
+template <class C, void (C::*F)(UINT, LPARAM)> struct Thunk<F> {
     static LRESULT Call(CWnd* w, WPARAM wp, LPARAM lp)
     {
         (static_cast<C*>(w)->*F)(static_cast<UINT>(wp), lp);
@@ -104,26 +95,19 @@ struct Thunk<F> {
     }
 };
 
-template <class C, HCURSOR (C::*F)()>
-struct Thunk<F> {
-    static LRESULT Call(CWnd* w, WPARAM, LPARAM)
-    {
-        return reinterpret_cast<LRESULT>((static_cast<C*>(w)->*F)());
-    }
+template <class C, HCURSOR (C::*F)()> struct Thunk<F> {
+    static LRESULT Call(CWnd* w, WPARAM, LPARAM) { return reinterpret_cast<LRESULT>((static_cast<C*>(w)->*F)()); }
 };
 
-template <class C, void (C::*F)(UINT, int, int)>
-struct Thunk<F> {
+template <class C, void (C::*F)(UINT, int, int)> struct Thunk<F> {
     static LRESULT Call(CWnd* w, WPARAM wp, LPARAM lp)
     {
-        (static_cast<C*>(w)->*F)(static_cast<UINT>(wp), LOWORD(static_cast<DWORD>(lp)),
-                                 HIWORD(static_cast<DWORD>(lp)));
+        (static_cast<C*>(w)->*F)(static_cast<UINT>(wp), LOWORD(static_cast<DWORD>(lp)), HIWORD(static_cast<DWORD>(lp)));
         return 0;
     }
 };
 
-template <class C, class Bar, void (C::*F)(UINT, UINT, Bar*)>
-struct Thunk<F> {
+template <class C, class Bar, void (C::*F)(UINT, UINT, Bar*)> struct Thunk<F> {
     static LRESULT Call(CWnd* w, WPARAM wp, LPARAM lp)
     {
         Bar* pBar = static_cast<Bar*>(WndFromHandle(reinterpret_cast<HWND>(lp)));
@@ -133,11 +117,9 @@ struct Thunk<F> {
 };
 
 // Command handlers: void () for one identifier, void (UINT) for a range.
-template <auto F>
-struct CommandThunk;
+template <auto F> struct CommandThunk;
 
-template <class C, void (C::*F)()>
-struct CommandThunk<F> {
+template <class C, void (C::*F)()> struct CommandThunk<F> {
     static LRESULT Call(CWnd* w, WPARAM, LPARAM)
     {
         (static_cast<C*>(w)->*F)();
@@ -145,8 +127,7 @@ struct CommandThunk<F> {
     }
 };
 
-template <class C, void (C::*F)(UINT)>
-struct CommandThunk<F> {
+template <class C, void (C::*F)(UINT)> struct CommandThunk<F> {
     static LRESULT Call(CWnd* w, WPARAM wp, LPARAM)
     {
         (static_cast<C*>(w)->*F)(LOWORD(static_cast<DWORD>(wp)));
@@ -156,11 +137,9 @@ struct CommandThunk<F> {
 
 // Notification handlers: void (NMHDR*, LRESULT*); the result goes back to
 // the sender.
-template <auto F>
-struct NotifyThunk;
+template <auto F> struct NotifyThunk;
 
-template <class C, void (C::*F)(NMHDR*, LRESULT*)>
-struct NotifyThunk<F> {
+template <class C, void (C::*F)(NMHDR*, LRESULT*)> struct NotifyThunk<F> {
     static LRESULT Call(CWnd* w, WPARAM, LPARAM lp)
     {
         LRESULT result = 0;
@@ -169,30 +148,26 @@ struct NotifyThunk<F> {
     }
 };
 
-}  // namespace MessageMapDetail
+} // namespace MessageMapDetail
 
-template <UINT Msg, auto F>
-constexpr CMessageMapEntry MapMessage()
+template <UINT Msg, auto F> constexpr CMessageMapEntry MapMessage()
 {
     return CMessageMapEntry{Msg, 0, 0, 0, &MessageMapDetail::Thunk<F>::Call};
 }
 
 // WM_COMMAND from control nID with notification code nCode (0: menu, toolbar
 // button or a button's click).
-template <UINT nID, auto F, UINT nCode = 0>
-constexpr CMessageMapEntry MapCommand()
+template <UINT nID, auto F, UINT nCode = 0> constexpr CMessageMapEntry MapCommand()
 {
     return CMessageMapEntry{WM_COMMAND, nCode, nID, nID, &MessageMapDetail::CommandThunk<F>::Call};
 }
 
-template <UINT nFirstID, UINT nLastID, auto F, UINT nCode = 0>
-constexpr CMessageMapEntry MapCommandRange()
+template <UINT nFirstID, UINT nLastID, auto F, UINT nCode = 0> constexpr CMessageMapEntry MapCommandRange()
 {
     return CMessageMapEntry{WM_COMMAND, nCode, nFirstID, nLastID, &MessageMapDetail::CommandThunk<F>::Call};
 }
 
-template <UINT nCode, UINT nID, auto F>
-constexpr CMessageMapEntry MapNotify()
+template <UINT nCode, UINT nID, auto F> constexpr CMessageMapEntry MapNotify()
 {
     return CMessageMapEntry{WM_NOTIFY, nCode, nID, nID, &MessageMapDetail::NotifyThunk<F>::Call};
 }

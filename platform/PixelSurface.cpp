@@ -4,8 +4,7 @@
 #include <cstring>
 
 CPixelSurface::CPixelSurface(int nWidth, int nHeight, uint32_t fill)
-    : m_nWidth(std::max(0, nWidth)),
-      m_nHeight(std::max(0, nHeight)),
+    : m_nWidth(std::max(0, nWidth)), m_nHeight(std::max(0, nHeight)),
       m_pixels(static_cast<size_t>(m_nWidth) * m_nHeight, fill)
 {
 }
@@ -63,7 +62,10 @@ RECT IntersectRects(const RECT& a, const RECT& b)
     return r;
 }
 
-bool IsEmptyRect(const RECT& rc) { return rc.right <= rc.left || rc.bottom <= rc.top; }
+bool IsEmptyRect(const RECT& rc)
+{
+    return rc.right <= rc.left || rc.bottom <= rc.top;
+}
 
 RECT OffsetRectBy(const RECT& rc, int dx, int dy)
 {

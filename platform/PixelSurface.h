@@ -11,7 +11,7 @@
 #include <vector>
 
 class CPixelSurface {
-public:
+  public:
     CPixelSurface(int nWidth, int nHeight, uint32_t fill = 0);
 
     int Width() const { return m_nWidth; }
@@ -39,7 +39,7 @@ public:
         return RGB(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF));
     }
 
-private:
+  private:
     int m_nWidth;
     int m_nHeight;
     std::vector<uint32_t> m_pixels;

@@ -17,7 +17,7 @@ BOOL SaveBlock(const CPixelSurface& s, const RECT& rc, LPCSTR lpszPath)
     return block.save(QString::fromUtf8(lpszPath), "PNG") ? TRUE : FALSE;
 }
 
-}  // namespace
+} // namespace
 
 void ShowOnScreenNow(CWnd* pWnd)
 {

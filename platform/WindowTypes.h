@@ -84,7 +84,7 @@ constexpr UINT SIZE_RESTORED = 0;
 struct CREATESTRUCT {
     LPVOID lpCreateParams;
     void* hInstance;
-    HMENU hMenu;  // the child identifier for a child window
+    HMENU hMenu; // the child identifier for a child window
     HWND hwndParent;
     int cy;
     int cx;

@@ -9,15 +9,15 @@
 class CWnd;
 
 class CWindowWidget : public QWidget {
-public:
+  public:
     explicit CWindowWidget(CWnd* pWnd);
     // The window is going away: show nothing more from it.
     void Forget() { m_pWnd = nullptr; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     CWnd* m_pWnd;
 };

@@ -10,7 +10,7 @@
 #include "views/WaveShow.h"
 
 class CReflect : public CWaveShow {
-public:
+  public:
     CReflect() = default;
     ~CReflect() override = default;
 
@@ -28,7 +28,7 @@ public:
     double m_dReal[FFT_MAX_POINTS];
     double m_dImag[FFT_MAX_POINTS];
 
-protected:
+  protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnPaint();
 };

@@ -12,7 +12,7 @@
 #include "platform/CStatic.h"
 
 class CTimeLine : public CStatic {
-public:
+  public:
     CTimeLine() = default;
     ~CTimeLine() override = default;
 
@@ -35,7 +35,7 @@ public:
     // owner sets it.
     int m_nTickSpacing = 0;
 
-protected:
+  protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     BOOL OnEraseBkgnd(CDC* pDC);
     void OnPaint();

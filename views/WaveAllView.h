@@ -9,7 +9,7 @@
 #include "platform/CString.h"
 
 class CWaveAllView : public CStatic {
-public:
+  public:
     CWaveAllView() = default;
     ~CWaveAllView() override = default;
 
@@ -25,7 +25,7 @@ public:
     CBrush m_brBack;
     RECT m_rcClient{};
 
-protected:
+  protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnPaint();
 };

@@ -19,10 +19,10 @@ const WAVEFORMATEX* DisplayFormat()
     if (g_pAudioManager == nullptr)
         return nullptr;
     return g_pAudioManager->m_nShowSource.load() == AUDIO_DIR_RECORD ? &g_pAudioManager->m_wfxRecord
-                                                                      : &g_pAudioManager->m_wfxPlay;
+                                                                     : &g_pAudioManager->m_wfxPlay;
 }
 
-}  // namespace
+} // namespace
 
 BOOL CWaveShow::Create(DWORD dwStyle, const RECT& rect, CWnd* pParent, UINT nID)
 {
@@ -38,7 +38,10 @@ BOOL CWaveShow::Create(DWORD dwStyle, const RECT& rect, CWnd* pParent, UINT nID)
     return TRUE;
 }
 
-BOOL CWaveShow::PreCreateWindow(CREATESTRUCT& /*cs*/) { return TRUE; }
+BOOL CWaveShow::PreCreateWindow(CREATESTRUCT& /*cs*/)
+{
+    return TRUE;
+}
 
 void CWaveShow::DoDataExchange(CDataExchange* /*pDX*/) {}
 

@@ -21,7 +21,7 @@
 #include "views/WaveAllView.h"
 
 class CWaveShow : public CWnd {
-public:
+  public:
     CWaveShow() = default;
     ~CWaveShow() override = default;
 
@@ -59,7 +59,7 @@ public:
     int m_nChannels = 0;
     RECT m_rcPlot{0, 0, 0, 0};
 
-protected:
+  protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnPaint();
     // Paints the background layer for the plot rectangle and copies it to

@@ -46,9 +46,9 @@ TEST(GdiBlit, BitBltIsClippedAtEverySide)
     // Source starting left of and above its surface, destination partly
     // right of and below its own.
     dst.dc.BitBlt(4, 4, 4, 4, &src.dc, -1, -1, SRCCOPY);
-    EXPECT_EQ(dst.dc.GetPixel(4, 4), RGB(0, 0, 0));   // from (-1,-1): nothing there
-    EXPECT_EQ(dst.dc.GetPixel(5, 5), RGB(0, 0, 1));   // from (0,0)
-    EXPECT_EQ(dst.dc.GetPixel(5, 4), RGB(0, 0, 0));   // from (0,-1)
+    EXPECT_EQ(dst.dc.GetPixel(4, 4), RGB(0, 0, 0)); // from (-1,-1): nothing there
+    EXPECT_EQ(dst.dc.GetPixel(5, 5), RGB(0, 0, 1)); // from (0,0)
+    EXPECT_EQ(dst.dc.GetPixel(5, 4), RGB(0, 0, 0)); // from (0,-1)
     dst.dc.BitBlt(-2, -1, 4, 4, &src.dc, 0, 0, SRCCOPY);
     EXPECT_EQ(dst.dc.GetPixel(0, 0), RGB(20, 10, 1));
     EXPECT_EQ(dst.dc.GetPixel(1, 2), RGB(30, 30, 1));
@@ -118,7 +118,7 @@ TEST(GdiBlit, ClipBoxFollowsTheBitmapAndTheClipRegion)
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     RECT rc;
-    EXPECT_EQ(dc.GetClipBox(&rc), SIMPLEREGION);  // the 1 × 1 starting bitmap
+    EXPECT_EQ(dc.GetClipBox(&rc), SIMPLEREGION); // the 1 × 1 starting bitmap
     EXPECT_EQ(rc.right, 1);
     CBitmap bmp;
     EXPECT_FALSE(bmp.CreateCompatibleBitmap(&dc, 0, 10));
@@ -146,4 +146,4 @@ TEST(GdiBlit, ClipBoxFollowsTheBitmapAndTheClipRegion)
     EXPECT_EQ(dc.GetPixel(20, 15), RGB(0, 0, 0));
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,7 @@ constexpr COLORREF kPaper = RGB(0, 0, 0);
 constexpr COLORREF kInk = RGB(10, 200, 30);
 
 class LineSurface : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dc.CreateCompatibleDC(nullptr));
@@ -54,7 +54,8 @@ TEST_F(LineSurface, ThinLineStopsBeforeItsEndPointInEveryDirection)
     struct Case {
         int x0, y0, x1, y1;
     };
-    const Case cases[] = {{2, 5, 9, 5}, {9, 5, 2, 5}, {5, 2, 5, 9}, {5, 9, 5, 2}, {2, 2, 9, 9}, {9, 9, 2, 2}, {2, 3, 15, 8}};
+    const Case cases[] = {{2, 5, 9, 5}, {9, 5, 2, 5}, {5, 2, 5, 9}, {5, 9, 5, 2},
+                          {2, 2, 9, 9}, {9, 9, 2, 2}, {2, 3, 15, 8}};
     CPen pen;
     ASSERT_TRUE(pen.CreatePen(PS_SOLID, 1, kInk));
     m_dc.SelectObject(&pen);
@@ -144,7 +145,7 @@ TEST_F(LineSurface, DottedPenPaintsEveryOtherPixelAndGapsFollowTheBackgroundMode
     m_dc.MoveTo(0, 3);
     m_dc.LineTo(9, 3);
     m_dc.MoveTo(12, 10);
-    m_dc.LineTo(12, 0);  // upwards: starts on its first point, row 10
+    m_dc.LineTo(12, 0); // upwards: starts on its first point, row 10
     const auto pic = Picture();
     EXPECT_EQ(pic[1].substr(0, 10), "#o#o#o#o#o");
     EXPECT_EQ(pic[3].substr(0, 10), "#.#.#.#.#o");
@@ -171,7 +172,7 @@ TEST_F(LineSurface, LinesAreClippedToTheSurfaceAndTheClipRegion)
     m_dc.SelectObject(&pen);
     m_dc.FillSolidRect(0, 0, 20, 20, kPaper);
     m_dc.MoveTo(-50, -40);
-    m_dc.LineTo(70, 90);  // far outside on both ends: no crash, only in-surface pixels
+    m_dc.LineTo(70, 90); // far outside on both ends: no crash, only in-surface pixels
     EXPECT_GT(CountInk(), 10);
 
     m_dc.FillSolidRect(0, 0, 20, 20, kPaper);
@@ -183,9 +184,9 @@ TEST_F(LineSurface, LinesAreClippedToTheSurfaceAndTheClipRegion)
     EXPECT_EQ(m_dc.SelectClipRgn(&rgn), SIMPLEREGION);
     m_dc.MoveTo(0, 4);
     m_dc.LineTo(20, 4);
-    EXPECT_EQ(m_dc.GetPixel(4, 4), CLR_INVALID);  // outside the clip area
+    EXPECT_EQ(m_dc.GetPixel(4, 4), CLR_INVALID); // outside the clip area
     m_dc.SelectClipRgn(nullptr);
     EXPECT_EQ(Picture()[4], ".....#####..........");
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,7 @@ constexpr COLORREF kBack = RGB(0, 0, 0);
 constexpr COLORREF kText = RGB(255, 255, 255);
 
 class TextSurface : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         m_dc.CreateCompatibleDC(nullptr);
@@ -134,4 +134,4 @@ TEST_F(TextSurface, TextIsClippedToTheClipRegionAndAnEtoClippedRectangle)
     EXPECT_EQ(Inked(20, 0, 200, 40) + Count(kBack, 20, 0, 200, 40), 0);
 }
 
-}  // namespace
+} // namespace

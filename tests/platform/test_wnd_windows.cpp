@@ -20,7 +20,7 @@ constexpr UINT ID_GO = 1234;
 
 // Records the messages it handles; paints its client area in one colour.
 class CRecorderWnd : public CWnd {
-public:
+  public:
     static const CMessageMap* GetThisMessageMap()
     {
         static const CMessageMapEntry entries[] = {
@@ -72,7 +72,7 @@ public:
 
 // Adds a handler of its own and overrides one; chains to CRecorderWnd.
 class CDerivedWnd : public CRecorderWnd {
-public:
+  public:
     static const CMessageMap* GetThisMessageMap()
     {
         static const CMessageMapEntry entries[] = {
@@ -93,7 +93,7 @@ public:
 };
 
 class Windows : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 100, 50, 300, 200, nullptr, 0));
@@ -107,10 +107,10 @@ TEST_F(Windows, CreateRunsWmCreateBeforeReturningAndCanBeRefused)
 {
     CRecorderWnd child;
     const RECT rc{10, 10, 60, 40};
-    ASSERT_TRUE(child.CreateEx(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE, nullptr, "kid", WS_CHILD | WS_VISIBLE, rc,
-                               &m_host, 1000));
+    ASSERT_TRUE(
+        child.CreateEx(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE, nullptr, "kid", WS_CHILD | WS_VISIBLE, rc, &m_host, 1000));
     ASSERT_FALSE(child.log.empty());
-    EXPECT_EQ(child.log[0], "create 44x24 kid");  // 50 × 30 less three pixels of border on each side
+    EXPECT_EQ(child.log[0], "create 44x24 kid"); // 50 × 30 less three pixels of border on each side
     EXPECT_EQ(child.GetDlgCtrlID(), 1000);
     EXPECT_EQ(m_host.GetDlgItem(1000), &child);
     EXPECT_EQ(CWnd::FromHandle(child.m_hWnd), &child);
@@ -133,7 +133,8 @@ TEST_F(Windows, BorderWidthsAndWindowRectangles)
         DWORD exStyle;
         int inset;
     };
-    const Case cases[] = {{0, 0}, {WS_EX_STATICEDGE, 1}, {WS_EX_CLIENTEDGE, 2}, {WS_EX_STATICEDGE | WS_EX_CLIENTEDGE, 3}};
+    const Case cases[] = {
+        {0, 0}, {WS_EX_STATICEDGE, 1}, {WS_EX_CLIENTEDGE, 2}, {WS_EX_STATICEDGE | WS_EX_CLIENTEDGE, 3}};
     for (const Case& c : cases) {
         CWnd w;
         ASSERT_TRUE(w.CreateEx(c.exStyle, nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{20, 30, 120, 80}, &m_host, 1));
@@ -143,7 +144,7 @@ TEST_F(Windows, BorderWidthsAndWindowRectangles)
         EXPECT_EQ(rc.top, 0);
         EXPECT_EQ(rc.right, 100 - 2 * c.inset);
         EXPECT_EQ(rc.bottom, 50 - 2 * c.inset);
-        w.GetWindowRect(&rc);  // the host sits at (100, 50) on the screen
+        w.GetWindowRect(&rc); // the host sits at (100, 50) on the screen
         EXPECT_EQ(rc.left, 120);
         EXPECT_EQ(rc.top, 80);
         EXPECT_EQ(rc.right, 220);
@@ -160,10 +161,10 @@ TEST_F(Windows, MessageMapsChainToTheBaseAndFallBackToTheDefault)
     ASSERT_TRUE(w.CreateEx(0, nullptr, nullptr, WS_CHILD, RECT{0, 0, 10, 10}, &m_host, 5));
     EXPECT_EQ(w.SendMessage(WM_PING, 2, 3), 5);
     EXPECT_EQ(w.SendMessage(WM_BASE_ONLY, 9, 0), 7);
-    EXPECT_EQ(w.SendMessage(WM_USER + 99, 1, 1), 0);  // nobody maps it
+    EXPECT_EQ(w.SendMessage(WM_USER + 99, 1, 1), 0); // nobody maps it
     w.SendMessage(WM_COMMAND, ID_GO, 0);
     w.SendMessage(WM_COMMAND, ID_GO + 1, 0);
-    w.SendMessage(WM_COMMAND, ID_GO | (1u << 16), 0);  // another notification code
+    w.SendMessage(WM_COMMAND, ID_GO | (1u << 16), 0); // another notification code
     w.log.clear();
     w.ShowWindow(SW_SHOW);
     Pump();
@@ -181,7 +182,7 @@ TEST_F(Windows, InvalidationLeadsToOneEraseIfAskedAndThenOnePaint)
     w.InvalidateRect(nullptr, FALSE);
     w.InvalidateRect(nullptr, TRUE);
     w.Invalidate(FALSE);
-    EXPECT_TRUE(w.log.empty());  // nothing happens before the messages are pumped
+    EXPECT_TRUE(w.log.empty()); // nothing happens before the messages are pumped
     Pump();
     EXPECT_EQ(w.log, (std::vector<std::string>{"erase", "paint"}));
 
@@ -195,7 +196,7 @@ TEST_F(Windows, InvalidationLeadsToOneEraseIfAskedAndThenOnePaint)
     w.UpdateWindow();
     EXPECT_EQ(w.log, (std::vector<std::string>{"erase", "paint"}));
     Pump();
-    EXPECT_EQ(w.log.size(), 2u);  // already painted
+    EXPECT_EQ(w.log.size(), 2u); // already painted
 
     // A hidden window is painted once it shows.
     w.ShowWindow(SW_HIDE);
@@ -214,7 +215,7 @@ TEST_F(Windows, ClassBackgroundBrushErasesAndClassesAreShared)
     LPCTSTR name = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, nullptr, static_cast<HBRUSH>(pBrush->m_hObject));
     EXPECT_STREQ(name, AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, nullptr, static_cast<HBRUSH>(pBrush->m_hObject)));
     EXPECT_STRNE(name, AfxRegisterWndClass(CS_HREDRAW));
-    delete pBrush;  // the class keeps its own hold on the brush
+    delete pBrush; // the class keeps its own hold on the brush
 
     CWnd w;
     ASSERT_TRUE(w.CreateEx(0, name, nullptr, WS_CHILD | WS_VISIBLE, RECT{5, 5, 25, 25}, &m_host, 1));
@@ -240,7 +241,7 @@ TEST_F(Windows, ChildrenShowOnTheScreenInZOrderAndCutToTheParent)
     Pump();
     EXPECT_EQ(GetScreenPixel(&m_host, 45, 45), RGB(0, 0, 255));
     EXPECT_EQ(GetScreenPixel(&m_host, 80, 80), RGB(0, 255, 0));
-    EXPECT_EQ(GetScreenPixel(&m_host, 5, 5), RGB(200, 0, 0));  // the host's own paint
+    EXPECT_EQ(GetScreenPixel(&m_host, 5, 5), RGB(200, 0, 0)); // the host's own paint
     // Window coordinates of GetScreenPixel start at the window's corner.
     EXPECT_EQ(GetScreenPixel(&upper, 0, 0), RGB(0, 0, 255));
     EXPECT_EQ(GetScreenPixel(&upper, 49, 49), RGB(0, 255, 0));
@@ -288,10 +289,10 @@ TEST_F(Windows, DestroyedWindowsDropTheirMessages)
     EXPECT_TRUE(::PostMessage(h, WM_BASE_ONLY, 1, 0));
     EXPECT_TRUE(w->DestroyWindow());
     EXPECT_EQ(w->log.back(), "destroy");
-    EXPECT_EQ(grandchild.m_hWnd, nullptr);  // destroyed with its parent
+    EXPECT_EQ(grandchild.m_hWnd, nullptr); // destroyed with its parent
     EXPECT_EQ(grandchild.log.back(), "destroy");
     delete w;
-    Pump();  // the queued post is dropped, not delivered to freed memory
+    Pump(); // the queued post is dropped, not delivered to freed memory
     EXPECT_EQ(::SendMessage(h, WM_BASE_ONLY, 1, 0), 0);
     EXPECT_FALSE(::PostMessage(h, WM_BASE_ONLY, 1, 0));
     EXPECT_FALSE(IsWindow(h));
@@ -311,9 +312,9 @@ TEST_F(Windows, MoveWindowResizesTheClientAreaAndPaintsAgain)
     EXPECT_EQ(rc.right, 38);
     EXPECT_EQ(rc.bottom, 28);
     EXPECT_EQ(w.log, (std::vector<std::string>{"erase", "paint"}));
-    EXPECT_EQ(GetScreenPixel(&m_host, 5, 5), RGB(200, 0, 0));  // the old place shows the host again
+    EXPECT_EQ(GetScreenPixel(&m_host, 5, 5), RGB(200, 0, 0)); // the old place shows the host again
     EXPECT_EQ(GetScreenPixel(&w, 20, 20), RGB(200, 0, 0));
     EXPECT_EQ(GetScreenPixel(&w, 0, 0), GetSysColor(COLOR_BTNSHADOW));
 }
 
-}  // namespace
+} // namespace

@@ -25,13 +25,13 @@
 #include <vector>
 
 class ViewTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         s_outputDir = std::filesystem::current_path();
         char tmpl[] = "/tmp/soundlab-views-XXXXXX";
         s_workDir = mkdtemp(tmpl);
-        std::filesystem::current_path(s_workDir);  // "temp.wav" goes here
+        std::filesystem::current_path(s_workDir); // "temp.wav" goes here
         SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
         SetWaveBackend(WaveBackendKind::Loopback);
         LoopbackCard::Reset();
@@ -80,8 +80,9 @@ protected:
     // A sine on the left channel at exactly bin k of a 2048-frame transform.
     static std::vector<short> ToneAtBin(int k, double amplitude = 10000.0)
     {
-        return Buffer([=](int f) { return static_cast<int>(std::lround(amplitude * std::sin(2 * M_PI * k * f / 2048.0))); },
-                      [](int) { return 0; });
+        return Buffer(
+            [=](int f) { return static_cast<int>(std::lround(amplitude * std::sin(2 * M_PI * k * f / 2048.0))); },
+            [](int) { return 0; });
     }
 
     // Renders text the way a context with these settings does, into a

@@ -8,7 +8,7 @@ namespace {
 constexpr COLORREF kFill = RGB(50, 70, 230);
 
 class CaptionTest : public ViewTest {
-protected:
+  protected:
     // The strip as it should look: the fill, then both texts in the default
     // font, black, without background.
     void ExpectCaption(CWaveAllView& caption, const char* readout, const char* unit)
@@ -28,7 +28,7 @@ protected:
                 ASSERT_EQ(pDC->GetPixel(x, y), want) << x << "," << y;
             }
         caption.ReleaseDC(pDC);
-        EXPECT_LT(fill, w * h);  // some text was there to compare
+        EXPECT_LT(fill, w * h); // some text was there to compare
         EXPECT_GT(fill, w * h / 2);
     }
 };
@@ -68,4 +68,4 @@ TEST_F(CaptionTest, ALongReadOutRunsUnderTheUnitAndRepaintingRedrawsTheSame)
     ExpectCaption(caption, longText, "单位：1Hz");
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,7 @@ namespace {
 constexpr COLORREF kTrace = RGB(75, 230, 20);
 
 class ReflectTest : public ViewTest {
-protected:
+  protected:
     void SetUp() override
     {
         ViewTest::SetUp();
@@ -81,7 +81,7 @@ TEST_F(ReflectTest, EachBinFeedsOneBarAndColumn99StaysEmpty)
     EXPECT_EQ(binsOf(120), std::make_pair(209, 219));
     EXPECT_EQ(binsOf(588), std::make_pair(1008, 1017));
     EXPECT_EQ(binsOf(600), std::make_pair(1018, 1023));
-    EXPECT_EQ(binsOf(594), std::make_pair(-1, -1));  // column 99
+    EXPECT_EQ(binsOf(594), std::make_pair(-1, -1)); // column 99
     // Bars stand every 6 pixels, 0 to 588, and at 600.
     std::set<int> positions(barOfBin.begin() + 1, barOfBin.end());
     std::set<int> want;
@@ -101,7 +101,7 @@ TEST_F(ReflectTest, BarHeightsScaleToThePeakAndTheDcBinCountsOnlyBelowIt)
     m_view->DrawSpectrum(m_power.data(), 1024, 50);
     const int half = static_cast<int>(0.5 * 227 + 2.0);
     EXPECT_EQ(BarTop(0), half);
-    EXPECT_EQ(BarTop(30), 2);  // bin 50 is in column 5
+    EXPECT_EQ(BarTop(30), 2); // bin 50 is in column 5
     // DC weaker than the peak: it counts.
     m_power[0] = 0.8;
     m_view->DrawSpectrum(m_power.data(), 1024, 50);
@@ -143,7 +143,7 @@ TEST_F(ReflectTest, AToneDrawsAFullBarAndTheNextBufferReplacesIt)
 TEST_F(ReflectTest, TheReadOutUsesTheRateOfTheDisplayedSide)
 {
     const auto tone = ToneAtBin(64);
-    g_pAudioManager->SetFormat(AUDIO_DIR_PLAY, 5);  // playback at 8000 Hz
+    g_pAudioManager->SetFormat(AUDIO_DIR_PLAY, 5); // playback at 8000 Hz
     m_view->ShowSpectrum(tone.data(), AUDIO_BUFFER_BYTES);
     EXPECT_NE(m_view->m_wndCaption.m_strReadout.Str().find("频率：1500Hz"), std::string::npos);
     g_pAudioManager->m_nShowSource = AUDIO_DIR_PLAY;
@@ -166,4 +166,4 @@ TEST_F(ReflectTest, BuffersTheAnalysisCannotTakeChangeNothing)
     EXPECT_EQ(BarColumns(2), cols);
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,7 @@ const COLORREF kFace = GetSysColor(COLOR_BTNFACE);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
 class TimeLineTest : public ViewTest {
-protected:
+  protected:
     // A ruler like the views': client area width × 18 inside a static edge.
     void MakeRuler(CTimeLine& ruler, int clientWidth, float tickValue)
     {
@@ -62,7 +62,7 @@ TEST_F(TimeLineTest, OneHundredAndOneTicksInThreeLengths)
     EXPECT_EQ(ticks, 101);
     for (int i = 0; i <= 100; ++i) {
         const int x = 7 * i;
-        const int length = i % 10 == 0 ? 10 : i % 5 == 0 ? 7 : 3;  // 18 / 1.8, 18 / 2.5, 18 / 5
+        const int length = i % 10 == 0 ? 10 : i % 5 == 0 ? 7 : 3; // 18 / 1.8, 18 / 2.5, 18 / 5
         EXPECT_EQ(pDC->GetPixel(x, length - 1), kBlack) << "tick " << i;
         if (i % 10 != 0) {
             EXPECT_EQ(pDC->GetPixel(x, length), kFace) << "tick " << i;
@@ -121,4 +121,4 @@ TEST_F(TimeLineTest, RedrawsOnlyWhenItsBackgroundIsErased)
     ExpectLabel(ruler, "240", 70 - 16, 70);
 }
 
-}  // namespace
+} // namespace

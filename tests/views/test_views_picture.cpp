@@ -63,4 +63,4 @@ TEST_F(ViewTest, BothViewsShowAToneAsTheHostLaysThemOut)
     EXPECT_EQ(wave.m_wndCaption.m_strReadout.Str().rfind("最大值为：", 0), 0u);
 }
 
-}  // namespace
+} // namespace

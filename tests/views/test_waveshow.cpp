@@ -12,7 +12,7 @@ constexpr COLORREF kGrid = RGB(100, 100, 100);
 constexpr COLORREF kTick = RGB(220, 220, 220);
 
 class WaveShowTest : public ViewTest {
-protected:
+  protected:
     // A view whose plot is w pixels wide and hp rows high (a layer of hp − 4).
     // Its client area is the plot width by the layer, the two strips' client
     // heights (18 each) and one row; the borders add three pixels a side.
@@ -124,7 +124,7 @@ TEST_F(WaveShowTest, ScaleValuesForTheDisplayedFormat)
     EXPECT_FLOAT_EQ(view.m_fBinsPerColumn, 10.24f);
     EXPECT_FLOAT_EQ(view.m_fColumnWidth, 7.0f);
     EXPECT_FLOAT_EQ(view.m_wndTimeLine.m_fTickValue, 1.0f);
-    EXPECT_EQ(view.m_wndTimeLine.m_nTickSpacing, 7);  // ruler client 707 wide
+    EXPECT_EQ(view.m_wndTimeLine.m_nTickSpacing, 7); // ruler client 707 wide
     EXPECT_TRUE(view.m_wndCaption.m_strUnit == "单位：10Hz");
     view.SetScale(0.0f, 240.0f);
     EXPECT_FLOAT_EQ(view.m_wndTimeLine.m_fTickValue, 240.0f);
@@ -142,7 +142,7 @@ TEST_F(WaveShowTest, SampleValuesLandOnTheirRows)
     MakeView(view, 700, 100);
     struct Case {
         int value;
-        int row;  // the trace's lower edge; a width-2 pen covers row − 1 too
+        int row; // the trace's lower edge; a width-2 pen covers row − 1 too
     };
     const Case cases[] = {{-32768, 0}, {-16384, 25}, {-1, 50}, {0, 50}, {1, 50}, {16384, 75}, {32767, 99}};
     for (const Case& c : cases) {
@@ -152,7 +152,7 @@ TEST_F(WaveShowTest, SampleValuesLandOnTheirRows)
         std::vector<int> want;
         for (int y = c.row - 1; y <= c.row; ++y)
             if (y >= 0 && y < 96)
-                want.push_back(y);  // s = 32767 draws below the 96-row layer: nothing shows
+                want.push_back(y); // s = 32767 draws below the 96-row layer: nothing shows
         EXPECT_EQ(RowsWithColour(view.m_dcTrace, kTrace, 300, 96), want);
         EXPECT_EQ(RowsWithColour(view.m_dcTrace, kTrace, 699, 96), want);
     }
@@ -194,7 +194,7 @@ TEST_F(WaveShowTest, EachBufferStartsFromTheBareBackground)
         ASSERT_EQ(view.m_dcTrace.GetPixel(x, 0), view.m_dcBack.GetPixel(x, 0)) << x;
         onCentre += view.m_dcTrace.GetPixel(x, 50) == kTrace;
     }
-    EXPECT_EQ(onCentre, 700);  // a silent buffer: the centre row across the plot
+    EXPECT_EQ(onCentre, 700); // a silent buffer: the centre row across the plot
     EXPECT_TRUE(view.m_wndCaption.m_strReadout == "最大值为：0    ");
 }
 
@@ -225,13 +225,13 @@ TEST_F(WaveShowTest, PaintingShowsTheLayerOverTheBorderAndTheRulerBelowIt)
 TEST_F(WaveShowTest, PlotsTooLowForTheGridAndViewsWithoutWindowsDrawSafely)
 {
     CWaveShow low;
-    MakeView(low, 200, 7);  // D = 7 / 8 = 0: the centre line alone, row 3, below the 3-row layer
-    EXPECT_EQ(Count(low.m_dcBack, kGrid, 8, 0, 200, 1), 48);  // vertical dots only
+    MakeView(low, 200, 7); // D = 7 / 8 = 0: the centre line alone, row 3, below the 3-row layer
+    EXPECT_EQ(Count(low.m_dcBack, kGrid, 8, 0, 200, 1), 48); // vertical dots only
     EXPECT_EQ(Count(low.m_dcBack, kGrid, 8, 1, 200, 2), 0);
     EXPECT_EQ(Count(low.m_dcBack, kGrid, 8, 2, 200, 3), 48);
     const auto buf = Constant(1000);
     low.DrawTrace(buf.data(), AUDIO_BUFFER_BYTES);
-    EXPECT_EQ(low.m_dcTrace.GetPixel(100, 2), kTrace);  // the trace's upper row on the centre row 3
+    EXPECT_EQ(low.m_dcTrace.GetPixel(100, 2), kTrace); // the trace's upper row on the centre row 3
 
     // A child view without a parent cannot be created; its operations do nothing.
     CWaveShow orphan;
@@ -241,4 +241,4 @@ TEST_F(WaveShowTest, PlotsTooLowForTheGridAndViewsWithoutWindowsDrawSafely)
     EXPECT_TRUE(orphan.m_wndCaption.m_strReadout == "最大值为：0    ");
 }
 
-}  // namespace
+} // namespace
