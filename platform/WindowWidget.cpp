@@ -25,8 +25,16 @@ void CWindowWidget::paintEvent(QPaintEvent* event)
     CPixelSurface& screen = *m_pWnd->m_pScreen;
     const QImage image(reinterpret_cast<const uchar*>(screen.Bits()), screen.Width(), screen.Height(),
                        static_cast<qsizetype>(screen.Width()) * 4, QImage::Format_RGB32);
-    for (const QRect& r : event->region())
-        painter.drawImage(r, image, r);
+    // A window manager may make the widget larger than the window: the rest
+    // shows the button face.
+    const QRect inside = image.rect();
+    for (const QRect& r : event->region()) {
+        if (!inside.contains(r))
+            painter.fillRect(r, QColor(240, 240, 240));
+        const QRect shown = r.intersected(inside);
+        if (!shown.isEmpty())
+            painter.drawImage(shown, image, shown);
+    }
 }
 
 void CWindowWidget::closeEvent(QCloseEvent* event)

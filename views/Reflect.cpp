@@ -3,6 +3,8 @@
 #include "audio/AudioManager.h"
 #include "platform/CPaintDC.h"
 
+#include <algorithm>
+
 const CMessageMap* CReflect::GetThisMessageMap()
 {
     static const CMessageMapEntry entries[] = {
@@ -47,7 +49,10 @@ void CReflect::DrawSpectrum(const double* power, int binCount, int peakBin)
     // A bar rises from below the layer to y; the peak's bar reaches y = 2, a
     // silent buffer (peak 0) draws none.
     auto bar = [&](int x, double v) {
-        const int y = static_cast<int>((1.0 - SpectrumBarFraction(v, peak)) * hp + 2.0);
+        // No bin read here exceeds the peak; the clamp only keeps a caller's
+        // inconsistent arguments from overflowing the row number.
+        const double fraction = std::clamp(SpectrumBarFraction(v, peak), 0.0, 1.0);
+        const int y = static_cast<int>((1.0 - fraction) * hp + 2.0);
         m_dcTrace.MoveTo(x, hp);
         m_dcTrace.LineTo(x, y);
     };

@@ -113,6 +113,11 @@ TEST_F(ReflectTest, BarHeightsScaleToThePeakAndTheDcBinCountsOnlyBelowIt)
     m_view->DrawSpectrum(m_power.data(), 16, 3);
     EXPECT_EQ(BarTop(0), 2);
     EXPECT_EQ(BarTop(6), -1);
+    // A peak bin that is not the largest: bars stop at the top, no overflow.
+    m_power[3] = 1e-300;
+    m_power[2] = 1e300;
+    m_view->DrawSpectrum(m_power.data(), 16, 3);
+    EXPECT_EQ(BarTop(0), 2);
 }
 
 TEST_F(ReflectTest, AToneDrawsAFullBarAndTheNextBufferReplacesIt)
