@@ -18,7 +18,7 @@ CRecordIn::~CRecordIn()
         h.lpData = nullptr;
 }
 
-int CRecordIn::FindDevice(WORD wFormatTag)
+int FindCaptureDevice(WORD wFormatTag)
 {
     const UINT count = waveInGetNumDevs();
     if (count == 0)
@@ -35,6 +35,8 @@ int CRecordIn::FindDevice(WORD wFormatTag)
     }
     return -1;
 }
+
+int CRecordIn::FindDevice(WORD wFormatTag) { return FindCaptureDevice(wFormatTag); }
 
 int CRecordIn::OpenDevice()
 {

@@ -11,6 +11,10 @@
 
 class CAudioManager;
 
+// The device check shared by both devices: the number of the first capture
+// device that takes the format, -1 when none does, -2 when there is none.
+int FindCaptureDevice(WORD wFormatTag);
+
 class CRecordIn {
 public:
     explicit CRecordIn(CAudioManager* pManager);

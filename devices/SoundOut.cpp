@@ -1,6 +1,7 @@
 #include "devices/SoundOut.h"
 
 #include "audio/AudioManager.h"
+#include "devices/RecordIn.h"
 #include "platform/MessageBox.h"
 
 #include <cstring>
@@ -15,21 +16,10 @@ CSoundOut::~CSoundOut()
 
 int CSoundOut::FindDevice(WORD wFormatTag)
 {
-    const UINT count = waveInGetNumDevs();
-    if (count == 0) {
+    const int found = FindCaptureDevice(wFormatTag);
+    if (found == -2)
         ::MessageBox(GetFocus(), "没找到声卡", "NumDevs", MB_OK);
-        return -2;
-    }
-    for (UINT i = 0; i < count; ++i) {
-        WAVEINCAPSA caps;
-        std::memset(&caps, 0, sizeof(caps));
-        if (waveInGetDevCapsA(i, &caps, sizeof(caps)) != MMSYSERR_NOERROR)
-            continue;
-        const DWORD stereo16 = WAVE_FORMAT_1S16 | WAVE_FORMAT_2S16 | WAVE_FORMAT_4S16 | WAVE_FORMAT_48S16;
-        if (wFormatTag == WAVE_FORMAT_PCM && caps.wChannels >= 2 && (caps.dwFormats & stereo16) != 0)
-            return static_cast<int>(i);
-    }
-    return -1;
+    return found;
 }
 
 int CSoundOut::Start()
