@@ -9,7 +9,7 @@
 #include "WaveBackend.h"
 
 class CPulseBackend : public IWaveBackend {
-public:
+  public:
     UINT InputDeviceCount() override;
     bool InputDeviceCaps(UINT id, WAVEINCAPSA* caps) override;
     UINT OutputDeviceCount() override;

@@ -2,19 +2,26 @@
 
 #include <pulse/rtclock.h>
 
+#include <atomic>
+
 namespace {
 
 // Set by a timer on the mainloop thread when a wait's deadline has passed.
+// The callbacks read the connection before they hold its lock, so it is
+// handed over as an atomic.
 struct Deadline {
-    CPulseConnection* pConnection;
-    bool bExpired;
+    std::atomic<CPulseConnection*> pConnection;
+    bool bExpired = false;
 };
 
 void OnDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata)
 {
     auto* d = static_cast<Deadline*>(userdata);
-    d->bExpired = true;
-    d->pConnection->Signal();
+    {
+        auto lock = d->pConnection.load()->CallbackLock();
+        d->bExpired = true;
+    }
+    d->pConnection.load()->Signal();
 }
 
 void OnOperationState(pa_operation*, void* userdata)
@@ -24,6 +31,7 @@ void OnOperationState(pa_operation*, void* userdata)
 
 // What the two requests of ListDevices bring back.
 struct DeviceQuery {
+    std::atomic<CPulseConnection*> pConnection{nullptr};
     bool bSources = true;
     std::string defaultName;
     std::vector<PulseDeviceInfo> devices;
@@ -34,13 +42,14 @@ void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata)
     auto* q = static_cast<DeviceQuery*>(userdata);
     if (info == nullptr)
         return;
+    auto lock = q->pConnection.load()->CallbackLock();
     const char* name = q->bSources ? info->default_source_name : info->default_sink_name;
     q->defaultName = name != nullptr ? name : "";
 }
 
-template <typename Info>
-void AddDevice(DeviceQuery* q, const Info* info)
+template <typename Info> void AddDevice(DeviceQuery* q, const Info* info)
 {
+    auto lock = q->pConnection.load()->CallbackLock();
     PulseDeviceInfo d;
     d.name = info->name != nullptr ? info->name : "";
     d.description = info->description != nullptr ? info->description : "";
@@ -110,16 +119,20 @@ bool CPulseConnection::Connect()
 void CPulseConnection::Lock()
 {
     pa_threaded_mainloop_lock(m_pMainloop);
+    m_shared.lock();
 }
 
 void CPulseConnection::Unlock()
 {
+    m_shared.unlock();
     pa_threaded_mainloop_unlock(m_pMainloop);
 }
 
 void CPulseConnection::Wait()
 {
+    m_shared.unlock();
     pa_threaded_mainloop_wait(m_pMainloop);
+    m_shared.lock();
 }
 
 void CPulseConnection::Signal()
@@ -138,7 +151,8 @@ bool CPulseConnection::WaitUntil(const std::function<bool()>& done, std::chrono:
         return true;
     if (m_pContext == nullptr)
         return false;
-    Deadline deadline{this, false};
+    Deadline deadline;
+    deadline.pConnection = this;
     const auto usec = static_cast<pa_usec_t>(std::chrono::duration_cast<std::chrono::microseconds>(timeout).count());
     pa_time_event* timer = pa_context_rttime_new(m_pContext, pa_rtclock_now() + usec, &OnDeadline, &deadline);
     while (!done() && !Failed() && !deadline.bExpired)
@@ -193,6 +207,7 @@ std::vector<PulseDeviceInfo> CPulseConnection::ListDevices(bool sources)
     if (Failed())
         return {};
     DeviceQuery q;
+    q.pConnection = this;
     q.bSources = sources;
     pa_operation* opServer = pa_context_get_server_info(m_pContext, &OnServerInfo, &q);
     pa_operation* opList = sources ? pa_context_get_source_info_list(m_pContext, &OnSourceInfo, &q)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ struct PulseDeviceInfo {
 };
 
 class CPulseConnection {
-public:
+  public:
     // How long connecting, and each request made while connecting or opening,
     // may take before the server counts as unreachable.
     static constexpr std::chrono::milliseconds kTimeout{2000};
@@ -45,9 +46,12 @@ public:
     pa_threaded_mainloop* Mainloop() const { return m_pMainloop; }
 
     // The lock of the mainloop; every pa_* call outside mainloop callbacks
-    // needs it.
+    // needs it, and so does every use of data shared with the callbacks.
     void Lock();
     void Unlock();
+    // For a mainloop callback that touches data its caller reads: the
+    // mainloop lock is already held, this adds the rest of Lock.
+    std::unique_lock<std::mutex> CallbackLock() { return std::unique_lock<std::mutex>(m_shared); }
     // Blocks (lock held) until the mainloop thread or another thread signals.
     void Wait();
     // Wakes every thread blocked in Wait or WaitUntil (lock held).
@@ -65,19 +69,23 @@ public:
     bool Failed() const;
 
     class Guard {
-    public:
+      public:
         explicit Guard(CPulseConnection& c) : m_c(c) { m_c.Lock(); }
         ~Guard() { m_c.Unlock(); }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
 
-    private:
+      private:
         CPulseConnection& m_c;
     };
 
-private:
+  private:
     static void OnContextState(pa_context* c, void* userdata);
 
+    // Taken inside the mainloop lock, wherever that is held by our code. The
+    // mainloop lock alone already keeps our data safe; this one makes that
+    // visible to race checkers, which see nothing of libpulse's own locking.
+    std::mutex m_shared;
     pa_threaded_mainloop* m_pMainloop = nullptr;
     pa_context* m_pContext = nullptr;
     bool m_bRunning = false;

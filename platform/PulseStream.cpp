@@ -36,8 +36,7 @@ CPulseStream::~CPulseStream()
     m_pStream = nullptr;
 }
 
-std::unique_ptr<CPulseStream> CPulseStream::Open(bool capture, UINT deviceId, const WAVEFORMATEX& fmt,
-                                                 MMRESULT* err)
+std::unique_ptr<CPulseStream> CPulseStream::Open(bool capture, UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err)
 {
     std::unique_ptr<CPulseStream> stream(new CPulseStream(capture));
     const MMRESULT result = stream->Connect(deviceId, fmt);
@@ -85,8 +84,8 @@ MMRESULT CPulseStream::Connect(UINT deviceId, const WAVEFORMATEX& fmt)
         pa_stream_set_read_callback(m_pStream, &CPulseStream::OnStreamRequest, this);
         attr.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(kCaptureMaxUsec, &spec));
         attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kCaptureFragmentUsec, &spec));
-        rc = pa_stream_connect_record(m_pStream, dev, &attr,
-                                      static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY));
+        rc = pa_stream_connect_record(
+            m_pStream, dev, &attr, static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY));
     } else {
         pa_stream_set_write_callback(m_pStream, &CPulseStream::OnStreamRequest, this);
         attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kPlaybackLatencyUsec, &spec));
@@ -96,8 +95,8 @@ MMRESULT CPulseStream::Connect(UINT deviceId, const WAVEFORMATEX& fmt)
     }
     if (rc < 0)
         return MMSYSERR_ERROR;
-    const bool ready = m_conn.WaitUntil(
-        [this] { return pa_stream_get_state(m_pStream) == PA_STREAM_READY; }, CPulseConnection::kTimeout);
+    const bool ready = m_conn.WaitUntil([this] { return pa_stream_get_state(m_pStream) == PA_STREAM_READY; },
+                                        CPulseConnection::kTimeout);
     if (!ready) {
         if (m_conn.Failed())
             return MMSYSERR_NODRIVER;
@@ -249,8 +248,7 @@ bool CPulseStream::Reset()
     m_carry.clear();
     if (m_bCapture)
         DropCaptured();
-    const bool ok =
-        m_conn.WaitOperation(pa_stream_flush(m_pStream, nullptr, nullptr), CPulseConnection::kTimeout);
+    const bool ok = m_conn.WaitOperation(pa_stream_flush(m_pStream, nullptr, nullptr), CPulseConnection::kTimeout);
     // What arrived before the server confirmed the flush was recorded before
     // the reset.
     if (m_bCapture && !StreamFailed())

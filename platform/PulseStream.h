@@ -14,7 +14,7 @@
 #include <vector>
 
 class CPulseStream : public IWaveStream {
-public:
+  public:
     // Capture streams start paused (Start begins them), playback streams play
     // as soon as data arrives. deviceId is WAVE_MAPPER (the server's default)
     // or an index into the list the back end reports, whose first entry is the
@@ -35,7 +35,7 @@ public:
     bool Reset() override;
     void Interrupt() override;
 
-private:
+  private:
     explicit CPulseStream(bool capture);
     MMRESULT Connect(UINT deviceId, const WAVEFORMATEX& fmt);
     // Lock held for all of these.

@@ -2,6 +2,7 @@
 // daemon and against servers that cannot be reached.
 #include "platform/PulseBackend.h"
 #include "tests/support/PrivatePulseTest.h"
+#include "tests/support/ToneCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-WAVEFORMATEX Pcm16Stereo(DWORD rate)
-{
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = 2;
-    f.nSamplesPerSec = rate;
-    f.nAvgBytesPerSec = rate * 4;
-    f.nBlockAlign = 4;
-    f.wBitsPerSample = 16;
-    f.cbSize = 18;
-    return f;
-}
-
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value) : m_name(name)
     {
         if (const char* old = std::getenv(name))
@@ -50,7 +38,7 @@ public:
             unsetenv(m_name.c_str());
     }
 
-private:
+  private:
     std::string m_name;
     std::optional<std::string> m_old;
 };
@@ -110,7 +98,7 @@ TEST_F(PulseBackendTest, DefaultDeviceComesFirstAndLongNamesAreCutWhole)
 TEST_F(PulseBackendTest, OpensDefaultsAndRejectsDevicesThatDoNotExist)
 {
     IWaveBackend& backend = PulseBackend();
-    const WAVEFORMATEX fmt = Pcm16Stereo(48000);
+    const WAVEFORMATEX fmt = ToneFormat(48000);
     MMRESULT err = MMSYSERR_ERROR;
     EXPECT_NE(backend.OpenInput(WAVE_MAPPER, fmt, &err), nullptr);
     EXPECT_EQ(err, MMSYSERR_NOERROR);
@@ -142,7 +130,7 @@ TEST(PulseBackendFormat, RejectsAnythingButSixteenBitStereo)
     // connection attempt would show up as NODRIVER instead.
     ScopedEnv server("PULSE_SERVER", "unix:/nonexistent/soundlab/native");
     for (const Case& c : cases) {
-        WAVEFORMATEX f = Pcm16Stereo(48000);
+        WAVEFORMATEX f = ToneFormat(48000);
         c.change(f);
         MMRESULT err = MMSYSERR_NOERROR;
         EXPECT_EQ(PulseBackend().OpenInput(WAVE_MAPPER, f, &err), nullptr) << c.what;
@@ -151,13 +139,13 @@ TEST(PulseBackendFormat, RejectsAnythingButSixteenBitStereo)
         EXPECT_EQ(err, WAVERR_BADFORMAT) << c.what;
     }
     for (DWORD rate : {8000u, 44100u, 48000u, 192000u})
-        EXPECT_TRUE(CPulseBackend::IsSupportedFormat(Pcm16Stereo(rate))) << rate;
+        EXPECT_TRUE(CPulseBackend::IsSupportedFormat(ToneFormat(rate))) << rate;
 }
 
 // A socket that accepts connections (through the listen backlog) but never
 // says a word: a server that hangs.
 class SilentServer {
-public:
+  public:
     SilentServer()
     {
         m_dir = std::filesystem::temp_directory_path() / ("soundlab-silent-" + std::to_string(getpid()));
@@ -181,7 +169,7 @@ public:
     // Where the client may keep its cookie instead of the user's home.
     std::string CookiePath() const { return (m_dir / "cookie").string(); }
 
-private:
+  private:
     std::filesystem::path m_dir;
     std::string m_path;
     int m_fd = -1;
@@ -198,7 +186,7 @@ TEST(PulseBackendNoServer, NoDevicesAndOpensFailWithinTheConnectTimeout)
     // Generous: what matters is that nothing waits much beyond the 2 s
     // connect timeout, or forever.
     const auto bound = std::chrono::seconds(4);
-    const WAVEFORMATEX fmt = Pcm16Stereo(48000);
+    const WAVEFORMATEX fmt = ToneFormat(48000);
     for (const auto& [what, address] : servers) {
         ScopedEnv server("PULSE_SERVER", address);
         auto t0 = Clock::now();

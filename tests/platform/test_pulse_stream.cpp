@@ -19,19 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-WAVEFORMATEX Pcm16Stereo(DWORD rate)
-{
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = 2;
-    f.nSamplesPerSec = rate;
-    f.nAvgBytesPerSec = rate * 4;
-    f.nBlockAlign = 4;
-    f.wBitsPerSample = 16;
-    f.cbSize = 18;
-    return f;
-}
-
 // Bytes in 10 ms, the size the device workers move.
 int ChunkBytes(DWORD rate)
 {
@@ -41,7 +28,7 @@ int ChunkBytes(DWORD rate)
 // Plays a stereo tone on its own thread, 10 ms at a time, until told to stop
 // or until a write does not go through.
 class TonePlayer {
-public:
+  public:
     TonePlayer(IWaveStream& out, DWORD rate, double leftHz, double rightHz, double amplitude)
     {
         m_result = std::async(std::launch::async, [this, &out, rate, leftHz, rightHz, amplitude] {
@@ -71,7 +58,7 @@ public:
         return m_last;
     }
 
-private:
+  private:
     std::atomic<bool> m_stop{false};
     std::future<int> m_result;
     int m_last = 0;
@@ -107,21 +94,36 @@ std::vector<int16_t> CaptureOnceLoud(IWaveStream& in, DWORD rate, int level, int
 }
 
 class PulseStreamTest : public PrivatePulseTest {
-protected:
+  protected:
+    // Playback and capture at `rate`, capture started and its first chunk
+    // read, so that audio is known to flow.
+    void OpenRunning(DWORD rate)
+    {
+        m_out = OpenOut(rate);
+        m_in = OpenIn(rate);
+        ASSERT_TRUE(m_out && m_in);
+        ASSERT_TRUE(m_in->Start());
+        std::vector<char> buf(static_cast<size_t>(ChunkBytes(rate)));
+        ASSERT_EQ(m_in->Read(buf.data(), ChunkBytes(rate)), ChunkBytes(rate));
+    }
+
     std::unique_ptr<IWaveStream> OpenIn(DWORD rate)
     {
         MMRESULT err = MMSYSERR_ERROR;
-        auto s = PulseBackend().OpenInput(WAVE_MAPPER, Pcm16Stereo(rate), &err);
+        auto s = PulseBackend().OpenInput(WAVE_MAPPER, ToneFormat(rate), &err);
         EXPECT_EQ(err, MMSYSERR_NOERROR);
         return s;
     }
     std::unique_ptr<IWaveStream> OpenOut(DWORD rate)
     {
         MMRESULT err = MMSYSERR_ERROR;
-        auto s = PulseBackend().OpenOutput(0, Pcm16Stereo(rate), &err);
+        auto s = PulseBackend().OpenOutput(0, ToneFormat(rate), &err);
         EXPECT_EQ(err, MMSYSERR_NOERROR);
         return s;
     }
+
+    std::unique_ptr<IWaveStream> m_out;
+    std::unique_ptr<IWaveStream> m_in;
 };
 
 TEST_F(PulseStreamTest, ToneComesBackOnTheMonitorAtItsFrequencyAndLevel)
@@ -160,7 +162,7 @@ TEST_F(PulseStreamTest, ToneComesBackOnTheMonitorAtItsFrequencyAndLevel)
 
 // A call running on another thread, expected to block until interrupted.
 class BlockedCall {
-public:
+  public:
     BlockedCall(IWaveStream& stream, std::function<int()> call)
         : m_stream(stream), m_result(std::async(std::launch::async, std::move(call)))
     {
@@ -184,7 +186,7 @@ public:
         return m_result.get();
     }
 
-private:
+  private:
     IWaveStream& m_stream;
     std::future<int> m_result;
 };
@@ -209,8 +211,7 @@ TEST_F(PulseStreamTest, InterruptFreesABlockedCallAndIsNotLostWhenEarly)
     };
     const Case cases[] = {
         {"read", in.get(), [&] { return in->Read(buf.data(), chunk); }},
-        {"write",
-         out.get(),
+        {"write", out.get(),
          [&] {
              int n;
              while ((n = out->Write(buf.data(), chunk)) == chunk) {
@@ -246,34 +247,32 @@ TEST_F(PulseStreamTest, CaptureGivesAudioOnlyWhileStartedAndResetDropsTheBacklog
 {
     const DWORD rate = 48000;
     const int chunk = ChunkBytes(rate);
-    auto out = OpenOut(rate);
-    auto in = OpenIn(rate);
-    ASSERT_TRUE(out && in);
-    ASSERT_TRUE(in->Start());
+    ASSERT_NO_FATAL_FAILURE(OpenRunning(rate));
+    IWaveStream& out = *m_out;
+    IWaveStream& in = *m_in;
     std::vector<char> buf(static_cast<size_t>(chunk));
-    ASSERT_EQ(in->Read(buf.data(), chunk), chunk);
 
     // Stopped: no audio, not even what was recorded but not yet read.
     std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(in->Stop());
+    ASSERT_TRUE(in.Stop());
     {
-        BlockedCall stopped(*in, [&] { return in->Read(buf.data(), chunk); });
+        BlockedCall stopped(in, [&] { return in.Read(buf.data(), chunk); });
         EXPECT_TRUE(stopped.StillBlockedAfter(300ms));
-        in->Interrupt();
+        in.Interrupt();
         EXPECT_EQ(stopped.ResultWithin(2s), 0);
     }
 
     // Started again, with a tone recorded but not read: a reset drops it, so
     // what comes next is the silence after the tone.
-    ASSERT_TRUE(in->Start());
+    ASSERT_TRUE(in.Start());
     {
-        TonePlayer player(*out, rate, 1000, 1000, 8000);
+        TonePlayer player(out, rate, 1000, 1000, 8000);
         std::this_thread::sleep_for(300ms);
         EXPECT_GT(player.Finish(), 0);
     }
     std::this_thread::sleep_for(300ms); // the tone has played out
-    ASSERT_TRUE(in->Reset());
-    const std::vector<int16_t> after = Capture(*in, rate, 300);
+    ASSERT_TRUE(in.Reset());
+    const std::vector<int16_t> after = Capture(in, rate, 300);
     ASSERT_FALSE(after.empty());
     EXPECT_LT(PeakLevel(after.data(), after.size() / 2, 0), 100);
 }
@@ -306,20 +305,18 @@ TEST_F(PulseStreamTest, StreamsFailForGoodWhenTheServerDies)
 {
     const DWORD rate = 48000;
     const int chunk = ChunkBytes(rate);
-    auto out = OpenOut(rate);
-    auto in = OpenIn(rate);
-    ASSERT_TRUE(out && in);
-    ASSERT_TRUE(in->Start());
+    ASSERT_NO_FATAL_FAILURE(OpenRunning(rate));
+    IWaveStream& out = *m_out;
+    IWaveStream& in = *m_in;
     std::vector<char> buf(static_cast<size_t>(chunk));
-    ASSERT_EQ(in->Read(buf.data(), chunk), chunk);
 
     auto reader = std::async(std::launch::async, [&] {
         int n;
-        while ((n = in->Read(buf.data(), chunk)) == chunk) {
+        while ((n = in.Read(buf.data(), chunk)) == chunk) {
         }
         return n;
     });
-    TonePlayer player(*out, rate, 1000, 1000, 8000);
+    TonePlayer player(out, rate, 1000, 1000, 8000);
     std::this_thread::sleep_for(100ms);
     m_pulse.Kill();
 
@@ -328,10 +325,10 @@ TEST_F(PulseStreamTest, StreamsFailForGoodWhenTheServerDies)
     ASSERT_TRUE(player.EndsWithin(3000ms));
     EXPECT_EQ(player.Finish(), -1);
     // Failed for good: later calls fail at once too.
-    EXPECT_EQ(in->Read(buf.data(), chunk), -1);
-    EXPECT_EQ(out->Write(buf.data(), chunk), -1);
-    EXPECT_FALSE(in->Start());
-    EXPECT_FALSE(out->Reset());
+    EXPECT_EQ(in.Read(buf.data(), chunk), -1);
+    EXPECT_EQ(out.Write(buf.data(), chunk), -1);
+    EXPECT_FALSE(in.Start());
+    EXPECT_FALSE(out.Reset());
 }
 
 } // namespace

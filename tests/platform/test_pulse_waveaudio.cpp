@@ -26,19 +26,6 @@ constexpr double kAmplitude = 8000;
 constexpr double kLeftHz = 1000;
 constexpr double kRightHz = 1500;
 
-WAVEFORMATEX Pcm16Stereo(DWORD rate)
-{
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = 2;
-    f.nSamplesPerSec = rate;
-    f.nAvgBytesPerSec = rate * 4;
-    f.nBlockAlign = 4;
-    f.wBitsPerSample = 16;
-    f.cbSize = 18;
-    return f;
-}
-
 // Three playback buffers that keep a continuous tone going: each one played
 // is refilled with the next piece and queued again from the callback, as the
 // playback device does.
@@ -122,7 +109,7 @@ struct Recording {
 };
 
 class PulseWaveAudioTest : public PrivatePulseTest {
-protected:
+  protected:
     void SetUp() override
     {
         PrivatePulseTest::SetUp();
@@ -136,7 +123,7 @@ protected:
         PrivatePulseTest::TearDown();
     }
 
-private:
+  private:
     WaveBackendKind m_oldBackend = WaveBackendKind::PulseAudio;
 };
 
@@ -157,7 +144,7 @@ TEST_F(PulseWaveAudioTest, TonePlayedComesBackAtItsFrequencyScaledByTheVolumeWor
         ASSERT_EQ(waveOutGetVolume(nullptr, &volume), MMSYSERR_NOERROR);
         EXPECT_EQ(volume, c.volume);
 
-        const WAVEFORMATEX fmt = Pcm16Stereo(kRate);
+        const WAVEFORMATEX fmt = ToneFormat(kRate);
         Recording rec;
         ASSERT_EQ(waveInOpen(&rec.hIn, WAVE_MAPPER, &fmt, reinterpret_cast<DWORD_PTR>(&Recording::Proc),
                              reinterpret_cast<DWORD_PTR>(&rec), CALLBACK_FUNCTION),

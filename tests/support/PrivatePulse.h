@@ -14,7 +14,7 @@
 #include <vector>
 
 class PrivatePulse {
-public:
+  public:
     // Name of the null sink; its monitor source is "<name>.monitor".
     static constexpr const char* kSinkName = "soundlab_null";
     // Sample rate of the null sink and its monitor.
@@ -48,7 +48,7 @@ public:
     // NAME=value entries a child process needs to use this daemon.
     std::vector<std::string> ClientEnvironment() const;
 
-private:
+  private:
     void EndDaemon(int signal);
     std::string LogTail() const;
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 class PrivatePulseTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -4,6 +4,19 @@
 #include <cstdlib>
 #include <numbers>
 
+WAVEFORMATEX ToneFormat(DWORD rate)
+{
+    WAVEFORMATEX f{};
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = 2;
+    f.nSamplesPerSec = rate;
+    f.nAvgBytesPerSec = rate * 4;
+    f.nBlockAlign = 4;
+    f.wBitsPerSample = 16;
+    f.cbSize = 18;
+    return f;
+}
+
 std::vector<int16_t> MakeStereoTone(double leftHz, double rightHz, unsigned rate, size_t frames, double amplitude,
                                     size_t firstFrame)
 {

@@ -3,9 +3,14 @@
 // check frequency, channel and level. Samples are interleaved 16-bit stereo.
 #pragma once
 
+#include "platform/WaveAudio.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// The format of the tones: 16-bit stereo PCM at the given rate.
+WAVEFORMATEX ToneFormat(DWORD rate);
 
 // frames of stereo sine: leftHz on the left, rightHz on the right, both with
 // the given peak amplitude; firstFrame continues an earlier piece seamlessly.
