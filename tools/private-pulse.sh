@@ -21,6 +21,9 @@ fi
 
 dir=$(mktemp -d /tmp/soundlab-pulse-XXXXXX)
 mkdir -m 700 "$dir/run" "$dir/home" "$dir/state" "$dir/config"
+# Names this script as the folder's owner, so that the tests' helper can tidy
+# the folder away should the script be killed.
+echo $$ >"$dir/owner"
 socket="$dir/run/native"
 # A muted loop from the monitor back into the sink keeps the null sink working
 # in small blocks (idle, it works ahead 2 s at a time and a new capture stream
@@ -38,8 +41,13 @@ load-module module-native-protocol-unix socket=$socket auth-anonymous=1
 EOF
 echo "autospawn = no" >"$dir/client.conf"
 
-# The daemon gets no session bus, display or PulseAudio settings of the user.
-env -u DISPLAY -u WAYLAND_DISPLAY -u PULSE_SERVER -u PULSE_COOKIE -u PULSE_CLIENTCONFIG \
+# The daemon gets no session bus, display or PulseAudio settings of the user,
+# and ends when this script does, even if the script is killed.
+pdeathsig=""
+if command -v setpriv >/dev/null 2>&1; then
+    pdeathsig="setpriv --pdeathsig TERM --"
+fi
+$pdeathsig env -u DISPLAY -u WAYLAND_DISPLAY -u PULSE_SERVER -u PULSE_COOKIE -u PULSE_CLIENTCONFIG \
     HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state" \
     PULSE_RUNTIME_PATH="$dir/run" PULSE_STATE_PATH="$dir/state" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus" \

@@ -58,6 +58,26 @@ bool SocketAnswers(const std::string& path)
     return ok;
 }
 
+constexpr const char* kFolderPrefix = "soundlab-pulse-";
+
+// Folders left behind by test processes that were killed (their daemons went
+// with them): each folder names the process that made it.
+void RemoveAbandonedFolders()
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/tmp", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kFolderPrefix, 0) != 0)
+            continue;
+        std::ifstream in(entry.path() / "owner");
+        long owner = 0;
+        if (!(in >> owner) || owner <= 0)
+            continue;
+        if (kill(static_cast<pid_t>(owner), 0) == -1 && errno == ESRCH)
+            fs::remove_all(entry.path(), ec);
+    }
+}
+
 } // namespace
 
 PrivatePulse::~PrivatePulse()
@@ -90,11 +110,13 @@ std::string PrivatePulse::Start()
 
     // A short base keeps the socket path within the 108 bytes a unix socket
     // address allows.
-    std::string base = "/tmp/soundlab-pulse-XXXXXX";
+    RemoveAbandonedFolders();
+    std::string base = std::string("/tmp/") + kFolderPrefix + "XXXXXX";
     if (mkdtemp(base.data()) == nullptr)
         return std::string("cannot make a temporary folder: ") + std::strerror(errno);
     m_dir = base;
     const fs::path dir(m_dir);
+    WriteFile(dir / "owner", std::to_string(getpid()) + "\n");
     for (const char* sub : {"run", "home", "state", "config"})
         mkdir((dir / sub).c_str(), 0700);
     const std::string socketPath = (dir / "run" / "native").string();
