@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev
   libpulse-dev pulseaudio pulseaudio-utils
-  xvfb xauth
+  xvfb xauth x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   fonts-wqy-microhei
 )

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Starts the built program under a virtual display with a private sound
+# server and checks that its window appears, that it captures from the
+# server and that it creates its scratch file; then ends it.
+#   smoke.sh PROGRAM
+set -eu
+program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+work=$(mktemp -d /tmp/soundlab-smoke-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+xvfb-run -a -s "-screen 0 1024x768x24" "$root/tools/private-pulse.sh" sh -c '
+    "$0" > program.log 2>&1 &
+    pid=$!
+    window=no capture=no
+    i=0
+    while [ $i -lt 100 ]; do
+        if [ $window = no ] && xwininfo -root -tree 2>/dev/null | grep -q "\"Morvel\""; then window=yes; fi
+        if [ $capture = no ] && pactl list short source-outputs 2>/dev/null | grep -q .; then capture=yes; fi
+        [ $window = yes ] && [ $capture = yes ] && break
+        if ! kill -0 $pid 2>/dev/null; then echo "the program ended early:"; cat program.log; exit 1; fi
+        sleep 0.1
+        i=$((i + 1))
+    done
+    kill $pid
+    wait $pid || true
+    echo "window: $window, capture: $capture"
+    [ $window = yes ] && [ $capture = yes ]
+' "$program"
+test -f "$work/temp.wav" || { echo "no temp.wav"; exit 1; }
+echo "1 passed, 0 failed"
