@@ -10,6 +10,9 @@ root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d /tmp/soundlab-smoke-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The program must show a real window on the virtual display, whatever
+# platform the other tests use.
+export QT_QPA_PLATFORM=xcb
 
 xvfb-run -a -s "-screen 0 1024x768x24" "$root/tools/private-pulse.sh" sh -c '
     "$0" > program.log 2>&1 &
