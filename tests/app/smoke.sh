@@ -21,7 +21,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" "$root/tools/private-pulse.sh" sh -c '
     i=0
     while [ $i -lt 100 ]; do
         if [ $window = no ] && xwininfo -root -tree 2>/dev/null | grep -q "\"Morvel\""; then window=yes; fi
-        if [ $capture = no ] && pactl list short source-outputs 2>/dev/null | grep -q .; then capture=yes; fi
+        if [ $capture = no ] && pactl list source-outputs 2>/dev/null |
+            grep -q "application.process.binary = \"$(basename "$0")\""; then capture=yes; fi
         [ $window = yes ] && [ $capture = yes ] && break
         if ! kill -0 $pid 2>/dev/null; then echo "the program ended early:"; cat program.log; exit 1; fi
         sleep 0.1

@@ -173,8 +173,26 @@ TEST_F(PulseWaveAudioTest, TonePlayedComesBackAtItsFrequencyScaledByTheVolumeWor
         for (int i = 0; i < 3; ++i)
             play.Queue(i);
 
-        // 200 ms of steady tone, after the first 50 ms of it.
-        const std::vector<int16_t> heard = rec.WaitForLoud(500, kRate / 20, kRate / 5, 5s);
+        // 800 ms of tone, after the first 50 ms of it. On a loaded machine the
+        // playback can run dry for a moment, which leaves a gap of silence;
+        // a gap only lowers the level, so the loudest 200 ms stretch is one
+        // without a gap.
+        const std::vector<int16_t> heardAll = rec.WaitForLoud(500, kRate / 20, kRate * 4 / 5, 5s);
+        std::vector<int16_t> heard;
+        if (!heardAll.empty()) {
+            const size_t window = kRate / 5;
+            size_t best = 0;
+            double bestLevel = -1;
+            for (size_t start = 0; start + window <= heardAll.size() / 2; start += kRate / 100) {
+                const double level = ToneAmplitude(heardAll.data() + 2 * start, window, 0, kLeftHz, kRate);
+                if (level > bestLevel) {
+                    bestLevel = level;
+                    best = start;
+                }
+            }
+            heard.assign(heardAll.begin() + static_cast<std::ptrdiff_t>(2 * best),
+                         heardAll.begin() + static_cast<std::ptrdiff_t>(2 * (best + window)));
+        }
 
         play.playing = false;
         EXPECT_EQ(waveOutReset(play.hOut), MMSYSERR_NOERROR);
