@@ -36,6 +36,17 @@ int FindCaptureDevice(WORD wFormatTag)
     return -1;
 }
 
+void InitBufferHeader(WAVEHDR& h, BYTE* pBuffer, int nIndex)
+{
+    std::memset(&h, 0, sizeof(h));
+    h.lpData = reinterpret_cast<LPSTR>(pBuffer);
+    h.dwBufferLength = 8192;
+    h.dwBytesRecorded = 0;
+    h.dwUser = static_cast<DWORD_PTR>(nIndex);
+    h.dwFlags = WHDR_DONE;
+    h.dwLoops = 1;
+}
+
 int CRecordIn::FindDevice(WORD wFormatTag) { return FindCaptureDevice(wFormatTag); }
 
 int CRecordIn::OpenDevice()
@@ -59,13 +70,7 @@ int CRecordIn::Start()
     }
     for (int i = 0; i < 3; ++i) {
         WAVEHDR& h = m_waveHdr[i];
-        std::memset(&h, 0, sizeof(h));
-        h.lpData = reinterpret_cast<LPSTR>(m_pManager->m_pRecordBuf[i]);
-        h.dwBufferLength = 8192;
-        h.dwBytesRecorded = 0;
-        h.dwUser = static_cast<DWORD_PTR>(i);
-        h.dwFlags = WHDR_DONE;
-        h.dwLoops = 1;
+        InitBufferHeader(h, m_pManager->m_pRecordBuf[i], i);
         waveInPrepareHeader(m_hWaveIn, &h, sizeof(WAVEHDR));
         waveInAddBuffer(m_hWaveIn, &h, sizeof(WAVEHDR));
     }

@@ -15,6 +15,10 @@ class CAudioManager;
 // device that takes the format, -1 when none does, -2 when there is none.
 int FindCaptureDevice(WORD wFormatTag);
 
+// Sets up the header of one of the manager's buffers before it is queued:
+// the whole 8192 bytes, nothing recorded, the buffer's index as user data.
+void InitBufferHeader(WAVEHDR& h, BYTE* pBuffer, int nIndex);
+
 class CRecordIn {
 public:
     explicit CRecordIn(CAudioManager* pManager);

@@ -41,13 +41,7 @@ int CSoundOut::Start()
     waveOutPause(hwo);
     for (int i = 0; i < 3; ++i) {
         WAVEHDR& h = m_waveHdr[i];
-        std::memset(&h, 0, sizeof(h));
-        h.lpData = reinterpret_cast<LPSTR>(m_pManager->m_pPlayBuf[i]);
-        h.dwBufferLength = 8192;
-        h.dwBytesRecorded = 0;
-        h.dwUser = static_cast<DWORD_PTR>(i);
-        h.dwFlags = WHDR_DONE;
-        h.dwLoops = 1;
+        InitBufferHeader(h, m_pManager->m_pPlayBuf[i], i);
         const MMRESULT prepared = waveOutPrepareHeader(hwo, &h, sizeof(WAVEHDR));
         if (!QueueBufferOn(hwo, i)) {
             CloseAfterShortfall(hwo);
