@@ -9,7 +9,7 @@ PACKAGES=(
   libpulse-dev pulseaudio pulseaudio-utils
   xvfb xauth x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-dejavu-core
 )
 
 missing=()
