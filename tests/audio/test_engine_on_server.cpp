@@ -1,0 +1,151 @@
+// The audio engine on a real sound server: a private PulseAudio daemon whose
+// null sink's monitor is the capture side, so what the manager plays comes
+// back through its own capture.
+#include "AudioFixture.h"
+
+#include "devices/RecordIn.h"
+#include "devices/SoundOut.h"
+#include "tests/support/PrivatePulseTest.h"
+#include "tests/support/ToneCheck.h"
+
+#include <cstdlib>
+
+namespace {
+
+class EngineOnServerTest : public PrivatePulseTest {
+protected:
+    void SetUp() override
+    {
+        PrivatePulseTest::SetUp();
+        SetWaveBackend(WaveBackendKind::PulseAudio);
+        m_oldDir = std::filesystem::current_path();
+        char tmpl[] = "/tmp/soundlab-engine-XXXXXX";
+        m_dir = mkdtemp(tmpl);
+        std::filesystem::current_path(m_dir);
+        SetMessageBoxHook([this](HWND, const std::string& text, const std::string& caption, UINT) {
+            std::lock_guard<std::mutex> lk(m_boxMutex);
+            m_boxes.push_back(caption + "|" + text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        if (g_pAudioManager != nullptr) {
+            g_pAudioManager->SetState(AUDIO_STOP_ALL);
+            delete g_pAudioManager;
+            g_pAudioManager = nullptr;
+        }
+        PumpMessagesFor(std::chrono::milliseconds(5));
+        SetMessageBoxHook(nullptr);
+        std::filesystem::current_path(m_oldDir);
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+        SetWaveBackend(WaveBackendKind::Loopback);
+        PrivatePulseTest::TearDown();
+    }
+
+    // Captured audio from now on, once `frames` frames have come.
+    std::vector<int16_t> Capture(size_t frames)
+    {
+        size_t start;
+        {
+            std::lock_guard<std::mutex> lk(m_window.mu);
+            start = m_window.recorded.size();
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lk(m_window.mu);
+                if (m_window.recorded.size() >= start + 2 * frames)
+                    return std::vector<int16_t>(m_window.recorded.begin() + static_cast<std::ptrdiff_t>(start),
+                                                m_window.recorded.end());
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+                return {};
+            PumpMessagesFor(std::chrono::milliseconds(5));
+        }
+    }
+
+    // The level at hz of the loudest 200 ms stretch (a moment of underrun on
+    // a loaded machine only lowers the level), and its sign changes.
+    static std::pair<double, size_t> BestStretch(const std::vector<int16_t>& s, double hz)
+    {
+        const size_t window = 48000 / 5;
+        double best = -1;
+        size_t crossings = 0;
+        for (size_t start = 0; start + window <= s.size() / 2; start += 480) {
+            const double level = ToneAmplitude(s.data() + 2 * start, window, 0, hz, 48000);
+            if (level > best) {
+                best = level;
+                crossings = ZeroCrossings(s.data() + 2 * start, window, 0);
+            }
+        }
+        return {best, crossings};
+    }
+
+    CTestWindow m_window;
+    std::filesystem::path m_oldDir;
+    std::filesystem::path m_dir;
+    std::mutex m_boxMutex;
+    std::vector<std::string> m_boxes;
+};
+
+}  // namespace
+
+TEST_F(EngineOnServerTest, ToneStartedThroughTheStateMachineIsHeard)
+{
+    g_pAudioManager = new CAudioManager(m_window.m_hWnd);
+    CAudioManager* m = g_pAudioManager;
+    ASSERT_EQ(m->m_pRecordIn->m_bRecording.load(), 1);
+    m_window.keepRecorded = true;
+    m->m_nToneFreq = 1000;
+    ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
+
+    // The buffers leave in a row and the capture hears them at 1000 Hz, at
+    // the generator's full amplitude.
+    std::vector<int16_t> heard = Capture(48000);
+    ASSERT_FALSE(heard.empty());
+    auto [level, crossings] = BestStretch(heard, 1000);
+    EXPECT_NEAR(level, 32766, 32766 * 0.05);
+    EXPECT_NEAR(static_cast<double>(crossings), 400, 6);
+    EXPECT_LT(BestStretch(heard, 1500).first, 32766 * 0.05);
+
+    // Playback restarted at 8000 Hz: the server converts, the tone stays at
+    // 1000 Hz.
+    m->SetFormat(AUDIO_DIR_PLAY, 5);
+    EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 1);
+    EXPECT_EQ(m->m_pSoundOut->m_wfx.nSamplesPerSec, 8000u);
+    heard = Capture(48000);
+    ASSERT_FALSE(heard.empty());
+    std::tie(level, crossings) = BestStretch(heard, 1000);
+    EXPECT_NEAR(level, 32766, 32766 * 0.1);
+    EXPECT_NEAR(static_cast<double>(crossings), 400, 6);
+
+    EXPECT_EQ(m->SetState(AUDIO_STOP_ALL), 1);
+    std::lock_guard<std::mutex> lk(m_boxMutex);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// No sound server: the devices' own messages say so, and nothing hangs.
+TEST_F(EngineOnServerTest, NoServerMeansNoDevice)
+{
+    const char* old = std::getenv("PULSE_SERVER");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("PULSE_SERVER", ("unix:" + (m_dir / "no-such-socket").string()).c_str(), 1);
+    g_pAudioManager = new CAudioManager(m_window.m_hWnd);
+    CAudioManager* m = g_pAudioManager;
+    EXPECT_EQ(m->m_pRecordIn->m_bRecording.load(), 0);
+    m->m_nToneFreq = 1000;
+    EXPECT_EQ(m->SetState(AUDIO_PLAY_TONE), 0);
+    EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 0);
+    m->SetState(AUDIO_STOP_ALL);
+    delete g_pAudioManager;
+    g_pAudioManager = nullptr;
+    if (old != nullptr)
+        setenv("PULSE_SERVER", saved.c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
+    std::lock_guard<std::mutex> lk(m_boxMutex);
+    const std::vector<std::string> expected = {"|不能打开录音设备", "NumDevs|没找到声卡"};
+    EXPECT_EQ(m_boxes, expected);
+}
