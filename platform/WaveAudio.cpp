@@ -43,6 +43,7 @@ struct WaveDevice {
     DWORD_PTR instance = 0;
     uintptr_t handle = 0;
     int chunkBytes = 0;
+    std::vector<char> chunk;  // the worker's copy of the playback chunk it hands on
 
     std::mutex mu;
     std::condition_variable cv;
@@ -143,7 +144,8 @@ void WaveDevice::RunStep(std::unique_lock<std::mutex>& lk)
     const DWORD want = std::min<DWORD>(static_cast<DWORD>(chunkBytes), left) & ~1u;
     int n = 0;
     if (want > 0) {
-        std::vector<char> chunk(h->lpData + frontOffset, h->lpData + frontOffset + want);
+        // The volume is applied to a copy: the buffer itself stays as filled.
+        chunk.assign(h->lpData + frontOffset, h->lpData + frontOffset + want);
         ScaleByVolume(reinterpret_cast<int16_t*>(chunk.data()), static_cast<int>(want / 2), g_outputVolume.load(),
                       fmt.nChannels);
         lk.unlock();
