@@ -512,14 +512,20 @@ SIZE CDC::GetTextExtent(const CString& str) const
     return GetTextExtent(str, str.GetLength());
 }
 
+bool CDC::ResolvePixel(int x, int y, Target& t, int& sx, int& sy) const
+{
+    if (!Resolve(t))
+        return false;
+    sx = x + t.ox;
+    sy = y + t.oy;
+    return sx >= t.rcClip.left && sx < t.rcClip.right && sy >= t.rcClip.top && sy < t.rcClip.bottom;
+}
+
 COLORREF CDC::GetPixel(int x, int y) const
 {
     Target t;
-    if (!Resolve(t))
-        return CLR_INVALID;
-    const int sx = x + t.ox;
-    const int sy = y + t.oy;
-    if (sx < t.rcClip.left || sx >= t.rcClip.right || sy < t.rcClip.top || sy >= t.rcClip.bottom)
+    int sx, sy;
+    if (!ResolvePixel(x, y, t, sx, sy))
         return CLR_INVALID;
     return CPixelSurface::ToColorRef(t.pSurface->Row(sy)[sx]);
 }
@@ -527,11 +533,8 @@ COLORREF CDC::GetPixel(int x, int y) const
 COLORREF CDC::SetPixel(int x, int y, COLORREF crColor)
 {
     Target t;
-    if (!Resolve(t))
-        return CLR_INVALID;
-    const int sx = x + t.ox;
-    const int sy = y + t.oy;
-    if (sx < t.rcClip.left || sx >= t.rcClip.right || sy < t.rcClip.top || sy >= t.rcClip.bottom)
+    int sx, sy;
+    if (!ResolvePixel(x, y, t, sx, sy))
         return CLR_INVALID;
     t.pSurface->Row(sy)[sx] = CPixelSurface::FromColorRef(crColor);
     Drawn(RECT{sx, sy, sx + 1, sy + 1});

@@ -117,6 +117,8 @@ class CDC {
 
     struct Target;
     bool Resolve(Target& t) const;
+    // The surface pixel of a logical point inside the clip box.
+    bool ResolvePixel(int x, int y, Target& t, int& sx, int& sy) const;
     // Reports drawn pixels (surface coordinates) to the window, if any.
     void Drawn(const RECT& rcSurface);
     void DetachFromWindow();
