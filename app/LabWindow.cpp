@@ -1,7 +1,7 @@
 #include "app/LabWindow.h"
 
 #include "audio/AudioManager.h"
-#include "platform/MessageLoop.h"
+#include "platform/wnd/MessageLoop.h"
 
 namespace {
 

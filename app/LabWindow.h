@@ -4,7 +4,7 @@
 // views, and ends the program when it is closed.
 #pragma once
 
-#include "platform/CWnd.h"
+#include "platform/wnd/CWnd.h"
 #include "views/Reflect.h"
 #include "views/WaveShow.h"
 

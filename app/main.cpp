@@ -1,7 +1,7 @@
 // The sound-card lab: starts the user-interface thread, opens the main
 // window (capture starts with it) and runs until the window is closed.
 #include "app/LabWindow.h"
-#include "platform/MessageLoop.h"
+#include "platform/wnd/MessageLoop.h"
 
 int main(int argc, char** argv)
 {

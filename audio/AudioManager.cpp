@@ -3,7 +3,7 @@
 #include "audio/ToneGenerator.h"
 #include "devices/RecordIn.h"
 #include "devices/SoundOut.h"
-#include "platform/MessageBox.h"
+#include "platform/wnd/MessageBox.h"
 
 #include <memory>
 #include <vector>

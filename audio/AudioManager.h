@@ -8,8 +8,8 @@
 #pragma once
 
 #include "audio/AudioTypes.h"
-#include "platform/CFile.h"
-#include "platform/CString.h"
+#include "platform/core/CFile.h"
+#include "platform/core/CString.h"
 
 #include <atomic>
 

@@ -3,8 +3,8 @@
 // the window messages of the audio manager window.
 #pragma once
 
-#include "platform/Messages.h"
-#include "platform/WaveAudio.h"
+#include "platform/core/Messages.h"
+#include "platform/waveaudio/WaveAudio.h"
 
 constexpr int AUDIO_BUFFER_BYTES = 8192;
 constexpr int AUDIO_BUFFER_COUNT = 3;

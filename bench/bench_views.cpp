@@ -4,9 +4,10 @@
 // 600 × 110 and 600 × 227), on Qt's offscreen platform unless a display is
 // named.
 #include "audio/AudioManager.h"
-#include "platform/GuiSession.h"
-#include "platform/Screen.h"
-#include "platform/WaveAudio.h"
+#include "platform/wnd/GuiSession.h"
+#include "platform/wnd/Screen.h"
+#include "platform/waveaudio/WaveAudio.h"
+#include "platform/waveaudio/loopback/LoopbackCard.h"
 #include "views/Reflect.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +29,7 @@ struct Display {
         char tmpl[] = "/tmp/soundlab-bench-XXXXXX";
         if (mkdtemp(tmpl) != nullptr)
             std::filesystem::current_path(tmpl);
-        SetWaveBackend(WaveBackendKind::Loopback);
+        LoopbackCard::Use();
         g_pAudioManager = new CAudioManager(nullptr);
         g_pAudioManager->SetState(AUDIO_STOP_ALL);
         host.CreateEx(0, nullptr, "bench", WS_POPUP | WS_VISIBLE, 0, 0, 700, 450, nullptr, 0);

@@ -1,7 +1,7 @@
 #include "devices/RecordIn.h"
 
 #include "audio/AudioManager.h"
-#include "platform/MessageBox.h"
+#include "platform/wnd/MessageBox.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // changes, always on the user-interface thread.
 #pragma once
 
-#include "platform/WaveAudio.h"
+#include "platform/waveaudio/WaveAudio.h"
 
 #include <atomic>
 

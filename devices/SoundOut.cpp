@@ -2,7 +2,7 @@
 
 #include "audio/AudioManager.h"
 #include "devices/RecordIn.h"
-#include "platform/MessageBox.h"
+#include "platform/wnd/MessageBox.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 // it through its state and format changes.
 #pragma once
 
-#include "platform/WaveAudio.h"
+#include "platform/waveaudio/WaveAudio.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,6 +1,6 @@
 // Test main: runs every test inside a Qt application on the offscreen
 // platform, so that window and drawing tests need no display.
-#include "platform/Messages.h"
+#include "platform/core/Messages.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

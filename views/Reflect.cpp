@@ -1,7 +1,7 @@
 #include "views/Reflect.h"
 
 #include "audio/AudioManager.h"
-#include "platform/CPaintDC.h"
+#include "platform/wnd/CPaintDC.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "views/TimeLine.h"
 
-#include "platform/CRgn.h"
+#include "platform/gdi/CRgn.h"
 
 BOOL CTimeLine::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {

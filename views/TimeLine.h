@@ -5,11 +5,11 @@
 // window while its background is erased, and only then.
 #pragma once
 
-#include "platform/CBitmap.h"
-#include "platform/CBrush.h"
-#include "platform/CDC.h"
-#include "platform/CFont.h"
-#include "platform/CStatic.h"
+#include "platform/gdi/CBitmap.h"
+#include "platform/gdi/CBrush.h"
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/CFont.h"
+#include "platform/wnd/CStatic.h"
 
 class CTimeLine : public CStatic {
   public:

@@ -1,6 +1,6 @@
 #include "views/WaveAllView.h"
 
-#include "platform/CPaintDC.h"
+#include "platform/wnd/CPaintDC.h"
 
 BOOL CWaveAllView::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {

@@ -1,8 +1,8 @@
 #include "views/WaveShow.h"
 
 #include "audio/AudioManager.h"
-#include "platform/CBrush.h"
-#include "platform/CFont.h"
+#include "platform/gdi/CBrush.h"
+#include "platform/gdi/CFont.h"
 
 #include <algorithm>
 #include <cstdlib>

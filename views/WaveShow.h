@@ -13,10 +13,10 @@
 // ruler shows there).
 #pragma once
 
-#include "platform/CBitmap.h"
-#include "platform/CDC.h"
-#include "platform/CPen.h"
-#include "platform/CWnd.h"
+#include "platform/gdi/CBitmap.h"
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/CPen.h"
+#include "platform/wnd/CWnd.h"
 #include "views/TimeLine.h"
 #include "views/WaveAllView.h"
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "audio/AudioManager.h"
-#include "platform/LoopbackCard.h"
-#include "platform/MessageBox.h"
-#include "platform/Messages.h"
+#include "platform/waveaudio/loopback/LoopbackCard.h"
+#include "platform/wnd/MessageBox.h"
+#include "platform/core/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetWaveBackend(WaveBackendKind::Loopback);
+        LoopbackCard::Use();
         LoopbackCard::Reset();
         LoopbackCard::SetSpeed(4.0);
         m_oldDir = std::filesystem::current_path();

@@ -1,7 +1,7 @@
 // The audio engine on a real sound server: a private PulseAudio daemon whose
 // null sink's monitor is the capture side, so what the manager plays comes
 // back through its own capture.
-#include "AudioFixture.h"
+#include "tests/audio/AudioFixture.h"
 
 #include "devices/RecordIn.h"
 #include "devices/SoundOut.h"
@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         PrivatePulseTest::SetUp();
-        SetWaveBackend(WaveBackendKind::PulseAudio);
+        SetWaveBackend(nullptr);
         m_oldDir = std::filesystem::current_path();
         char tmpl[] = "/tmp/soundlab-engine-XXXXXX";
         m_dir = mkdtemp(tmpl);
@@ -40,7 +40,7 @@ protected:
         std::filesystem::current_path(m_oldDir);
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
-        SetWaveBackend(WaveBackendKind::Loopback);
+        LoopbackCard::Use();
         PrivatePulseTest::TearDown();
     }
 

@@ -1,4 +1,4 @@
-#include "AudioFixture.h"
+#include "tests/audio/AudioFixture.h"
 
 #include "audio/ToneGenerator.h"
 #include "devices/RecordIn.h"

@@ -1,10 +1,10 @@
 // Block copies, pattern fills, clip regions and object selection on memory
 // surfaces.
-#include "platform/CBitmap.h"
-#include "platform/CBrush.h"
-#include "platform/CDC.h"
-#include "platform/CPen.h"
-#include "platform/CRgn.h"
+#include "platform/gdi/CBitmap.h"
+#include "platform/gdi/CBrush.h"
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/CPen.h"
+#include "platform/gdi/CRgn.h"
 
 #include <gtest/gtest.h>
 

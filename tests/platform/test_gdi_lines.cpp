@@ -1,9 +1,9 @@
 // Lines on a memory surface: where LineTo puts pixels for thin, wide and
 // dotted pens.
-#include "platform/CBitmap.h"
-#include "platform/CDC.h"
-#include "platform/CPen.h"
-#include "platform/CRgn.h"
+#include "platform/gdi/CBitmap.h"
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/CPen.h"
+#include "platform/gdi/CRgn.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Text on a memory surface: cells, background modes, fonts and metrics.
-#include "platform/CBitmap.h"
-#include "platform/CDC.h"
-#include "platform/CFont.h"
+#include "platform/gdi/CBitmap.h"
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/CFont.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/CFile.h"
-#include "platform/Messages.h"
+#include "platform/core/CFile.h"
+#include "platform/core/Messages.h"
 
 #include <gtest/gtest.h>
 

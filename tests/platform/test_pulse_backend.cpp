@@ -1,6 +1,6 @@
 // The PulseAudio back end's device lists and opening rules, against a private
 // daemon and against servers that cannot be reached.
-#include "platform/PulseBackend.h"
+#include "platform/waveaudio/pulse/PulseBackend.h"
 #include "tests/support/PrivatePulseTest.h"
 #include "tests/support/ToneCheck.h"
 

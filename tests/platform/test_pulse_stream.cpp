@@ -1,7 +1,7 @@
 // The PulseAudio back end's streams against a private daemon: a tone played
 // comes back on the null sink's monitor, interrupts free blocked calls, start,
 // stop and reset act on the right audio, and a server that dies fails them.
-#include "platform/PulseBackend.h"
+#include "platform/waveaudio/pulse/PulseBackend.h"
 #include "tests/support/PrivatePulseTest.h"
 #include "tests/support/ToneCheck.h"
 

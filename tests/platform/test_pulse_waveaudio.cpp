@@ -1,7 +1,8 @@
 // The waveform-audio services on the PulseAudio back end, end to end: buffers
 // played with waveOutWrite through a private daemon come back through waveIn
 // on the null sink's monitor, at their frequency and scaled by the volume word.
-#include "platform/WaveAudio.h"
+#include "platform/waveaudio/WaveAudio.h"
+#include "platform/waveaudio/WaveBackend.h"
 #include "tests/support/PrivatePulseTest.h"
 #include "tests/support/ToneCheck.h"
 
@@ -114,7 +115,7 @@ class PulseWaveAudioTest : public PrivatePulseTest {
     {
         PrivatePulseTest::SetUp();
         m_oldBackend = GetWaveBackend();
-        SetWaveBackend(WaveBackendKind::PulseAudio);
+        SetWaveBackend(nullptr);
     }
     void TearDown() override
     {
@@ -124,7 +125,7 @@ class PulseWaveAudioTest : public PrivatePulseTest {
     }
 
   private:
-    WaveBackendKind m_oldBackend = WaveBackendKind::PulseAudio;
+    IWaveBackend* m_oldBackend = nullptr;
 };
 
 TEST_F(PulseWaveAudioTest, TonePlayedComesBackAtItsFrequencyScaledByTheVolumeWord)

@@ -1,10 +1,10 @@
 // Windows: creation, message maps, borders, painting order, z-order, the
 // screen image and messages to destroyed windows.
-#include "platform/CBrush.h"
-#include "platform/CDC.h"
-#include "platform/CPaintDC.h"
-#include "platform/CWnd.h"
-#include "platform/Screen.h"
+#include "platform/gdi/CBrush.h"
+#include "platform/gdi/CDC.h"
+#include "platform/wnd/CPaintDC.h"
+#include "platform/wnd/CWnd.h"
+#include "platform/wnd/Screen.h"
 
 #include <gtest/gtest.h>
 

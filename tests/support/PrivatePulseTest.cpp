@@ -1,4 +1,4 @@
-#include "PrivatePulseTest.h"
+#include "tests/support/PrivatePulseTest.h"
 
 void PrivatePulseTest::SetUp()
 {

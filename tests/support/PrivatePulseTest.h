@@ -3,7 +3,7 @@
 // daemon that will not start fails it.
 #pragma once
 
-#include "PrivatePulse.h"
+#include "tests/support/PrivatePulse.h"
 
 #include <gtest/gtest.h>
 

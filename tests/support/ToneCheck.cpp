@@ -1,4 +1,4 @@
-#include "ToneCheck.h"
+#include "tests/support/ToneCheck.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // check frequency, channel and level. Samples are interleaved 16-bit stereo.
 #pragma once
 
-#include "platform/WaveAudio.h"
+#include "platform/waveaudio/WaveAudio.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,14 +5,14 @@
 #pragma once
 
 #include "audio/AudioManager.h"
-#include "platform/CBitmap.h"
-#include "platform/CDC.h"
-#include "platform/CFont.h"
-#include "platform/CWnd.h"
-#include "platform/LoopbackCard.h"
-#include "platform/MessageBox.h"
-#include "platform/Screen.h"
-#include "platform/WaveAudio.h"
+#include "platform/gdi/CBitmap.h"
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/CFont.h"
+#include "platform/wnd/CWnd.h"
+#include "platform/waveaudio/loopback/LoopbackCard.h"
+#include "platform/wnd/MessageBox.h"
+#include "platform/wnd/Screen.h"
+#include "platform/waveaudio/WaveAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ class ViewTest : public ::testing::Test {
         s_workDir = mkdtemp(tmpl);
         std::filesystem::current_path(s_workDir); // "temp.wav" goes here
         SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
-        SetWaveBackend(WaveBackendKind::Loopback);
+        LoopbackCard::Use();
         LoopbackCard::Reset();
         g_pAudioManager = new CAudioManager(nullptr);
         g_pAudioManager->SetState(AUDIO_STOP_ALL);

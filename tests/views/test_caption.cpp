@@ -1,5 +1,5 @@
 // The caption strip: fill, read-out and unit, as its owner writes them.
-#include "ViewFixture.h"
+#include "tests/views/ViewFixture.h"
 
 #include "views/WaveShow.h"
 

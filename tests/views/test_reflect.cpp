@@ -1,6 +1,6 @@
 // The spectrum view: which bins each bar shows, bar heights, the DC bin, the
 // read-out and the rate it uses.
-#include "ViewFixture.h"
+#include "tests/views/ViewFixture.h"
 
 #include "views/Reflect.h"
 

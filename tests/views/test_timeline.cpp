@@ -1,6 +1,6 @@
 // The ruler: ticks, tick lengths, labels, narrow rulers and redrawing only
 // through the erase step.
-#include "ViewFixture.h"
+#include "tests/views/ViewFixture.h"
 
 #include "views/TimeLine.h"
 

@@ -1,6 +1,6 @@
 // Both views laid out as the host lays them out, one known buffer shown, the
 // picture saved as views.png in the test's build folder for a look by eye.
-#include "ViewFixture.h"
+#include "tests/views/ViewFixture.h"
 
 #include "views/Reflect.h"
 

@@ -1,5 +1,5 @@
 // The waveform view: plot geometry, background, scale values and the trace.
-#include "ViewFixture.h"
+#include "tests/views/ViewFixture.h"
 
 #include "views/WaveShow.h"
 

@@ -1,0 +1,63 @@
+// A file opened with the open flags of the class library, on POSIX files.
+// Each single call (read, write, seek, set length, close) holds the file's
+// lock, so one file object may be used from several threads at once; they
+// share one position. Opening for writing without a share flag that allows
+// others takes an exclusive advisory lock, so a second copy of the program
+// cannot write into the same file.
+#pragma once
+
+#include "platform/core/CString.h"
+#include "platform/core/WinTypes.h"
+
+#include <cstdint>
+#include <mutex>
+
+class CFile {
+public:
+    enum OpenFlags : UINT {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        shareCompat = 0x0000,
+        shareExclusive = 0x0010,
+        shareDenyWrite = 0x0020,
+        shareDenyRead = 0x0030,
+        shareDenyNone = 0x0040,
+        modeNoInherit = 0x0080,
+        modeCreate = 0x1000,
+        modeNoTruncate = 0x2000,
+        typeText = 0x4000,
+        typeBinary = 0x8000,
+    };
+    enum SeekPosition { begin = 0, current = 1, end = 2 };
+
+    CFile() = default;
+    ~CFile();
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // Returns FALSE when the file cannot be opened or is held by another writer;
+    // errno tells why.
+    BOOL Open(const char* path, UINT flags);
+    // Number of bytes read; 0 at the end of the file, on a read error and on a
+    // closed file. ReadFailed() tells a read error from the end of the file.
+    UINT Read(void* buf, UINT count);
+    // TRUE when every byte was written; FALSE on a closed file or a failed or
+    // short write (a full disk, for example).
+    BOOL Write(const void* buf, UINT count);
+    // New position, or -1 on a closed file or a failed seek.
+    int64_t Seek(int64_t offset, UINT from);
+    BOOL SetLength(uint64_t length);
+    int64_t GetLength() const;
+    int64_t GetPosition() const;
+    void Close();
+    bool IsOpen() const;
+    bool ReadFailed() const { return m_bReadFailed; }
+    const CString& GetFilePath() const { return m_strPath; }
+
+private:
+    mutable std::mutex m_mutex;
+    int m_fd = -1;
+    bool m_bReadFailed = false;
+    CString m_strPath;
+};

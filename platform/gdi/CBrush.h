@@ -1,0 +1,12 @@
+// A solid brush for PatBlt and FillRect.
+#pragma once
+
+#include "platform/gdi/CGdiObject.h"
+
+class CBrush : public CGdiObject {
+  public:
+    CBrush() = default;
+    explicit CBrush(COLORREF crColor) { CreateSolidBrush(crColor); }
+    BOOL CreateSolidBrush(COLORREF crColor);
+    BOOL CreateSysColorBrush(int nIndex);
+};

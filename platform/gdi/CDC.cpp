@@ -1,0 +1,542 @@
+#include "platform/gdi/CDC.h"
+
+#include "platform/gdi/CBitmap.h"
+#include "platform/gdi/CBrush.h"
+#include "platform/gdi/CFont.h"
+#include "platform/gdi/CPen.h"
+#include "platform/gdi/CRgn.h"
+#include "platform/gdi/DrawTarget.h"
+#include "platform/gdi/GdiRecord.h"
+#include "platform/gdi/PixelSurface.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Objects standing for the stock records, returned by SelectObject as the
+// previous selection of a fresh context and by SelectStockObject.
+template <class T> T* StockObject(int nIndex, CGdiRecord* pRecord)
+{
+    static T objects[DEFAULT_GUI_FONT + 2];
+    T& object = objects[nIndex];
+    if (object.m_hObject == nullptr)
+        object.Attach(pRecord);
+    return &object;
+}
+
+CPen* DefaultPen()
+{
+    return StockObject<CPen>(BLACK_PEN, CGdiRecord::Stock(BLACK_PEN));
+}
+CBrush* DefaultBrush()
+{
+    return StockObject<CBrush>(WHITE_BRUSH, CGdiRecord::Stock(WHITE_BRUSH));
+}
+CFont* DefaultFont()
+{
+    return StockObject<CFont>(SYSTEM_FONT, CGdiRecord::Stock(SYSTEM_FONT));
+}
+CBitmap* DefaultBitmap()
+{
+    return StockObject<CBitmap>(DEFAULT_GUI_FONT + 1, CGdiRecord::StockBitmap());
+}
+
+RECT SizedRect(int x, int y, int w, int h)
+{
+    return RECT{x, y, x + w, y + h};
+}
+
+} // namespace
+
+// Where a drawing call lands: a surface, the context's origin on it and the
+// clip rectangle, all in surface pixels.
+struct CDC::Target {
+    CPixelSurface* pSurface = nullptr;
+    int ox = 0;
+    int oy = 0;
+    RECT rcClip{};
+};
+
+CDC::CDC() = default;
+
+CDC::~CDC()
+{
+    DeleteDC();
+}
+
+BOOL CDC::CreateCompatibleDC(CDC* /*pDC*/)
+{
+    if (m_hDC != nullptr)
+        return FALSE;
+    m_hDC = reinterpret_cast<HDC>(this);
+    m_pBitmap = CGdiRecord::StockBitmap();
+    m_pBitmapObj = DefaultBitmap();
+    m_pPen = CGdiRecord::Stock(BLACK_PEN);
+    m_pPenObj = DefaultPen();
+    m_pBrush = CGdiRecord::Stock(WHITE_BRUSH);
+    m_pBrushObj = DefaultBrush();
+    m_pFont = CGdiRecord::Stock(SYSTEM_FONT);
+    m_pFontObj = DefaultFont();
+    return TRUE;
+}
+
+BOOL CDC::AttachToWindow(CDrawTarget* pWnd, bool bWholeWindow)
+{
+    if (m_hDC != nullptr || pWnd == nullptr || !pWnd->HasWindow())
+        return FALSE;
+    CreateCompatibleDC(nullptr);
+    m_pBitmap = nullptr;
+    m_pBitmapObj = nullptr;
+    m_pWnd = pWnd;
+    m_bWholeWindow = bWholeWindow;
+    pWnd->RegisterDC(this);
+    return TRUE;
+}
+
+void CDC::DetachFromWindow()
+{
+    m_pWnd = nullptr;
+}
+
+BOOL CDC::DeleteDC()
+{
+    if (m_hDC == nullptr)
+        return FALSE;
+    if (m_pWnd != nullptr)
+        m_pWnd->UnregisterDC(this);
+    m_pWnd = nullptr;
+    for (CGdiRecord** slot : {&m_pPen, &m_pBrush, &m_pFont, &m_pBitmap}) {
+        if (*slot != nullptr)
+            (*slot)->Release();
+        *slot = nullptr;
+    }
+    m_pPenObj = m_pBrushObj = m_pFontObj = m_pBitmapObj = nullptr;
+    m_bHaveClip = false;
+    m_hDC = nullptr;
+    return TRUE;
+}
+
+template <class T> T* CDC::SelectInto(CGdiRecord*& slot, CGdiObject*& slotObj, T* pNew, int kind)
+{
+    if (m_hDC == nullptr || pNew == nullptr || pNew->m_hObject == nullptr ||
+        static_cast<int>(pNew->m_hObject->m_kind) != kind)
+        return nullptr;
+    T* pOld = static_cast<T*>(slotObj);
+    pNew->m_hObject->AddRef();
+    if (slot != nullptr)
+        slot->Release();
+    slot = pNew->m_hObject;
+    slotObj = pNew;
+    return pOld;
+}
+
+CPen* CDC::SelectObject(CPen* pPen)
+{
+    return SelectInto(m_pPen, m_pPenObj, pPen, static_cast<int>(CGdiRecord::Kind::Pen));
+}
+
+CBrush* CDC::SelectObject(CBrush* pBrush)
+{
+    return SelectInto(m_pBrush, m_pBrushObj, pBrush, static_cast<int>(CGdiRecord::Kind::Brush));
+}
+
+CFont* CDC::SelectObject(CFont* pFont)
+{
+    return SelectInto(m_pFont, m_pFontObj, pFont, static_cast<int>(CGdiRecord::Kind::Font));
+}
+
+CBitmap* CDC::SelectObject(CBitmap* pBitmap)
+{
+    // Only a memory context draws on a bitmap.
+    if (m_pWnd != nullptr || m_pBitmap == nullptr)
+        return nullptr;
+    return SelectInto(m_pBitmap, m_pBitmapObj, pBitmap, static_cast<int>(CGdiRecord::Kind::Bitmap));
+}
+
+CGdiObject* CDC::SelectStockObject(int nIndex)
+{
+    CGdiRecord* r = CGdiRecord::Stock(nIndex);
+    if (m_hDC == nullptr || r == nullptr)
+        return nullptr;
+    switch (r->m_kind) {
+    case CGdiRecord::Kind::Pen:
+        return SelectObject(StockObject<CPen>(nIndex, r));
+    case CGdiRecord::Kind::Brush:
+        return SelectObject(StockObject<CBrush>(nIndex, r));
+    case CGdiRecord::Kind::Font:
+        return SelectObject(StockObject<CFont>(nIndex, r));
+    default:
+        return nullptr;
+    }
+}
+
+int CDC::SelectClipRgn(CRgn* pRgn)
+{
+    if (m_hDC == nullptr)
+        return RGN_ERROR;
+    if (pRgn == nullptr) {
+        m_bHaveClip = false;
+    } else {
+        if (pRgn->m_hObject == nullptr || pRgn->m_hObject->m_kind != CGdiRecord::Kind::Region)
+            return RGN_ERROR;
+        m_bHaveClip = true;
+        m_rcClip = pRgn->m_hObject->m_rcRegion;
+    }
+    RECT rc;
+    return GetClipBox(&rc);
+}
+
+bool CDC::Resolve(Target& t) const
+{
+    if (m_hDC == nullptr)
+        return false;
+    RECT area;
+    if (m_pWnd != nullptr) {
+        t.pSurface = m_pWnd->WindowSurface();
+        if (t.pSurface == nullptr)
+            return false;
+        area = m_bWholeWindow ? t.pSurface->Bounds() : m_pWnd->ClientAreaInWindow();
+        area = IntersectRects(area, t.pSurface->Bounds());
+    } else {
+        if (m_pBitmap == nullptr || !m_pBitmap->m_pSurface)
+            return false;
+        t.pSurface = m_pBitmap->m_pSurface.get();
+        area = t.pSurface->Bounds();
+    }
+    t.ox = area.left;
+    t.oy = area.top;
+    // A whole-window context keeps its origin at the window's corner even if
+    // the area were cut; a client context starts at the client corner.
+    if (m_pWnd != nullptr && m_bWholeWindow)
+        t.ox = t.oy = 0;
+    t.rcClip = area;
+    if (m_bHaveClip)
+        t.rcClip = IntersectRects(t.rcClip, OffsetRectBy(m_rcClip, t.ox, t.oy));
+    return true;
+}
+
+void CDC::Drawn(const RECT& rcSurface)
+{
+    if (m_pWnd != nullptr && !IsEmptyRect(rcSurface))
+        m_pWnd->SurfaceDrawn(rcSurface);
+}
+
+int CDC::GetClipBox(LPRECT lpRect) const
+{
+    Target t;
+    if (lpRect == nullptr || !Resolve(t))
+        return RGN_ERROR;
+    *lpRect = OffsetRectBy(t.rcClip, -t.ox, -t.oy);
+    return IsEmptyRect(t.rcClip) ? NULLREGION : SIMPLEREGION;
+}
+
+const CPixelSurface* CDC::GetSurface() const
+{
+    Target t;
+    return Resolve(t) ? t.pSurface : nullptr;
+}
+
+RECT CDC::GetSurfaceArea() const
+{
+    Target t;
+    if (!Resolve(t))
+        return RECT{0, 0, 0, 0};
+    if (m_pWnd != nullptr && !m_bWholeWindow)
+        return IntersectRects(m_pWnd->ClientAreaInWindow(), t.pSurface->Bounds());
+    return t.pSurface->Bounds();
+}
+
+void CDC::FillArea(const Target& t, const RECT& rcLogical, COLORREF color)
+{
+    const RECT rc = IntersectRects(OffsetRectBy(rcLogical, t.ox, t.oy), t.rcClip);
+    if (IsEmptyRect(rc))
+        return;
+    t.pSurface->Fill(rc, CPixelSurface::FromColorRef(color));
+    Drawn(rc);
+}
+
+BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop)
+{
+    if (dwRop == PATCOPY || dwRop == BLACKNESS || dwRop == WHITENESS)
+        return PatBlt(x, y, nWidth, nHeight, dwRop);
+    Target dst;
+    Target src;
+    if (dwRop != SRCCOPY || pSrcDC == nullptr || !Resolve(dst) || !pSrcDC->Resolve(src))
+        return FALSE;
+    if (nWidth <= 0 || nHeight <= 0)
+        return TRUE;
+    // The source block, cut to what the source surface holds, moved to where
+    // it lands; then cut to the destination's clip.
+    RECT rcSrc = IntersectRects(SizedRect(xSrc + src.ox, ySrc + src.oy, nWidth, nHeight), pSrcDC->GetSurfaceArea());
+    const int dx = (x + dst.ox) - (xSrc + src.ox);
+    const int dy = (y + dst.oy) - (ySrc + src.oy);
+    RECT rcDst = IntersectRects(OffsetRectBy(rcSrc, dx, dy), dst.rcClip);
+    if (IsEmptyRect(rcDst))
+        return TRUE;
+    rcSrc = OffsetRectBy(rcDst, -dx, -dy);
+    dst.pSurface->Copy(rcDst.left, rcDst.top, *src.pSurface, rcSrc);
+    Drawn(rcDst);
+    return TRUE;
+}
+
+BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop)
+{
+    Target t;
+    if (!Resolve(t))
+        return FALSE;
+    if (nWidth < 0) {
+        x += nWidth;
+        nWidth = -nWidth;
+    }
+    if (nHeight < 0) {
+        y += nHeight;
+        nHeight = -nHeight;
+    }
+    COLORREF color;
+    switch (dwRop) {
+    case PATCOPY:
+        if (m_pBrush == nullptr || m_pBrush->m_bNullBrush)
+            return TRUE;
+        color = m_pBrush->m_color;
+        break;
+    case BLACKNESS:
+        color = RGB(0, 0, 0);
+        break;
+    case WHITENESS:
+        color = RGB(255, 255, 255);
+        break;
+    default:
+        return FALSE;
+    }
+    FillArea(t, SizedRect(x, y, nWidth, nHeight), color);
+    return TRUE;
+}
+
+void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush)
+{
+    Target t;
+    if (lpRect == nullptr || pBrush == nullptr || pBrush->m_hObject == nullptr || pBrush->m_hObject->m_bNullBrush ||
+        !Resolve(t))
+        return;
+    FillArea(t, *lpRect, pBrush->m_hObject->m_color);
+}
+
+void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr)
+{
+    Target t;
+    if (lpRect != nullptr && Resolve(t))
+        FillArea(t, *lpRect, clr);
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr)
+{
+    const RECT rc = SizedRect(x, y, cx, cy);
+    FillSolidRect(&rc, clr);
+}
+
+POINT CDC::MoveTo(int x, int y)
+{
+    const POINT old = m_ptCurrent;
+    m_ptCurrent = POINT{x, y};
+    return old;
+}
+
+BOOL CDC::LineTo(int x, int y)
+{
+    Target t;
+    const POINT from = m_ptCurrent;
+    m_ptCurrent = POINT{x, y};
+    if (!Resolve(t) || m_pPen == nullptr)
+        return FALSE;
+    const DWORD style = m_pPen->m_dwPenStyle & PS_STYLE_MASK;
+    if (style == PS_NULL || (from.x == x && from.y == y))
+        return TRUE;
+    const bool dotted = style == PS_DOT;
+    const int w = dotted ? 1 : m_pPen->m_nPenWidth;
+    const int lead = w / 2; // pixels of the nib left of / above the line
+    const uint32_t ink = CPixelSurface::FromColorRef(m_pPen->m_color);
+    const uint32_t paper = CPixelSurface::FromColorRef(m_crBk);
+    const bool fillGaps = m_nBkMode == OPAQUE;
+    const RECT& clip = t.rcClip;
+    CPixelSurface& s = *t.pSurface;
+
+    int x0 = from.x + t.ox;
+    int y0 = from.y + t.oy;
+    const int x1 = x + t.ox;
+    const int y1 = y + t.oy;
+
+    // The pixels the line passes over, from its first point up to the last
+    // one before its end point.
+    RECT rcPath{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
+    if (x0 == x1 || y0 == y1) {
+        // Axis-aligned solid line: one rectangle.
+        if (!dotted) {
+            if (x0 == x1)
+                rcPath = y1 > y0 ? RECT{x0, y0, x0 + 1, y1} : RECT{x0, y1 + 1, x0 + 1, y0 + 1};
+            else
+                rcPath = x1 > x0 ? RECT{x0, y0, x1, y0 + 1} : RECT{x1 + 1, y0, x0 + 1, y0 + 1};
+            const RECT rc = IntersectRects(
+                RECT{rcPath.left - lead, rcPath.top - lead, rcPath.right - lead + w - 1, rcPath.bottom - lead + w - 1},
+                clip);
+            if (!IsEmptyRect(rc)) {
+                s.Fill(rc, ink);
+                Drawn(rc);
+            }
+            return TRUE;
+        }
+    }
+
+    const int dx = std::abs(x1 - x0);
+    const int sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0);
+    const int sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (int n = 0; !(x0 == x1 && y0 == y1); ++n) {
+        const bool on = !dotted || (n % 2) == 0;
+        if (on || fillGaps) {
+            const uint32_t px = on ? ink : paper;
+            const int left = std::max(x0 - lead, static_cast<int>(clip.left));
+            const int right = std::min(x0 - lead + w, static_cast<int>(clip.right));
+            const int top = std::max(y0 - lead, static_cast<int>(clip.top));
+            const int bottom = std::min(y0 - lead + w, static_cast<int>(clip.bottom));
+            for (int yy = top; yy < bottom; ++yy) {
+                uint32_t* row = s.Row(yy);
+                for (int xx = left; xx < right; ++xx)
+                    row[xx] = px;
+            }
+        }
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+    // What the nib can have reached: the path's box grown by the nib.
+    Drawn(IntersectRects(
+        RECT{rcPath.left - lead, rcPath.top - lead, rcPath.right - lead + w - 1, rcPath.bottom - lead + w - 1}, clip));
+    return TRUE;
+}
+
+BOOL CDC::TextOut(int x, int y, LPCSTR lpszString, int nCount)
+{
+    return ExtTextOut(x, y, 0, nullptr, lpszString, nCount < 0 ? 0 : static_cast<UINT>(nCount), nullptr);
+}
+
+BOOL CDC::TextOut(int x, int y, const CString& str)
+{
+    return TextOut(x, y, str, str.GetLength());
+}
+
+BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszString, UINT nCount, const int* lpDxWidths)
+{
+    Target t;
+    if (!Resolve(t) || m_pFont == nullptr || lpDxWidths != nullptr || (nCount > 0 && lpszString == nullptr))
+        return FALSE;
+    // The count is in bytes; never read past the string's end.
+    const int n = lpszString == nullptr ? 0 : static_cast<int>(strnlen(lpszString, nCount));
+    RECT clip = t.rcClip;
+    if (lpRect != nullptr) {
+        if (nOptions & ETO_OPAQUE)
+            FillArea(t, *lpRect, m_crBk);
+        if (nOptions & ETO_CLIPPED)
+            clip = IntersectRects(clip, OffsetRectBy(*lpRect, t.ox, t.oy));
+    }
+    if (n == 0)
+        return TRUE;
+    const CFontFace& face = m_pFont->Face();
+    const int cx = face.TextWidth(lpszString, n);
+    const RECT cell = SizedRect(x + t.ox, y + t.oy, cx, face.Metrics().tmHeight);
+    if (m_nBkMode == OPAQUE) {
+        const RECT rc = IntersectRects(cell, clip);
+        t.pSurface->Fill(rc, CPixelSurface::FromColorRef(m_crBk));
+    }
+    face.DrawGlyphs(*t.pSurface, cell.left, cell.top, lpszString, n, m_crText, clip);
+    // Glyphs may overhang their cell by a pixel or two.
+    Drawn(IntersectRects(RECT{cell.left - 2, cell.top, cell.right + 2, cell.bottom}, clip));
+    return TRUE;
+}
+
+BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, const CString& str, const int* lpDxWidths)
+{
+    return ExtTextOut(x, y, nOptions, lpRect, str, static_cast<UINT>(str.GetLength()), lpDxWidths);
+}
+
+COLORREF CDC::SetTextColor(COLORREF crColor)
+{
+    const COLORREF old = m_crText;
+    m_crText = crColor;
+    return old;
+}
+
+COLORREF CDC::SetBkColor(COLORREF crColor)
+{
+    const COLORREF old = m_crBk;
+    m_crBk = crColor;
+    return old;
+}
+
+int CDC::SetBkMode(int nBkMode)
+{
+    if (nBkMode != OPAQUE && nBkMode != TRANSPARENT)
+        return 0;
+    const int old = m_nBkMode;
+    m_nBkMode = nBkMode;
+    return old;
+}
+
+BOOL CDC::GetTextMetrics(LPTEXTMETRIC lpMetrics) const
+{
+    if (m_hDC == nullptr || m_pFont == nullptr || lpMetrics == nullptr)
+        return FALSE;
+    *lpMetrics = m_pFont->Face().Metrics();
+    return TRUE;
+}
+
+SIZE CDC::GetTextExtent(LPCSTR lpszString, int nCount) const
+{
+    if (m_hDC == nullptr || m_pFont == nullptr || lpszString == nullptr || nCount <= 0)
+        return SIZE{0, m_pFont != nullptr ? m_pFont->Face().Metrics().tmHeight : 0};
+    const int n = static_cast<int>(strnlen(lpszString, static_cast<size_t>(nCount)));
+    const CFontFace& face = m_pFont->Face();
+    return SIZE{face.TextWidth(lpszString, n), face.Metrics().tmHeight};
+}
+
+SIZE CDC::GetTextExtent(const CString& str) const
+{
+    return GetTextExtent(str, str.GetLength());
+}
+
+bool CDC::ResolvePixel(int x, int y, Target& t, int& sx, int& sy) const
+{
+    if (!Resolve(t))
+        return false;
+    sx = x + t.ox;
+    sy = y + t.oy;
+    return sx >= t.rcClip.left && sx < t.rcClip.right && sy >= t.rcClip.top && sy < t.rcClip.bottom;
+}
+
+COLORREF CDC::GetPixel(int x, int y) const
+{
+    Target t;
+    int sx, sy;
+    if (!ResolvePixel(x, y, t, sx, sy))
+        return CLR_INVALID;
+    return CPixelSurface::ToColorRef(t.pSurface->Row(sy)[sx]);
+}
+
+COLORREF CDC::SetPixel(int x, int y, COLORREF crColor)
+{
+    Target t;
+    int sx, sy;
+    if (!ResolvePixel(x, y, t, sx, sy))
+        return CLR_INVALID;
+    t.pSurface->Row(sy)[sx] = CPixelSurface::FromColorRef(crColor);
+    Drawn(RECT{sx, sy, sx + 1, sy + 1});
+    return crColor;
+}

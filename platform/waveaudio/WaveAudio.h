@@ -1,0 +1,139 @@
+// The waveform-audio services: capture (waveIn*), playback (waveOut*), the
+// format and buffer records and the output volume word.
+//
+// Each open device has a worker thread of its own. It moves the queued buffers
+// through the sound back end and calls the device's callback there (WIM_DATA,
+// WOM_DONE, the open and close messages). A reset hands back every queued
+// buffer as done, a capture buffer with the bytes recorded so far. A reset or
+// close called from inside the device's own callback does not wait for itself;
+// called on the user-interface thread, the wait keeps handling sent messages.
+//
+// The back end is PulseAudio by default (capture from the server's default
+// source, playback to its default sink); tests select the in-process loopback
+// sound card with SetWaveBackend.
+#pragma once
+
+#include "platform/core/WinTypes.h"
+
+typedef UINT MMRESULT;
+
+struct HWAVEIN__;
+typedef HWAVEIN__* HWAVEIN;
+typedef HWAVEIN* LPHWAVEIN;
+struct HWAVEOUT__;
+typedef HWAVEOUT__* HWAVEOUT;
+typedef HWAVEOUT* LPHWAVEOUT;
+
+#pragma pack(push, 1)
+struct WAVEFORMATEX {
+    WORD wFormatTag;
+    WORD nChannels;
+    DWORD nSamplesPerSec;
+    DWORD nAvgBytesPerSec;
+    WORD nBlockAlign;
+    WORD wBitsPerSample;
+    WORD cbSize;
+};
+#pragma pack(pop)
+static_assert(sizeof(WAVEFORMATEX) == 18, "format record is 18 bytes");
+typedef WAVEFORMATEX* LPWAVEFORMATEX;
+
+// The buffer header. The services accept sizeof(WAVEHDR) or the 32 bytes of the
+// platform the program was written for as its record size.
+struct WAVEHDR {
+    LPSTR lpData;
+    DWORD dwBufferLength;
+    DWORD dwBytesRecorded;
+    DWORD_PTR dwUser;
+    DWORD dwFlags;
+    DWORD dwLoops;
+    WAVEHDR* lpNext;
+    DWORD_PTR reserved;
+};
+typedef WAVEHDR* LPWAVEHDR;
+constexpr UINT WAVEHDR_PLATFORM_SIZE = 32;
+
+struct WAVEINCAPSA {
+    WORD wMid;
+    WORD wPid;
+    UINT vDriverVersion;
+    CHAR szPname[32];
+    DWORD dwFormats;
+    WORD wChannels;
+    WORD wReserved1;
+};
+static_assert(sizeof(WAVEINCAPSA) == 48, "capability record is 48 bytes");
+typedef WAVEINCAPSA* LPWAVEINCAPSA;
+
+constexpr WORD WAVE_FORMAT_PCM = 1;
+constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu;
+
+constexpr DWORD CALLBACK_NULL = 0x00000000;
+constexpr DWORD CALLBACK_FUNCTION = 0x00030000;
+
+constexpr DWORD WHDR_DONE = 0x00000001;
+constexpr DWORD WHDR_PREPARED = 0x00000002;
+constexpr DWORD WHDR_INQUEUE = 0x00000010;
+
+// Standard formats of the capability record (16-bit stereo ones among them).
+constexpr DWORD WAVE_FORMAT_1S16 = 0x00000008;
+constexpr DWORD WAVE_FORMAT_2S16 = 0x00000080;
+constexpr DWORD WAVE_FORMAT_4S16 = 0x00000800;
+constexpr DWORD WAVE_FORMAT_48S16 = 0x00008000;
+
+constexpr MMRESULT MMSYSERR_NOERROR = 0;
+constexpr MMRESULT MMSYSERR_ERROR = 1;
+constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
+constexpr MMRESULT MMSYSERR_ALLOCATED = 4;
+constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
+constexpr MMRESULT MMSYSERR_NODRIVER = 6;
+constexpr MMRESULT MMSYSERR_NOMEM = 7;
+constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
+constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+constexpr MMRESULT WAVERR_BADFORMAT = 32;
+constexpr MMRESULT WAVERR_STILLPLAYING = 33;
+constexpr MMRESULT WAVERR_UNPREPARED = 34;
+
+constexpr UINT MM_WOM_OPEN = 0x3BB;
+constexpr UINT MM_WOM_CLOSE = 0x3BC;
+constexpr UINT MM_WOM_DONE = 0x3BD;
+constexpr UINT MM_WIM_OPEN = 0x3BE;
+constexpr UINT MM_WIM_CLOSE = 0x3BF;
+constexpr UINT MM_WIM_DATA = 0x3C0;
+constexpr UINT WOM_OPEN = MM_WOM_OPEN;
+constexpr UINT WOM_CLOSE = MM_WOM_CLOSE;
+constexpr UINT WOM_DONE = MM_WOM_DONE;
+constexpr UINT WIM_OPEN = MM_WIM_OPEN;
+constexpr UINT WIM_CLOSE = MM_WIM_CLOSE;
+constexpr UINT WIM_DATA = MM_WIM_DATA;
+
+typedef void (*WAVEINPROC)(HWAVEIN hwi, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1, DWORD_PTR dwParam2);
+typedef void (*WAVEOUTPROC)(HWAVEOUT hwo, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1,
+                            DWORD_PTR dwParam2);
+
+UINT waveInGetNumDevs();
+MMRESULT waveInGetDevCapsA(UINT_PTR uDeviceID, LPWAVEINCAPSA pwic, UINT cbwic);
+MMRESULT waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
+                    DWORD_PTR dwInstance, DWORD fdwOpen);
+MMRESULT waveInPrepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh);
+MMRESULT waveInUnprepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh);
+MMRESULT waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh);
+MMRESULT waveInStart(HWAVEIN hwi);
+MMRESULT waveInStop(HWAVEIN hwi);
+MMRESULT waveInReset(HWAVEIN hwi);
+MMRESULT waveInClose(HWAVEIN hwi);
+
+UINT waveOutGetNumDevs();
+MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
+                     DWORD_PTR dwInstance, DWORD fdwOpen);
+MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
+MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
+MMRESULT waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
+MMRESULT waveOutPause(HWAVEOUT hwo);
+MMRESULT waveOutRestart(HWAVEOUT hwo);
+MMRESULT waveOutReset(HWAVEOUT hwo);
+MMRESULT waveOutClose(HWAVEOUT hwo);
+// The volume word of output device 0 (a null handle) or of an open device:
+// left channel in the low 16 bits, right in the high 16 bits, 0xFFFF loudest.
+MMRESULT waveOutGetVolume(HWAVEOUT hwo, DWORD* pdwVolume);
+MMRESULT waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume);

@@ -1,0 +1,53 @@
+// What a sound back end gives the waveform-audio services: device lists and
+// open streams that move bytes. The services (WaveAudio.cpp) add the buffer
+// queues, the worker threads and the callbacks on top, the same for every back
+// end. Internal to platform/.
+#pragma once
+
+#include "platform/waveaudio/WaveAudio.h"
+
+#include <memory>
+
+// One open stream to the sound hardware. Read and Write are called only by the
+// device's worker thread and move small chunks (about 10 ms), so that a stop
+// or reset is acted on quickly. Interrupt, Stop and Reset come from other
+// threads.
+class IWaveStream {
+public:
+    virtual ~IWaveStream() = default;
+    // Capture: fills buf with exactly `bytes` bytes of audio, blocking at the
+    // pace of the hardware. Returns bytes, 0 when interrupted, -1 when the
+    // stream has failed for good.
+    virtual int Read(void* buf, int bytes) = 0;
+    // Playback: hands `bytes` bytes to the hardware, blocking while its buffer
+    // is full. Returns bytes, 0 when interrupted, -1 when the stream failed.
+    virtual int Write(const void* buf, int bytes) = 0;
+    // Capture begins (waveInStart) and pauses (waveInStop).
+    virtual bool Start() = 0;
+    virtual bool Stop() = 0;
+    // Drops audio held in the stream's own buffers (waveInReset, waveOutReset).
+    virtual bool Reset() = 0;
+    // Makes a blocked Read or Write return 0 soon; the next call blocks again.
+    virtual void Interrupt() = 0;
+};
+
+class IWaveBackend {
+public:
+    virtual ~IWaveBackend() = default;
+    virtual UINT InputDeviceCount() = 0;
+    virtual bool InputDeviceCaps(UINT id, WAVEINCAPSA* caps) = 0;
+    virtual UINT OutputDeviceCount() = 0;
+    // deviceId is WAVE_MAPPER or a device number. On failure returns null and
+    // sets *err.
+    virtual std::unique_ptr<IWaveStream> OpenInput(UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err) = 0;
+    virtual std::unique_ptr<IWaveStream> OpenOutput(UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err) = 0;
+};
+
+// Chooses the back end for devices opened from now on; null means the default,
+// the desktop's sound server (PulseAudio). Tests put the loopback card here.
+void SetWaveBackend(IWaveBackend* pBackend);
+IWaveBackend* GetWaveBackend();
+
+// Buffers queued on an open device and not yet handed back (-1 for an unknown
+// handle); for tests that check that buffers stay in circulation.
+int WaveQueuedBuffers(const void* hDevice);

@@ -1,0 +1,276 @@
+#include "platform/waveaudio/pulse/PulseStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Playback keeps about this much queued on the server: enough to ride out a
+// late worker, little enough that a buffer handed over is heard soon after.
+constexpr pa_usec_t kPlaybackLatencyUsec = 80 * 1000;
+// Playback (re)starts once this much is queued.
+constexpr pa_usec_t kPlaybackPrebufUsec = 20 * 1000;
+constexpr pa_usec_t kPlaybackRequestUsec = 10 * 1000;
+// Capture arrives in pieces of this length, matching the worker's chunks.
+constexpr pa_usec_t kCaptureFragmentUsec = 10 * 1000;
+// Captured audio nobody reads is dropped beyond this much.
+constexpr pa_usec_t kCaptureMaxUsec = 2000 * 1000;
+
+constexpr size_t kFrameBytes = 4;
+
+} // namespace
+
+CPulseStream::CPulseStream(bool capture) : m_bCapture(capture) {}
+
+CPulseStream::~CPulseStream()
+{
+    if (m_pStream == nullptr)
+        return;
+    CPulseConnection::Guard lock(m_conn);
+    pa_stream_set_state_callback(m_pStream, nullptr, nullptr);
+    pa_stream_set_read_callback(m_pStream, nullptr, nullptr);
+    pa_stream_set_write_callback(m_pStream, nullptr, nullptr);
+    pa_stream_disconnect(m_pStream);
+    pa_stream_unref(m_pStream);
+    m_pStream = nullptr;
+}
+
+std::unique_ptr<CPulseStream> CPulseStream::Open(bool capture, UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err)
+{
+    std::unique_ptr<CPulseStream> stream(new CPulseStream(capture));
+    const MMRESULT result = stream->Connect(deviceId, fmt);
+    if (err != nullptr)
+        *err = result;
+    if (result != MMSYSERR_NOERROR)
+        return nullptr;
+    return stream;
+}
+
+MMRESULT CPulseStream::Connect(UINT deviceId, const WAVEFORMATEX& fmt)
+{
+    if (!m_conn.Connect())
+        return MMSYSERR_NODRIVER;
+    CPulseConnection::Guard lock(m_conn);
+
+    std::string device;
+    if (deviceId != WAVE_MAPPER) {
+        const std::vector<PulseDeviceInfo> devices = m_conn.ListDevices(m_bCapture);
+        if (deviceId >= devices.size())
+            return m_conn.Failed() ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
+        device = devices[deviceId].name;
+    }
+
+    pa_sample_spec spec;
+    spec.format = PA_SAMPLE_S16LE;
+    spec.channels = 2;
+    spec.rate = fmt.nSamplesPerSec;
+    pa_channel_map map;
+    pa_channel_map_init_stereo(&map);
+    m_pStream = pa_stream_new(m_conn.Context(), m_bCapture ? "Capture" : "Playback", &spec, &map);
+    if (m_pStream == nullptr)
+        return MMSYSERR_ERROR;
+    pa_stream_set_state_callback(m_pStream, &CPulseStream::OnStreamEvent, this);
+
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(-1);
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    const char* dev = device.empty() ? nullptr : device.c_str();
+    int rc;
+    if (m_bCapture) {
+        pa_stream_set_read_callback(m_pStream, &CPulseStream::OnStreamRequest, this);
+        attr.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(kCaptureMaxUsec, &spec));
+        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kCaptureFragmentUsec, &spec));
+        rc = pa_stream_connect_record(
+            m_pStream, dev, &attr, static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY));
+    } else {
+        pa_stream_set_write_callback(m_pStream, &CPulseStream::OnStreamRequest, this);
+        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kPlaybackLatencyUsec, &spec));
+        attr.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(kPlaybackPrebufUsec, &spec));
+        attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kPlaybackRequestUsec, &spec));
+        rc = pa_stream_connect_playback(m_pStream, dev, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
+    }
+    if (rc < 0)
+        return MMSYSERR_ERROR;
+    const bool ready = m_conn.WaitUntil([this] { return pa_stream_get_state(m_pStream) == PA_STREAM_READY; },
+                                        CPulseConnection::kTimeout);
+    if (!ready) {
+        if (m_conn.Failed())
+            return MMSYSERR_NODRIVER;
+        return pa_context_errno(m_conn.Context()) == PA_ERR_NOENTITY ? MMSYSERR_BADDEVICEID : MMSYSERR_ERROR;
+    }
+
+    if (!m_bCapture) {
+        // A write waits for room for all of it, so that an interrupted write
+        // leaves nothing half sent. That is only safe while the queue it waits
+        // on can still reach the start threshold; longer writes go in pieces.
+        const pa_buffer_attr* actual = pa_stream_get_buffer_attr(m_pStream);
+        if (actual != nullptr && actual->tlength > actual->prebuf)
+            m_wholeWriteBytes = std::min<size_t>(actual->tlength - actual->prebuf, actual->tlength / 2);
+    }
+    return MMSYSERR_NOERROR;
+}
+
+bool CPulseStream::StreamFailed() const
+{
+    return m_conn.Failed() || pa_stream_get_state(m_pStream) != PA_STREAM_READY;
+}
+
+void CPulseStream::PullCaptured(size_t want)
+{
+    while (m_pending.size() < want) {
+        const void* data = nullptr;
+        size_t length = 0;
+        if (pa_stream_readable_size(m_pStream) == 0 || pa_stream_peek(m_pStream, &data, &length) < 0 || length == 0)
+            return;
+        if (data != nullptr)
+            m_pending.insert(m_pending.end(), static_cast<const char*>(data), static_cast<const char*>(data) + length);
+        else
+            m_pending.insert(m_pending.end(), length, 0); // a hole in the record: silence keeps the time right
+        pa_stream_drop(m_pStream);
+    }
+}
+
+void CPulseStream::DropCaptured()
+{
+    m_pending.clear();
+    const void* data = nullptr;
+    size_t length = 0;
+    while (pa_stream_readable_size(m_pStream) > 0 && pa_stream_peek(m_pStream, &data, &length) == 0 && length > 0)
+        pa_stream_drop(m_pStream);
+}
+
+int CPulseStream::Read(void* buf, int bytes)
+{
+    if (!m_bCapture || bytes < 0)
+        return -1;
+    const auto want = static_cast<size_t>(bytes);
+    CPulseConnection::Guard lock(m_conn);
+    for (;;) {
+        if (m_bInterrupted) {
+            m_bInterrupted = false;
+            return 0;
+        }
+        if (StreamFailed())
+            return -1;
+        // Capture hands out audio only while started, and nothing from
+        // before a reset that is still under way.
+        if (m_bStarted && !m_bFlushing) {
+            PullCaptured(want);
+            if (m_pending.size() >= want) {
+                std::memcpy(buf, m_pending.data(), want);
+                m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(want));
+                return bytes;
+            }
+        }
+        m_conn.Wait();
+    }
+}
+
+int CPulseStream::Write(const void* buf, int bytes)
+{
+    if (m_bCapture || bytes < 0)
+        return -1;
+    CPulseConnection::Guard lock(m_conn);
+    // The server takes whole frames only; a partial frame at the end waits
+    // for the next write.
+    const char* p = static_cast<const char*>(buf);
+    auto left = static_cast<size_t>(bytes);
+    std::vector<char> joined;
+    if (!m_carry.empty()) {
+        joined = m_carry;
+        joined.insert(joined.end(), p, p + left);
+        p = joined.data();
+        left = joined.size();
+    }
+    const size_t tail = left % kFrameBytes;
+    left -= tail;
+    const bool whole = left <= m_wholeWriteBytes;
+    const char* const start = p;
+    while (left > 0) {
+        if (m_bInterrupted) {
+            m_bInterrupted = false;
+            if (p != start)
+                m_carry.clear(); // already sent with the first piece
+            return 0;
+        }
+        if (StreamFailed())
+            return -1;
+        const size_t room = pa_stream_writable_size(m_pStream);
+        if (room == static_cast<size_t>(-1))
+            return -1;
+        const size_t n = whole ? (room >= left ? left : 0) : std::min(room, left) / kFrameBytes * kFrameBytes;
+        if (n == 0) {
+            m_conn.Wait();
+            continue;
+        }
+        if (pa_stream_write(m_pStream, p, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return -1;
+        p += n;
+        left -= n;
+    }
+    m_carry.assign(p, p + tail);
+    return bytes;
+}
+
+bool CPulseStream::Cork(bool pause)
+{
+    if (StreamFailed())
+        return false;
+    return m_conn.WaitOperation(pa_stream_cork(m_pStream, pause ? 1 : 0, nullptr, nullptr), CPulseConnection::kTimeout);
+}
+
+bool CPulseStream::Start()
+{
+    CPulseConnection::Guard lock(m_conn);
+    m_bStarted = true;
+    m_conn.Signal();
+    return Cork(false);
+}
+
+bool CPulseStream::Stop()
+{
+    CPulseConnection::Guard lock(m_conn);
+    m_bStarted = false;
+    m_conn.Signal();
+    return Cork(true);
+}
+
+bool CPulseStream::Reset()
+{
+    CPulseConnection::Guard lock(m_conn);
+    if (StreamFailed())
+        return false;
+    m_bFlushing = true;
+    m_carry.clear();
+    if (m_bCapture)
+        DropCaptured();
+    const bool ok = m_conn.WaitOperation(pa_stream_flush(m_pStream, nullptr, nullptr), CPulseConnection::kTimeout);
+    // What arrived before the server confirmed the flush was recorded before
+    // the reset.
+    if (m_bCapture && !StreamFailed())
+        DropCaptured();
+    m_bFlushing = false;
+    m_conn.Signal();
+    return ok;
+}
+
+void CPulseStream::Interrupt()
+{
+    CPulseConnection::Guard lock(m_conn);
+    m_bInterrupted = true;
+    m_conn.Signal();
+}
+
+void CPulseStream::OnStreamEvent(pa_stream*, void* userdata)
+{
+    static_cast<CPulseStream*>(userdata)->m_conn.Signal();
+}
+
+void CPulseStream::OnStreamRequest(pa_stream*, size_t, void* userdata)
+{
+    static_cast<CPulseStream*>(userdata)->m_conn.Signal();
+}

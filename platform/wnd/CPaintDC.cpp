@@ -1,0 +1,12 @@
+#include "platform/wnd/CPaintDC.h"
+
+#include "platform/wnd/CWnd.h"
+
+CPaintDC::CPaintDC(CWnd* pWnd)
+{
+    if (pWnd == nullptr || pWnd->m_hWnd == nullptr)
+        return;
+    pWnd->PrepareToPaint(&m_ps);
+    AttachToWindow(pWnd, false);
+    m_ps.hdc = m_hDC;
+}

@@ -1,0 +1,210 @@
+// A window: the base of every window, dialog and control of the program. It
+// answers messages through its message map (MessageMap.h), paints through
+// WM_ERASEBKGND and WM_PAINT, and keeps its own pixels: a surface the size of
+// the window, border included, that GetDC, GetWindowDC and CPaintDC draw on.
+//
+// What reaches the screen: each top-level window (one without a parent) has a
+// Qt widget showing a screen image of its area. Whenever a window draws on
+// its own pixels, the drawn part is copied into its top-level's screen image
+// at the window's place, cut to its parent's client area, provided the window
+// and all its ancestors are visible. As with the original platform's windows
+// without WS_CLIPSIBLINGS, overlapping siblings show what was drawn last; the
+// pending painting of one pass runs parents first, then the children from the
+// bottom of the z-order to its top. Invalidating a window without
+// WS_CLIPCHILDREN invalidates its children too, so that they are painted
+// again over the parent's fresh background.
+//
+// Painting: InvalidateRect marks the whole client area (the rectangle is not
+// kept) and asks for one paint pass, run later on the user-interface thread
+// with the posted messages: if erasing was asked for, the window gets one
+// WM_ERASEBKGND (with a client-area context; the default handling fills it
+// with the class's background brush, if it has one), then one WM_PAINT.
+// UpdateWindow runs the window's pending painting at once.
+//
+// Borders: WS_EX_STATICEDGE draws one pixel, WS_EX_CLIENTEDGE two, WS_BORDER
+// (child windows) one; the client area lies inside all of them. Top-level
+// windows get their frame and caption from the desktop's window manager.
+#pragma once
+
+#include "platform/core/CString.h"
+#include "platform/gdi/DrawTarget.h"
+#include "platform/wnd/MessageMap.h"
+
+#include <memory>
+#include <vector>
+
+class CDC;
+class CPaintDC;
+class CPixelSurface;
+class CWindowWidget;
+class CDataExchange;
+class CCreateContext;
+class QWidget;
+
+class CWnd : public CMessageTarget, public CDrawTarget {
+  public:
+    CWnd();
+    ~CWnd() override;
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    HWND m_hWnd = nullptr;
+    operator HWND() const { return m_hWnd; }
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    // The window object of a handle, or null.
+    static CWnd* FromHandle(HWND hWnd);
+    static CWnd* FromHandlePermanent(HWND hWnd) { return FromHandle(hWnd); }
+
+    // Stand for HWND_TOP and HWND_BOTTOM in SetWindowPos.
+    static const CWnd wndTop;
+    static const CWnd wndBottom;
+
+    // Creates the window; WM_CREATE has been handled when these return. A
+    // child window (WS_CHILD) needs a parent. Returns FALSE when the class is
+    // unknown, the parent is missing or WM_CREATE answered −1.
+    virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
+                          int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam = nullptr);
+    virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                          const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
+    virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                        CWnd* pParentWnd, UINT nID, CCreateContext* pContext = nullptr);
+    // Sends WM_DESTROY, destroys the child windows, frees the handle.
+    virtual BOOL DestroyWindow();
+    virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    virtual void DoDataExchange(CDataExchange* pDX);
+    virtual void PostNcDestroy();
+
+    // Geometry. Screen coordinates are those of the top-level windows'
+    // rectangles; a child's rectangle is given in its parent's client area.
+    void GetWindowRect(LPRECT lpRect) const;
+    void GetClientRect(LPRECT lpRect) const;
+    void ClientToScreen(LPPOINT lpPoint) const;
+    void ClientToScreen(LPRECT lpRect) const;
+    void ScreenToClient(LPPOINT lpPoint) const;
+    void ScreenToClient(LPRECT lpRect) const;
+    void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
+    void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
+    BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
+    BOOL ShowWindow(int nCmdShow);
+    BOOL IsWindowVisible() const;
+
+    // Painting.
+    void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
+    void Invalidate(BOOL bErase = TRUE) { InvalidateRect(nullptr, bErase); }
+    void ValidateRect(LPCRECT lpRect);
+    void UpdateWindow();
+    // Contexts on the client area and on the whole window; give them back
+    // with ReleaseDC.
+    CDC* GetDC();
+    CDC* GetWindowDC();
+    int ReleaseDC(CDC* pDC);
+    CDC* BeginPaint(PAINTSTRUCT* lpPaint);
+    void EndPaint(const PAINTSTRUCT* lpPaint);
+
+    // Relations and texts.
+    CWnd* GetParent() const { return m_pParent; }
+    int GetDlgCtrlID() const { return static_cast<int>(m_nID); }
+    int SetDlgCtrlID(int nID);
+    CWnd* GetDlgItem(int nID) const;
+    DWORD GetStyle() const { return m_dwStyle; }
+    DWORD GetExStyle() const { return m_dwExStyle; }
+    const char* GetWindowClassName() const;
+    void SetWindowText(LPCTSTR lpszString);
+    int GetWindowText(CString& rString) const;
+    int GetWindowTextLength() const { return m_strText.GetLength(); }
+
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    static const CMessageMap* GetThisMessageMap();
+    virtual const CMessageMap* GetMessageMap() const { return GetThisMessageMap(); }
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // For controls that stand on Qt widgets: the widget that shows this
+    // window's top-level window, and this window's rectangle in it.
+    QWidget* GetHostWidget() const;
+    RECT GetRectInHost() const;
+    // The screen image of this window's top-level window and the part of it
+    // where this window shows (empty when the window is not visible).
+    const CPixelSurface* GetScreenImage(RECT* prcShown) const;
+
+  protected:
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Runs the map's WM_COMMAND entries; TRUE when one handled the command.
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    // The default handling of the message being handled now.
+    LRESULT Default();
+
+    // The platform's handlers: the default handling of their messages, for
+    // derived classes to call as their base.
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC* pDC);
+    void OnDestroy();
+
+  private:
+    friend class CDC;
+    friend class CPaintDC;
+    friend class CWindowWidget;
+    friend void PaintPendingWindows();
+
+    // The markers wndTop and wndBottom.
+    explicit CWnd(HWND hMarker);
+
+    struct CurrentMessage {
+        UINT message = 0;
+        WPARAM wParam = 0;
+        LPARAM lParam = 0;
+    };
+
+    // The window as seen by its drawing contexts.
+    bool HasWindow() const override { return m_hWnd != nullptr; }
+    RECT ClientAreaInWindow() const override;
+    CPixelSurface* WindowSurface() const override { return m_pSurface.get(); }
+    void SurfaceDrawn(const RECT& rcWindow) override;
+    void RegisterDC(CDC* pDC) override;
+    void UnregisterDC(CDC* pDC) override;
+    void PrepareToPaint(PAINTSTRUCT* ps);
+    void PaintNow();
+    void PaintPendingFrame();
+    void PaintPendingClient();
+    std::vector<HWND> ChildHandles() const;
+    static void PaintTree(HWND hWnd);
+    void DrawFrame();
+    void Reposition(const RECT& rcNew, bool bRepaint);
+    void MarkForPaint(bool bErase, bool bFrame);
+    // This window's origin in its top-level window and the part of it that
+    // shows there; false when it or an ancestor is hidden.
+    bool ShownIn(CWnd** ppTop, int* pX, int* pY, RECT* prcVisible) const;
+    bool IsTopLevel() const { return m_pParent == nullptr; }
+    void ReleaseScreen();
+
+    CWnd* m_pParent = nullptr;
+    std::vector<CWnd*> m_children; // bottom of the z-order first
+    RECT m_rcWindow{};
+    DWORD m_dwStyle = 0;
+    DWORD m_dwExStyle = 0;
+    UINT m_nID = 0;
+    CString m_strText;
+    int m_nClass = -1;
+    std::unique_ptr<CPixelSurface> m_pSurface;
+    std::unique_ptr<CPixelSurface> m_pScreen; // top-level windows only
+    CWindowWidget* m_pWidget = nullptr;       // top-level windows only
+    bool m_bUpdatePending = false;
+    bool m_bErasePending = false;
+    bool m_bFramePending = false;
+    std::vector<CDC*> m_dcs;      // contexts drawing on this window
+    std::vector<CDC*> m_ownedDCs; // those handed out by GetDC and BeginPaint
+    CurrentMessage m_current;
+};
+
+// Registers a window class with these styles and background brush (null: the
+// window is never erased) and returns its name; the same arguments give the
+// same name.
+LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH hbrBackground = nullptr,
+                            HICON hIcon = nullptr);
+BOOL AfxRegisterClass(const WNDCLASS* lpWndClass);
+BOOL IsWindow(HWND hWnd);

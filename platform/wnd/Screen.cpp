@@ -1,0 +1,59 @@
+#include "platform/wnd/Screen.h"
+
+#include "platform/gdi/PixelSurface.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace {
+
+BOOL SaveBlock(const CPixelSurface& s, const RECT& rc, LPCSTR lpszPath)
+{
+    if (lpszPath == nullptr || IsEmptyRect(rc))
+        return FALSE;
+    const QImage whole(reinterpret_cast<const uchar*>(s.Bits()), s.Width(), s.Height(),
+                       static_cast<qsizetype>(s.Width()) * 4, QImage::Format_RGB32);
+    const QImage block = whole.copy(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    return block.save(QString::fromUtf8(lpszPath), "PNG") ? TRUE : FALSE;
+}
+
+} // namespace
+
+void ShowOnScreenNow(CWnd* pWnd)
+{
+    if (pWnd == nullptr)
+        return;
+    if (QWidget* w = pWnd->GetHostWidget(); w != nullptr && w->isVisible())
+        w->repaint();
+}
+
+COLORREF GetScreenPixel(CWnd* pWnd, int x, int y)
+{
+    RECT shown;
+    const CPixelSurface* s = pWnd != nullptr ? pWnd->GetScreenImage(&shown) : nullptr;
+    if (s == nullptr)
+        return CLR_INVALID;
+    const RECT host = pWnd->GetRectInHost();
+    const int sx = host.left + x;
+    const int sy = host.top + y;
+    if (sx < shown.left || sx >= shown.right || sy < shown.top || sy >= shown.bottom)
+        return CLR_INVALID;
+    return CPixelSurface::ToColorRef(s->Row(sy)[sx]);
+}
+
+BOOL SaveWindowToPng(CWnd* pWnd, LPCSTR lpszPath)
+{
+    RECT shown;
+    const CPixelSurface* s = pWnd != nullptr ? pWnd->GetScreenImage(&shown) : nullptr;
+    if (s == nullptr)
+        return FALSE;
+    return SaveBlock(*s, shown, lpszPath);
+}
+
+BOOL SaveDCToPng(CDC* pDC, LPCSTR lpszPath)
+{
+    const CPixelSurface* s = pDC != nullptr ? pDC->GetSurface() : nullptr;
+    if (s == nullptr)
+        return FALSE;
+    return SaveBlock(*s, pDC->GetSurfaceArea(), lpszPath);
+}
