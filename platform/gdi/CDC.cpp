@@ -394,7 +394,9 @@ BOOL CDC::LineTo(int x, int y)
     const int sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
     for (int n = 0; !(x0 == x1 && y0 == y1); ++n) {
-        const bool on = !dotted || (n % 2) == 0;
+        // A cosmetic dotted pen runs three pixels on, three off, from the
+        // line's first pixel.
+        const bool on = !dotted || (n / 3) % 2 == 0;
         if (on || fillGaps) {
             const uint32_t px = on ? ink : paper;
             const int left = std::max(x0 - lead, static_cast<int>(clip.left));

@@ -129,7 +129,7 @@ TEST_F(LineSurface, WidthTwoDiagonalIsTwoPixelsThick)
     EXPECT_EQ(pic[8].substr(0, 10), "..........");
 }
 
-TEST_F(LineSurface, DottedPenPaintsEveryOtherPixelAndGapsFollowTheBackgroundMode)
+TEST_F(LineSurface, DottedPenPaintsThreeOnThreeOffAndGapsFollowTheBackgroundMode)
 {
     LOGBRUSH lb{BS_SOLID, kInk, 0};
     CPen pen;
@@ -147,10 +147,11 @@ TEST_F(LineSurface, DottedPenPaintsEveryOtherPixelAndGapsFollowTheBackgroundMode
     m_dc.MoveTo(12, 10);
     m_dc.LineTo(12, 0); // upwards: starts on its first point, row 10
     const auto pic = Picture();
-    EXPECT_EQ(pic[1].substr(0, 10), "#o#o#o#o#o");
-    EXPECT_EQ(pic[3].substr(0, 10), "#.#.#.#.#o");
+    EXPECT_EQ(pic[1].substr(0, 10), "###ooo###o");
+    EXPECT_EQ(pic[3].substr(0, 10), "###...###o");
+    const std::string upwards = "o.###...###"; // rows 0 to 10
     for (int y = 0; y <= 10; ++y)
-        EXPECT_EQ(pic[y][12], y == 0 ? 'o' : (y % 2 == 0 ? '#' : '.')) << "row " << y;
+        EXPECT_EQ(pic[y][12], upwards[y]) << "row " << y;
 }
 
 TEST_F(LineSurface, ExtCreatePenRejectsWhatItCannotDraw)

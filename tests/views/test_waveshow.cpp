@@ -80,10 +80,11 @@ TEST_F(WaveShowTest, PlotOfOneHundredRowsHasLabelsTicksAndGridWhereTheScaleSays)
     }
 
     // Horizontal dotted grid: D = 12 about the centre row 50 (98 lies below
-    // the layer). Dots on even columns, gaps black.
+    // the layer). Dotted three on, three off from column 0, gaps black.
     const std::vector<int> want{2, 14, 26, 38, 50, 62, 74, 86};
     EXPECT_EQ(RowsWithColour(back, kGrid, 302, 96), want);
-    EXPECT_EQ(back.GetPixel(303, 50), RGB(0, 0, 0));
+    for (int x = 300; x < 312; ++x)
+        EXPECT_EQ(back.GetPixel(x, 50), (x / 3) % 2 == 0 ? kGrid : RGB(0, 0, 0)) << "column " << x;
 
     // The trace layer starts as a copy of the background.
     for (int y = 0; y < 96; y += 5)
@@ -108,8 +109,10 @@ TEST_F(WaveShowTest, VerticalGridSpacingFollowsThePlotWidth)
         for (int x = c.spacing; x < c.w; x += c.spacing)
             want.push_back(x);
         EXPECT_EQ(columns, want) << "W = " << c.w;
-        // Dotted: the odd rows between dots are black.
+        // Dotted three on, three off from row 0: rows 18 to 20 on, 21 to 23 off.
+        EXPECT_EQ(view.m_dcBack.GetPixel(c.spacing, 18), kGrid);
         EXPECT_EQ(view.m_dcBack.GetPixel(c.spacing, 21), RGB(0, 0, 0));
+        EXPECT_EQ(view.m_dcBack.GetPixel(c.spacing, 23), RGB(0, 0, 0));
     }
 }
 
@@ -226,9 +229,9 @@ TEST_F(WaveShowTest, PlotsTooLowForTheGridAndViewsWithoutWindowsDrawSafely)
 {
     CWaveShow low;
     MakeView(low, 200, 7); // D = 7 / 8 = 0: the centre line alone, row 3, below the 3-row layer
-    EXPECT_EQ(Count(low.m_dcBack, kGrid, 8, 0, 200, 1), 48); // vertical dots only
-    EXPECT_EQ(Count(low.m_dcBack, kGrid, 8, 1, 200, 2), 0);
-    EXPECT_EQ(Count(low.m_dcBack, kGrid, 8, 2, 200, 3), 48);
+    // Vertical dotted lines only, whose first three pixels are on.
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(Count(low.m_dcBack, kGrid, 8, y, 200, y + 1), 48) << "row " << y;
     const auto buf = Constant(1000);
     low.DrawTrace(buf.data(), AUDIO_BUFFER_BYTES);
     EXPECT_EQ(low.m_dcTrace.GetPixel(100, 2), kTrace); // the trace's upper row on the centre row 3
