@@ -1,27 +1,47 @@
 #!/bin/sh
-# Measures the program's CPU use and peak memory while it captures and shows
-# the input, under a virtual display with a private sound server.
-#   tools/measure.sh [SECONDS]   (default 20; the program is built first)
+# Measures the program's CPU use and memory under a virtual display with a
+# private sound server, in one of two situations:
+#   capture  the program only captures and shows the input (one buffer in four)
+#   tone     the tone plays and the views show the playback side (every buffer
+#            drawn, 23.4 a second at 48000 Hz)
+#   tools/measure.sh [capture|tone] [SECONDS]   (defaults: capture, 20 s)
+# The program is built first. Another client of the same server runs at 20 ms
+# latency meanwhile, as a desktop's other programs would.
 set -eu
-seconds=${1:-20}
+mode=${1:-capture}
+seconds=${2:-20}
+case $mode in capture | tone) ;; *) echo "usage: $0 [capture|tone] [SECONDS]" >&2; exit 2 ;; esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j2 --target soundlab >/dev/null
 work=$(mktemp -d /tmp/soundlab-measure-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-xvfb-run -a -s "-screen 0 1024x768x24" "$root/tools/private-pulse.sh" sh -c '
-    "$0" > program.log 2>&1 &
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
+timeout -k 5 $((seconds + 90)) dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$root/tools/private-pulse.sh" sh -c '
+    program=$0 seconds=$1 mode=$2 ui=$3
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+    bus=$!
+    parec --latency-msec=20 >/dev/null 2>&1 &
+    other=$!
+    "$program" > program.log 2>&1 &
     pid=$!
+    if [ "$mode" = tone ]; then
+        /usr/bin/python3 "$ui" $pid click "开始模拟" "播放显示"
+    else
+        /usr/bin/python3 "$ui" $pid wait "开始模拟"
+    fi
     sleep 2
     hz=$(getconf CLK_TCK)
     t0=$(awk "{print \$14 + \$15}" /proc/$pid/stat)
-    sleep "$1"
+    sleep "$seconds"
     t1=$(awk "{print \$14 + \$15}" /proc/$pid/stat)
     hwm=$(awk "/VmHWM/ {print \$2}" /proc/$pid/status)
     rss=$(awk "/VmRSS/ {print \$2}" /proc/$pid/status)
     kill $pid; wait $pid || true
-    awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$1" -v hwm="$hwm" -v rss="$rss" "BEGIN {
-        printf \"capturing for %d s: CPU %.1f %% of one core, memory %d KiB resident (peak %d KiB)\\n\",
-               s, 100 * (b - a) / hz / s, rss, hwm }"
-' "$root/build/app/soundlab" "$seconds"
+    kill $other $bus 2>/dev/null || true
+    awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$seconds" -v hwm="$hwm" -v rss="$rss" -v m="$mode" "BEGIN {
+        printf \"%s for %d s: CPU %.1f %% of one core, memory %.1f MiB resident (peak %.1f MiB)\\n\",
+               m, s, 100 * (b - a) / hz / s, rss / 1024, hwm / 1024 }"
+' "$root/build/app/soundlab" "$seconds" "$mode" "$root/tools/ui_action.py"

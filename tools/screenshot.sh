@@ -1,0 +1,28 @@
+#!/bin/sh
+# Makes docs/screenshot.png: the built program under a virtual display with a
+# private sound server, the tone playing and looped back into the input.
+#   tools/screenshot.sh [FILE.png]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$root/docs/screenshot.png}")
+mkdir -p "$(dirname "$out")"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" -j2 --target soundlab >/dev/null
+work=$(mktemp -d /tmp/soundlab-shot-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
+timeout -k 5 90 dbus-run-session -- xvfb-run -a -s "-screen 0 720x720x24" \
+    "$root/tools/private-pulse.sh" sh -c '
+    program=$0 ui=$1 out=$2
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+    bus=$!
+    "$program" > program.log 2>&1 &
+    pid=$!
+    /usr/bin/python3 "$ui" $pid click "开始模拟"
+    sleep 3
+    /usr/bin/python3 "$ui" - screenshot "$out"
+    kill $pid; wait $pid || true
+    kill $bus 2>/dev/null || true
+' "$root/build/app/soundlab" "$root/tools/ui_action.py" "$out"
+echo "wrote $out"
