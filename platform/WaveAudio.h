@@ -15,6 +15,8 @@
 
 #include "WinTypes.h"
 
+#include <functional>
+
 typedef UINT MMRESULT;
 
 struct HWAVEIN__;
@@ -141,6 +143,16 @@ MMRESULT waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume);
 // Buffers queued on an open device and not yet handed back (-1 for an unknown
 // handle); for checking that buffers stay in circulation.
 int WaveQueuedBuffers(const void* hDevice);
+
+// The sound server can go away under an open device (a restart, a crash).
+// The device then counts as stopped: waveInStop, waveInReset and waveOutReset
+// succeed without it, waveIn*/waveOut*Close closes it, and playback buffers
+// keep coming back at the pace they would play, without sound. Listeners
+// hear of each device so lost, once, on that device's worker thread; they
+// must not wait there for anything. Returns an id for RemoveWaveLossListener,
+// which returns only when no call of that listener is under way.
+int AddWaveLossListener(std::function<void()> fn);
+void RemoveWaveLossListener(int id);
 
 enum class WaveBackendKind { PulseAudio, Loopback };
 // Chooses the back end for devices opened from now on (PulseAudio by default).
