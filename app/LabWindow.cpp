@@ -50,7 +50,7 @@ BOOL CLabWindow::CreateMain()
     const int k = (2 * h) / 3;
     m_waveShow.Create(WS_CHILD | WS_VISIBLE, RECT{left, top, right, bottom - k}, this, 1000);
     m_reflect.Create(WS_CHILD | WS_VISIBLE, RECT{left, bottom - k + 5, right, bottom}, this, 1000);
-    m_reflect.SetScale(0.0f, SpectrumTickValue(g_pAudioManager->m_wfxRecord.nSamplesPerSec));
+    m_reflect.SetScale(0.0f, SpectrumTickValue(g_pAudioManager->ShownFormat().nSamplesPerSec));
     return TRUE;
 }
 
@@ -77,13 +77,14 @@ LRESULT CLabWindow::OnPlayData(WPARAM wParam, LPARAM lParam)
 
 LRESULT CLabWindow::OnRecordData(WPARAM wParam, LPARAM lParam)
 {
-    if (g_pAudioManager == nullptr || g_pAudioManager->m_nShowSource.load() != AUDIO_DIR_RECORD)
-        return 1;
+    if (g_pAudioManager == nullptr)
+        return 1;  // the copy went with the audio manager
     // One captured buffer in four is shown.
-    if (m_nRecordDataCount++ % 4 == 0) {
+    if (g_pAudioManager->m_nShowSource.load() == AUDIO_DIR_RECORD && m_nRecordDataCount++ % 4 == 0) {
         m_waveShow.DrawTrace(reinterpret_cast<const short*>(wParam), static_cast<int>(lParam));
         m_reflect.ShowSpectrum(reinterpret_cast<const short*>(wParam), static_cast<int>(lParam));
     }
+    g_pAudioManager->ReleaseRecordCopy(reinterpret_cast<const void*>(wParam));
     return 1;
 }
 
@@ -91,11 +92,9 @@ LRESULT CLabWindow::OnAudioFormat(WPARAM wParam, LPARAM)
 {
     if (g_pAudioManager == nullptr || m_reflect.m_hWnd == nullptr)
         return 1;
-    const int source = g_pAudioManager->m_nShowSource.load();
-    if (static_cast<int>(wParam) == AUDIO_DIR_RECORD && source == AUDIO_DIR_RECORD)
-        m_reflect.SetScale(0.0f, SpectrumTickValue(g_pAudioManager->m_wfxRecord.nSamplesPerSec));
-    else if (static_cast<int>(wParam) == AUDIO_DIR_PLAY && source == AUDIO_DIR_PLAY)
-        m_reflect.SetScale(0.0f, SpectrumTickValue(g_pAudioManager->m_wfxPlay.nSamplesPerSec));
+    // Only a change of the side on show moves the spectrum's scale.
+    if (static_cast<int>(wParam) == g_pAudioManager->m_nShowSource.load())
+        m_reflect.SetScale(0.0f, SpectrumTickValue(g_pAudioManager->ShownFormat().nSamplesPerSec));
     return 1;
 }
 

@@ -5,8 +5,11 @@
 #include "devices/SoundOut.h"
 #include "platform/wnd/MessageBox.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <memory>
-#include <vector>
+#include <mutex>
 
 CAudioManager* g_pAudioManager = nullptr;
 
@@ -18,10 +21,11 @@ const char kScratchOpenFailed[] =
     "其他功能照常工作。";
 const char kScratchWriteFailed[] = "写入临时文件 temp.wav 失败（磁盘可能已满），录音到文件已停止。已录下的内容保留。";
 
-// Captured buffers announced to the window but not handled yet; past this the
-// window is hopelessly behind and further announcements are dropped.
-constexpr int kMaxPendingRecordCopies = 64;
-std::atomic<int> g_nPendingRecordCopies{0};
+// How often the watch thread looks for a sound server that went away.
+constexpr auto kServerRetry = std::chrono::seconds(1);
+// How long the destructor waits for the watch thread to end; a thread still
+// asking a stalled server is left to finish on its own.
+constexpr auto kWatchEndWait = std::chrono::milliseconds(300);
 
 WAVEFORMATEX MakeFormat(int nMode)
 {
@@ -36,7 +40,18 @@ WAVEFORMATEX MakeFormat(int nMode)
     return wfx;
 }
 
-}  // namespace
+} // namespace
+
+// What the watch thread shares with the audio manager, the device-loss
+// listener and itself; it outlives the manager when the thread does.
+struct CAudioManager::ServerWatch {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool bQuit = false;
+    bool bLost = false;    // a device's stream was dropped by the server
+    bool bLooking = false; // look for the server about every second
+    bool bEnded = false;
+};
 
 CAudioManager::CAudioManager(HWND hNotifyWnd) : m_hNotifyWnd(hNotifyWnd)
 {
@@ -47,6 +62,7 @@ CAudioManager::CAudioManager(HWND hNotifyWnd) : m_hNotifyWnd(hNotifyWnd)
 
 CAudioManager::~CAudioManager()
 {
+    StopServerWatch();
     delete m_pRecordIn;
     m_pRecordIn = nullptr;
     delete m_pSoundOut;
@@ -56,6 +72,10 @@ CAudioManager::~CAudioManager()
         m_pPlayBuf[i] = nullptr;
         delete[] m_pRecordBuf[i];
         m_pRecordBuf[i] = nullptr;
+    }
+    for (BYTE*& p : m_pRecordCopy) {
+        delete[] p;
+        p = nullptr;
     }
     m_filePlay.Close();
     m_fileTemp.Close();
@@ -69,11 +89,21 @@ int CAudioManager::Init()
         m_pPlayBuf[i] = new BYTE[AUDIO_BUFFER_BYTES];
         m_pRecordBuf[i] = new BYTE[AUDIO_BUFFER_BYTES];
     }
-    if (!m_fileTemp.Open(kScratchFileName, CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate |
-                                               CFile::typeBinary))
+    for (BYTE*& p : m_pRecordCopy)
+        p = new BYTE[AUDIO_BUFFER_BYTES];
+    if (!m_fileTemp.Open(kScratchFileName,
+                         CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::typeBinary))
         ReportScratchProblem(kScratchOpenFailed);
     SetFormat(AUDIO_DIR_BOTH, 0);
+    StartServerWatch();
     SetState(AUDIO_RECORD);
+    // No server to capture from: the device has said so; capture starts by
+    // itself once one appears.
+    if (m_pRecordIn->m_bRecording.load() == 0 && m_pRecordIn->NoDevice()) {
+        m_bServerGone = true;
+        ::PostMessage(m_hNotifyWnd, WM_AUDIO_SERVER, 0, 0);
+        LookForServer();
+    }
     return 1;
 }
 
@@ -84,6 +114,11 @@ WAVEFORMATEX* CAudioManager::GetFormat(int nDir)
     if (nDir == AUDIO_DIR_RECORD)
         return &m_wfxRecord;
     return nullptr;
+}
+
+const WAVEFORMATEX& CAudioManager::ShownFormat() const
+{
+    return m_nShowSource.load() == AUDIO_DIR_RECORD ? m_wfxRecord : m_wfxPlay;
 }
 
 void CAudioManager::SetFormat(int nDir, int nMode)
@@ -153,8 +188,9 @@ int CAudioManager::SetState(int nState)
         break;
     case AUDIO_RECORD_TEMP:
         m_bWriteNoticeShown = false;
-        m_fileTemp.SetLength(0);
-        m_fileTemp.Seek(0, CFile::begin);
+        // One step, so that a capture write cannot land between emptying
+        // and rewinding and leave a hole.
+        m_fileTemp.Empty();
         break;
     case AUDIO_STOP_PLAY:
         result = m_pSoundOut->Stop();
@@ -202,32 +238,40 @@ int CAudioManager::OnRecordBuffer(int nIndex)
     if (nIndex < 0 || nIndex >= AUDIO_BUFFER_COUNT)
         return 0;
     const BYTE* buf = m_pRecordBuf[nIndex];
-    if ((m_dwState.load() & 0x300000) != 0) {
+    if ((m_dwState.load() & AUDIO_RECORD_FILE_BITS) != 0) {
         if (!m_fileTemp.Write(buf, AUDIO_BUFFER_BYTES)) {
             // Disk full or file unusable: stop recording to the file, keep what
             // was written, and go on capturing.
-            m_dwState.fetch_and(~static_cast<DWORD>(0x300000));
+            m_dwState.fetch_and(~AUDIO_RECORD_FILE_BITS);
             if (!m_fileTemp.IsOpen())
-                ReportScratchProblem(kScratchOpenFailed);  // said once, when opening failed
+                ReportScratchProblem(kScratchOpenFailed); // said once, when opening failed
             else if (!m_bWriteNoticeShown.exchange(true))
                 ReportScratchProblem(kScratchWriteFailed);
         }
     }
     // The window draws the buffer later, while the device is already refilling
-    // it, so it is shown a copy that stays put until the message is handled.
-    const HWND hWnd = m_hNotifyWnd;
-    if (!IsWindowHandle(hWnd))
-        return 0;
-    if (g_nPendingRecordCopies.fetch_add(1) >= kMaxPendingRecordCopies) {
-        g_nPendingRecordCopies.fetch_sub(1);
+    // it, so it is shown a copy that stays put until the window gives it back.
+    // A window hopelessly behind has every copy: the buffer goes unannounced.
+    for (int i = 0; i < RECORD_COPY_COUNT; ++i) {
+        if (m_bRecordCopyBusy[i].exchange(true))
+            continue;
+        std::memcpy(m_pRecordCopy[i], buf, AUDIO_BUFFER_BYTES);
+        if (::PostMessage(m_hNotifyWnd, WM_RECORD_DATA, reinterpret_cast<WPARAM>(m_pRecordCopy[i]), AUDIO_BUFFER_BYTES))
+            return 1;
+        m_bRecordCopyBusy[i] = false;
         return 0;
     }
-    auto copy = std::make_shared<std::vector<BYTE>>(buf, buf + AUDIO_BUFFER_BYTES);
-    PostToUiThread([hWnd, copy] {
-        ::SendMessage(hWnd, WM_RECORD_DATA, reinterpret_cast<WPARAM>(copy->data()), AUDIO_BUFFER_BYTES);
-        g_nPendingRecordCopies.fetch_sub(1);
-    });
-    return 1;
+    return 0;
+}
+
+void CAudioManager::ReleaseRecordCopy(const void* pCopy)
+{
+    for (int i = 0; i < RECORD_COPY_COUNT; ++i) {
+        if (m_pRecordCopy[i] == pCopy) {
+            m_bRecordCopyBusy[i] = false;
+            return;
+        }
+    }
 }
 
 void CAudioManager::ReportScratchProblem(const char* text)
@@ -235,4 +279,125 @@ void CAudioManager::ReportScratchProblem(const char* text)
     if (text == kScratchOpenFailed && m_bScratchNoticeShown.exchange(true))
         return;
     ::MessageBox(nullptr, text, nullptr, MB_OK | MB_ICONWARNING);
+}
+
+void CAudioManager::StartServerWatch()
+{
+    m_pSelf = std::make_shared<CAudioManager*>(this);
+    m_pWatch = std::make_shared<ServerWatch>();
+    std::shared_ptr<ServerWatch> watch = m_pWatch;
+    m_nLossListener = AddWaveLossListener([watch] {
+        {
+            std::lock_guard<std::mutex> lk(watch->mu);
+            watch->bLost = true;
+        }
+        watch->cv.notify_all();
+    });
+    // The thread never waits for the user-interface thread: what it finds is
+    // posted there, and done there only if this manager still exists.
+    std::weak_ptr<CAudioManager*> self = m_pSelf;
+    m_watchThread = std::thread([watch, self] {
+        auto post = [self](void (CAudioManager::*fn)()) {
+            PostToUiThread([self, fn] {
+                if (auto p = self.lock())
+                    ((*p)->*fn)();
+            });
+        };
+        std::unique_lock<std::mutex> lk(watch->mu);
+        for (;;) {
+            if (watch->bLooking && !watch->bLost)
+                watch->cv.wait_for(lk, kServerRetry, [&] { return watch->bQuit || watch->bLost; });
+            else
+                watch->cv.wait(lk, [&] { return watch->bQuit || watch->bLost || watch->bLooking; });
+            if (watch->bQuit)
+                break;
+            if (watch->bLost) {
+                watch->bLost = false;
+                lk.unlock();
+                post(&CAudioManager::OnServerLost);
+                lk.lock();
+                continue;
+            }
+            lk.unlock();
+            const bool present = waveInGetNumDevs() > 0;
+            lk.lock();
+            if (present && watch->bLooking && !watch->bQuit) {
+                watch->bLooking = false;
+                lk.unlock();
+                post(&CAudioManager::OnServerBack);
+                lk.lock();
+            }
+        }
+        watch->bEnded = true;
+        lk.unlock();
+        NotifyWaiters();
+    });
+}
+
+void CAudioManager::StopServerWatch()
+{
+    if (!m_pWatch)
+        return;
+    RemoveWaveLossListener(m_nLossListener);
+    m_pSelf.reset();
+    {
+        std::lock_guard<std::mutex> lk(m_pWatch->mu);
+        m_pWatch->bQuit = true;
+    }
+    m_pWatch->cv.notify_all();
+    std::shared_ptr<ServerWatch> watch = m_pWatch;
+    const bool ended = UiWaitUntil(
+        [watch] {
+            std::lock_guard<std::mutex> lk(watch->mu);
+            return watch->bEnded;
+        },
+        kWatchEndWait);
+    if (ended)
+        m_watchThread.join();
+    else
+        m_watchThread.detach(); // still asking a stalled server; it ends by itself
+    m_pWatch.reset();
+}
+
+void CAudioManager::LookForServer()
+{
+    {
+        std::lock_guard<std::mutex> lk(m_pWatch->mu);
+        m_pWatch->bLooking = true;
+    }
+    m_pWatch->cv.notify_all();
+}
+
+void CAudioManager::OnServerLost()
+{
+    if (m_bServerGone)
+        return;
+    m_bServerGone = true;
+    // The devices count as stopped: stopping a device whose stream the server
+    // dropped succeeds without a word. The state word keeps what was running,
+    // so that it runs again when the server is back.
+    m_pSoundOut->Stop();
+    m_pRecordIn->Stop();
+    ::PostMessage(m_hNotifyWnd, WM_AUDIO_SERVER, 0, 0);
+    LookForServer();
+}
+
+void CAudioManager::OnServerBack()
+{
+    const DWORD word = m_dwState.load();
+    bool noDevice = false;
+    if ((word & AUDIO_RECORD_RUNNING_BIT) != 0 && m_pRecordIn->m_bRecording.load() == 0 && !m_pRecordIn->StartQuietly())
+        noDevice = m_pRecordIn->NoDevice();
+    if ((word & AUDIO_PLAY_RUNNING_BIT) != 0 && m_pSoundOut->m_bPlaying.load() == 0 && !m_pSoundOut->StartQuietly() &&
+        waveOutGetNumDevs() == 0)
+        noDevice = true;
+    if (noDevice) {
+        // Gone again before we got to it: keep looking.
+        LookForServer();
+        return;
+    }
+    if (m_bServerGone) {
+        m_bServerGone = false;
+        ::PostMessage(m_hNotifyWnd, WM_AUDIO_SERVER, 1, 0);
+    }
 }

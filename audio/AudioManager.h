@@ -12,12 +12,14 @@
 #include "platform/core/CString.h"
 
 #include <atomic>
+#include <memory>
+#include <thread>
 
 class CRecordIn;
 class CSoundOut;
 
 class CAudioManager {
-public:
+  public:
     explicit CAudioManager(HWND hNotifyWnd);
     ~CAudioManager();
     CAudioManager(const CAudioManager&) = delete;
@@ -28,6 +30,9 @@ public:
     // Formats and modes.
     WAVEFORMATEX* GetFormat(int nDir);
     void SetFormat(int nDir, int nMode);
+    // The format of the side the views show (m_nShowSource): the capture
+    // format while it is AUDIO_DIR_RECORD, else the playback format.
+    const WAVEFORMATEX& ShownFormat() const;
 
     // State machine.
     int IsState(int nState) const;
@@ -36,6 +41,11 @@ public:
     // Playback sources and record path.
     BYTE* FillPlayBuffer(int nIndex);
     int OnRecordBuffer(int nIndex);
+    // Gives back the copy of a captured buffer that WM_RECORD_DATA carried
+    // (its wParam). The window calls it once it has handled the message; the
+    // copy stays unchanged until then. Copies not given back fill the pool,
+    // and further buffers are then not announced.
+    void ReleaseRecordCopy(const void* pCopy);
 
     CRecordIn* m_pRecordIn = nullptr;
     CSoundOut* m_pSoundOut = nullptr;
@@ -53,12 +63,41 @@ public:
     CString m_strPlayFile;
     CFile m_filePlay;
 
-private:
+    // Copies of captured buffers that the window has not given back, at
+    // most this many at a time.
+    static constexpr int RECORD_COPY_COUNT = 8;
+
+  private:
+    struct ServerWatch;
+
     int ReadSourceBlock(CFile& file, BYTE* buf);
     void ReportScratchProblem(const char* text);
+    // The sound server went away / is back: user-interface thread, posted by
+    // the watch thread.
+    void OnServerLost();
+    void OnServerBack();
+    // Has the watch thread look for the server about every second.
+    void LookForServer();
+    void StartServerWatch();
+    void StopServerWatch();
 
     std::atomic<bool> m_bScratchNoticeShown{false};
     std::atomic<bool> m_bWriteNoticeShown{false};
+
+    // A fixed pool of copies of captured buffers for the window: the capture
+    // thread fills a free one, the window reads it and gives it back.
+    BYTE* m_pRecordCopy[RECORD_COPY_COUNT] = {};
+    std::atomic<bool> m_bRecordCopyBusy[RECORD_COPY_COUNT] = {};
+
+    // Noticing that the sound server went away and finding it again.
+    std::shared_ptr<ServerWatch> m_pWatch;
+    std::thread m_watchThread;
+    int m_nLossListener = 0;
+    // Set while the server is gone (user-interface thread only).
+    bool m_bServerGone = false;
+    // Lets work posted by the watch thread find out whether this object still
+    // exists when it runs.
+    std::shared_ptr<CAudioManager*> m_pSelf;
 };
 
 // The one audio manager; null before the audio manager window creates it and

@@ -31,6 +31,12 @@ constexpr int AUDIO_STOP_PLAY = static_cast<int>(0xFFFFFFF0u);
 constexpr int AUDIO_STOP_RECORD = static_cast<int>(0xFFF0FFFFu);
 constexpr int AUDIO_STOP_RECORD_TEMP = static_cast<int>(0xFFCFFFFFu);
 
+// Bits of the state word: playback running, capture running, and the two
+// bits that each switch writing captured buffers to the scratch file on.
+constexpr DWORD AUDIO_PLAY_RUNNING_BIT = 0x00000001;
+constexpr DWORD AUDIO_RECORD_RUNNING_BIT = 0x00010000;
+constexpr DWORD AUDIO_RECORD_FILE_BITS = 0x00300000;
+
 extern const DWORD g_stateClearMask[AUDIO_STATE_MAX + 1];
 extern const DWORD g_stateSetBits[AUDIO_STATE_MAX + 1];
 
@@ -38,3 +44,14 @@ extern const DWORD g_stateSetBits[AUDIO_STATE_MAX + 1];
 constexpr UINT WM_PLAY_DATA = 1254;
 constexpr UINT WM_RECORD_DATA = 1255;
 constexpr UINT WM_AUDIO_FORMAT = 1256;
+// Posted (never sent) by the audio manager when the sound server goes away or
+// comes back; lParam is 0.
+//   wParam 0: the server is gone (or was not there when the program started).
+//     The devices count as stopped; no buffers arrive until it is back. Posted
+//     once per loss. The manager looks for the server again in the background
+//     about every second.
+//   wParam 1: the server is back; capture runs again in the current capture
+//     mode and playback that was running (tone, scratch file, chosen file)
+//     plays again. Posted only after a wParam 0.
+// The window's answer is not used.
+constexpr UINT WM_AUDIO_SERVER = 1257;

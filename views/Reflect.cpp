@@ -89,8 +89,7 @@ void CReflect::DrawSpectrum(const double* power, int binCount, int peakBin)
 
     uint32_t rate = 0;
     if (g_pAudioManager != nullptr)
-        rate = g_pAudioManager->m_nShowSource.load() == AUDIO_DIR_RECORD ? g_pAudioManager->m_wfxRecord.nSamplesPerSec
-                                                                         : g_pAudioManager->m_wfxPlay.nSamplesPerSec;
+        rate = g_pAudioManager->ShownFormat().nSamplesPerSec;
     m_wndCaption.m_strReadout = FormatSpectrumReadout(power, binCount, peakBin, rate);
     m_wndCaption.Invalidate(TRUE);
 }

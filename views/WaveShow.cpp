@@ -18,8 +18,7 @@ const WAVEFORMATEX* DisplayFormat()
 {
     if (g_pAudioManager == nullptr)
         return nullptr;
-    return g_pAudioManager->m_nShowSource.load() == AUDIO_DIR_RECORD ? &g_pAudioManager->m_wfxRecord
-                                                                     : &g_pAudioManager->m_wfxPlay;
+    return &g_pAudioManager->ShownFormat();
 }
 
 } // namespace

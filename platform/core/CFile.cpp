@@ -1,5 +1,6 @@
 #include "platform/core/CFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -84,6 +85,9 @@ BOOL CFile::Write(const void* buf, UINT count)
     std::lock_guard<std::mutex> lk(m_mutex);
     if (m_fd < 0)
         return FALSE;
+    struct stat st;
+    const off_t start = ::lseek(m_fd, 0, SEEK_CUR);
+    const off_t oldLength = ::fstat(m_fd, &st) == 0 ? st.st_size : -1;
     UINT total = 0;
     const auto* p = static_cast<const char*>(buf);
     while (total < count) {
@@ -97,11 +101,13 @@ BOOL CFile::Write(const void* buf, UINT count)
             break;
         total += static_cast<UINT>(n);
     }
-    if (total != count && total > 0) {
-        // Keep the file a whole number of blocks: take back the short tail.
-        const off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
-        if (pos >= static_cast<off_t>(total) && ::ftruncate(m_fd, pos - total) == 0)
-            ::lseek(m_fd, pos - total, SEEK_SET);
+    if (total != count && total > 0 && start >= 0) {
+        // Keep the file a whole number of blocks: take back what the short
+        // write added beyond the old end, never anything that was there.
+        const off_t end = start + static_cast<off_t>(total);
+        if (oldLength >= 0 && end > oldLength)
+            (void)::ftruncate(m_fd, std::max(start, oldLength));
+        ::lseek(m_fd, start, SEEK_SET);
     }
     return total == count ? TRUE : FALSE;
 }
@@ -121,6 +127,14 @@ BOOL CFile::SetLength(uint64_t length)
     if (m_fd < 0)
         return FALSE;
     return ::ftruncate(m_fd, static_cast<off_t>(length)) == 0 ? TRUE : FALSE;
+}
+
+BOOL CFile::Empty()
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    if (m_fd < 0 || ::ftruncate(m_fd, 0) != 0)
+        return FALSE;
+    return ::lseek(m_fd, 0, SEEK_SET) == 0 ? TRUE : FALSE;
 }
 
 int64_t CFile::GetLength() const

@@ -43,11 +43,16 @@ public:
     // closed file. ReadFailed() tells a read error from the end of the file.
     UINT Read(void* buf, UINT count);
     // TRUE when every byte was written; FALSE on a closed file or a failed or
-    // short write (a full disk, for example).
+    // short write (a full disk, for example). A short write that extended the
+    // file takes back what it added beyond the old end; the position goes back
+    // to where the write began, and nothing after it is cut.
     BOOL Write(const void* buf, UINT count);
     // New position, or -1 on a closed file or a failed seek.
     int64_t Seek(int64_t offset, UINT from);
     BOOL SetLength(uint64_t length);
+    // Sets the length and the position to 0 as one step, so that a write from
+    // another thread cannot land in between.
+    BOOL Empty();
     int64_t GetLength() const;
     int64_t GetPosition() const;
     void Close();

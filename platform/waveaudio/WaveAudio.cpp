@@ -32,6 +32,19 @@ IWaveBackend& Backend()
 
 constexpr auto kWorkerWait = std::chrono::seconds(10);
 
+// Listeners told of devices whose stream the server dropped. Called under the
+// lock, so that removing one waits for a call under way.
+std::mutex g_lossMutex;
+std::map<int, std::function<void()>> g_lossListeners;
+int g_nextLossListener = 1;
+
+void TellDeviceLost()
+{
+    std::lock_guard<std::mutex> lk(g_lossMutex);
+    for (auto& [id, fn] : g_lossListeners)
+        fn();
+}
+
 struct WaveDevice;
 std::mutex g_tableMutex;
 std::map<uintptr_t, std::shared_ptr<WaveDevice>> g_devices;
@@ -92,6 +105,20 @@ struct WaveDevice {
         lk.lock();
     }
 
+    // The stream failed for good (the server went away); listeners hear of
+    // it once, unless the device is being closed anyway. Lock held.
+    void MarkFailed(std::unique_lock<std::mutex>& lk)
+    {
+        if (failed)
+            return;
+        failed = true;
+        if (closeRequested)
+            return;
+        lk.unlock();
+        TellDeviceLost();
+        lk.lock();
+    }
+
     void Run();
     void RunStep(std::unique_lock<std::mutex>& lk);
 };
@@ -129,7 +156,7 @@ void WaveDevice::RunStep(std::unique_lock<std::mutex>& lk)
         const int n = want == 0 ? 0 : stream->Read(dst, static_cast<int>(want));
         lk.lock();
         if (n < 0) {
-            failed = true;
+            MarkFailed(lk);
             return;
         }
         h->dwBytesRecorded += static_cast<DWORD>(n);
@@ -163,7 +190,7 @@ void WaveDevice::RunStep(std::unique_lock<std::mutex>& lk)
         }
         lk.lock();
         if (n < 0) {
-            failed = true;
+            MarkFailed(lk);
             return;
         }
     }
@@ -364,12 +391,14 @@ MMRESULT Reset(const void* h, bool input)
     }
     if (input)
         d->stream->Stop();
-    if (!d->stream->Reset())
-        return MMSYSERR_ERROR;
+    // A stream the server dropped has nothing left to drop.
+    const bool flushed = d->stream->Reset() || d->stream->Lost();
+    // The queued buffers are ours to hand back whatever the stream did, so
+    // that the device can be closed even when its own reset failed.
     WorkerRound(
         *d, &WaveDevice::resetRequested, &WaveDevice::resetsDone,
         [&](std::unique_lock<std::mutex>& lk) { d->ReturnAll(lk); });
-    return MMSYSERR_NOERROR;
+    return flushed ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
 }
 
 MMRESULT Close(const void* h, bool input)
@@ -412,7 +441,13 @@ MMRESULT Close(const void* h, bool input)
     if (exited) {
         d->worker.join();
     } else {
-        d->worker.detach();  // stuck in a callback: let it finish on its own
+        // Stuck in a callback: let it finish on its own, with no close
+        // message after the caller has moved on.
+        {
+            std::lock_guard<std::mutex> lk(d->mu);
+            d->closeNotified = true;
+        }
+        d->worker.detach();
         std::lock_guard<std::mutex> table(g_tableMutex);
         g_devices.erase(d->handle);
     }
@@ -433,6 +468,20 @@ int WaveQueuedBuffers(const void* hDevice)
     }
     std::lock_guard<std::mutex> lk(d->mu);
     return static_cast<int>(d->queue.size());
+}
+
+int AddWaveLossListener(std::function<void()> fn)
+{
+    std::lock_guard<std::mutex> lk(g_lossMutex);
+    const int id = g_nextLossListener++;
+    g_lossListeners[id] = std::move(fn);
+    return id;
+}
+
+void RemoveWaveLossListener(int id)
+{
+    std::lock_guard<std::mutex> lk(g_lossMutex);
+    g_lossListeners.erase(id);
 }
 
 void SetWaveBackend(IWaveBackend* pBackend) { g_pBackend.store(pBackend); }
@@ -483,7 +532,7 @@ MMRESULT waveInStop(HWAVEIN hwi)
     auto d = Find(hwi, true);
     if (!d)
         return MMSYSERR_INVALHANDLE;
-    if (!d->stream->Stop())
+    if (!d->stream->Stop() && !d->stream->Lost())
         return MMSYSERR_ERROR;
     {
         std::lock_guard<std::mutex> lk(d->mu);

@@ -15,6 +15,8 @@
 
 #include "platform/core/WinTypes.h"
 
+#include <functional>
+
 typedef UINT MMRESULT;
 
 struct HWAVEIN__;
@@ -137,3 +139,14 @@ MMRESULT waveOutClose(HWAVEOUT hwo);
 // left channel in the low 16 bits, right in the high 16 bits, 0xFFFF loudest.
 MMRESULT waveOutGetVolume(HWAVEOUT hwo, DWORD* pdwVolume);
 MMRESULT waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume);
+
+// The sound server can go away under an open device (a restart, a crash).
+// The device then counts as stopped: waveInStop, waveInReset and waveOutReset
+// succeed without it, waveIn*/waveOut*Close closes it, and playback buffers
+// keep coming back at the pace they would play, without sound. Listeners
+// hear of each device so lost, once, on that device's worker thread; they
+// must not wait there for anything. Returns an id for RemoveWaveLossListener,
+// which returns only when no call of that listener is under way.
+int AddWaveLossListener(std::function<void()> fn);
+void RemoveWaveLossListener(int id);
+

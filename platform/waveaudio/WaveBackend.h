@@ -11,7 +11,8 @@
 // One open stream to the sound hardware. Read and Write are called only by the
 // device's worker thread and move small chunks (about 10 ms), so that a stop
 // or reset is acted on quickly. Interrupt, Stop and Reset come from other
-// threads.
+// threads. Stop and Reset give up within a fraction of a second on a server
+// that does not answer.
 class IWaveStream {
 public:
     virtual ~IWaveStream() = default;
@@ -29,6 +30,10 @@ public:
     virtual bool Reset() = 0;
     // Makes a blocked Read or Write return 0 soon; the next call blocks again.
     virtual void Interrupt() = 0;
+    // True once the sound server has dropped the stream or stopped answering
+    // it: the stream is dead for good, and stopping or resetting it has
+    // nothing left to do.
+    virtual bool Lost() { return false; }
 };
 
 class IWaveBackend {

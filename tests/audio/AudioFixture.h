@@ -35,11 +35,20 @@ public:
             return playAnswer;
         }
         if (message == WM_RECORD_DATA) {
+            // The copy lives in the audio manager's pool: gone with it.
+            if (g_pAudioManager == nullptr)
+                return 1;
             ++recordData;
             if (keepRecorded) {
                 const auto* p = reinterpret_cast<const int16_t*>(wParam);
                 recorded.insert(recorded.end(), p, p + lParam / 2);
             }
+            if (releaseCopies)
+                g_pAudioManager->ReleaseRecordCopy(reinterpret_cast<const void*>(wParam));
+            return 1;
+        }
+        if (message == WM_AUDIO_SERVER) {
+            serverNotices.push_back(static_cast<int>(wParam));
             return 1;
         }
         if (message == WM_AUDIO_FORMAT) {
@@ -56,6 +65,8 @@ public:
     LRESULT playAnswer = 1;
     bool keepPlayed = false;
     bool keepRecorded = false;
+    bool releaseCopies = true;
+    std::vector<int> serverNotices;
     std::vector<int16_t> played;
     std::vector<int16_t> recorded;
     std::vector<std::pair<int, int>> formats;

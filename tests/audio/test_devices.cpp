@@ -46,8 +46,8 @@ TEST_F(AudioTest, CaptureFailuresShowTheirMessages)
         {"open fails", openFails, true, 0, 0, "不能打开录音设备", MB_OK, 0},
         {"start fails", startFails, true, 0, 1, "不能打开录音设备", MB_OK, 0},
         {"stop fails", stopFails, false, 1, 0, "停止录音失败！", MB_ICONWARNING, 1},
-        // The buffers are still queued on the device, so it cannot be closed.
-        {"reset fails", resetFails, false, 1, 1, "停止录音失败！", MB_ICONWARNING, 1},
+        // The reset still hands the buffers back, so the close goes through.
+        {"reset fails", resetFails, false, 1, 1, "停止录音失败！", MB_ICONWARNING, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,17 +70,17 @@ TEST_F(AudioTest, CaptureFailuresShowTheirMessages)
         EXPECT_EQ(boxes[0].text, c.box);
         EXPECT_EQ(boxes[0].caption, "");
         EXPECT_EQ(boxes[0].type, c.boxType);
-        LoopbackCard::SetFaults(none);
-        if (c.openAfter > 0) {
-            waveInReset(in->m_hWaveIn);
-            waveInClose(in->m_hWaveIn);
-        }
         if (c.failAtStart && c.startResult == 0) {
             // A later start on a healthy card works.
+            LoopbackCard::SetFaults(none);
             EXPECT_EQ(m->SetState(AUDIO_RECORD), 1);
         }
         m->SetState(AUDIO_STOP_ALL);
+        // A device that failed to stop does not outlive the manager, even
+        // while the card keeps failing.
         DeleteManager();
+        EXPECT_EQ(LoopbackCard::OpenInputs(), 0);
+        LoopbackCard::SetFaults(none);
     }
 }
 
@@ -106,11 +106,25 @@ TEST_F(AudioTest, PlaybackFailuresLeaveTheWordAsRequested)
     EXPECT_EQ(m->SetState(AUDIO_STOP_PLAY), 0);
     EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 0);
     EXPECT_EQ(LoopbackCard::OpenOutputs(), 1);  // the device stays open
+    // The next start closes it before opening a new one.
     LoopbackCard::SetFaults(LoopbackFaults{});
-    waveOutReset(m->m_pSoundOut->m_hWaveOut);
-    waveOutClose(m->m_pSoundOut->m_hWaveOut);
+    ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), 1);
+    EXPECT_EQ(m->SetState(AUDIO_STOP_PLAY), 1);
     EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
     EXPECT_TRUE(Boxes().empty());
+
+    // Left open again, and the manager deleted while the card still fails:
+    // the device goes with the manager, no callback outlives it.
+    ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
+    LoopbackCard::SetFaults(f);
+    EXPECT_EQ(m->SetState(AUDIO_STOP_PLAY), 0);
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), 1);
+    m->SetState(AUDIO_STOP_ALL);
+    DeleteManager();
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
+    LoopbackCard::SetFaults(LoopbackFaults{});
+    m = MakeManager();
 
     // No capture device at all: playback is told so at every start and plays.
     f = LoopbackFaults{};

@@ -8,7 +8,10 @@
 #include "tests/support/PrivatePulseTest.h"
 #include "tests/support/ToneCheck.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -148,4 +151,124 @@ TEST_F(EngineOnServerTest, NoServerMeansNoDevice)
     std::lock_guard<std::mutex> lk(m_boxMutex);
     const std::vector<std::string> expected = {"|不能打开录音设备", "NumDevs|没找到声卡"};
     EXPECT_EQ(m_boxes, expected);
+}
+
+namespace {
+
+std::vector<char> ReadScratch()
+{
+    std::ifstream f("temp.wav", std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(f), {});
+}
+
+int RecordCountOf(CTestWindow& w)
+{
+    std::lock_guard<std::mutex> lk(w.mu);
+    return w.recordData;
+}
+
+std::vector<int> Notices(CTestWindow& w)
+{
+    std::lock_guard<std::mutex> lk(w.mu);
+    return w.serverNotices;
+}
+
+// Pumps messages until pred() holds or the time is up.
+bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        PumpMessagesFor(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace
+
+// The daemon killed while the engine captures, records and plays the tone; a
+// new one started on the same socket: the window hears of both, the tone is
+// heard again and "temp.wav" keeps what it held and goes on growing.
+TEST_F(EngineOnServerTest, KilledServerIsNoticedAndCaptureAndToneComeBack)
+{
+    g_pAudioManager = new CAudioManager(m_window.m_hWnd);
+    CAudioManager* m = g_pAudioManager;
+    m_window.keepRecorded = true;
+    m->m_nToneFreq = 1000;
+    ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
+    m->SetState(AUDIO_RECORD_TEMP);
+    ASSERT_TRUE(PumpUntil([] { return std::filesystem::file_size("temp.wav") >= 6 * 8192; }, std::chrono::seconds(10)));
+
+    m_pulse.Kill();
+    ASSERT_TRUE(PumpUntil([&] { return !Notices(m_window).empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(m->m_pRecordIn->m_bRecording.load(), 0);
+    EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 0);
+    const std::vector<char> before = ReadScratch();
+    EXPECT_EQ(before.size() % 8192, 0u);
+
+    ASSERT_EQ(m_pulse.Restart(), "");
+    ASSERT_TRUE(PumpUntil([&] { return Notices(m_window).size() >= 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(Notices(m_window), (std::vector<int>{0, 1}));
+    EXPECT_EQ(m->m_pRecordIn->m_bRecording.load(), 1);
+    EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 1);
+    const std::vector<int16_t> heard = Capture(48000);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_NEAR(BestStretch(heard, 1000).first, 32766, 32766 * 0.1);
+
+    m->SetState(AUDIO_STOP_RECORD_TEMP);
+    const std::vector<char> after = ReadScratch();
+    EXPECT_EQ(after.size() % 8192, 0u);
+    EXPECT_GT(after.size(), before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+    EXPECT_EQ(m->SetState(AUDIO_STOP_ALL), 1);
+    std::lock_guard<std::mutex> lk(m_boxMutex);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// A daemon that stops answering (SIGSTOP) while the engine captures and plays:
+// stopping everything and deleting the manager come back within a bounded
+// time instead of waiting on the server.
+TEST_F(EngineOnServerTest, StalledServerDoesNotHoldUpStopAndDelete)
+{
+    g_pAudioManager = new CAudioManager(m_window.m_hWnd);
+    CAudioManager* m = g_pAudioManager;
+    m->m_nToneFreq = 1000;
+    ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
+    const int base = RecordCountOf(m_window);
+    ASSERT_TRUE(PumpUntil([&] { return RecordCountOf(m_window) >= base + 3; }, std::chrono::seconds(5)));
+
+    ASSERT_EQ(kill(m_pulse.Pid(), SIGSTOP), 0);
+    PumpMessagesFor(std::chrono::milliseconds(200));
+    const auto t0 = std::chrono::steady_clock::now();
+    m->SetState(AUDIO_STOP_ALL);
+    const auto t1 = std::chrono::steady_clock::now();
+    delete g_pAudioManager;
+    g_pAudioManager = nullptr;
+    const auto t2 = std::chrono::steady_clock::now();
+    kill(m_pulse.Pid(), SIGCONT);
+    // Playback and capture stop give up on the server after a fraction of a
+    // second each (their fixed waits included); the delete waits for nothing.
+    EXPECT_LT(t1 - t0, std::chrono::milliseconds(1500));
+    EXPECT_LT(t2 - t1, std::chrono::milliseconds(600));
+    std::lock_guard<std::mutex> lk(m_boxMutex);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// No server at start: the capture device says so once; once a server is
+// there, capture starts by itself.
+TEST_F(EngineOnServerTest, CaptureStartsByItselfWhenTheServerAppears)
+{
+    m_pulse.Kill();
+    g_pAudioManager = new CAudioManager(m_window.m_hWnd);
+    CAudioManager* m = g_pAudioManager;
+    EXPECT_EQ(m->m_pRecordIn->m_bRecording.load(), 0);
+    ASSERT_EQ(m_pulse.Restart(), "");
+    ASSERT_TRUE(PumpUntil([&] { return Notices(m_window).size() >= 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(Notices(m_window), (std::vector<int>{0, 1}));
+    EXPECT_EQ(m->m_pRecordIn->m_bRecording.load(), 1);
+    const int base = RecordCountOf(m_window);
+    EXPECT_TRUE(PumpUntil([&] { return RecordCountOf(m_window) >= base + 3; }, std::chrono::seconds(5)));
+    std::lock_guard<std::mutex> lk(m_boxMutex);
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"|不能打开录音设备"});
 }

@@ -178,6 +178,8 @@ std::string PrivatePulse::Start()
                                      "--log-target=stderr",
                                      "--log-level=info"};
 
+    m_args = args;
+    m_env = env;
     // Everything the child needs is prepared before fork: between fork and
     // exec only async-signal-safe calls are made.
     std::vector<char*> argv;
@@ -308,4 +310,60 @@ std::string PrivatePulse::LogTail() const
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     constexpr size_t kTail = 2000;
     return text.size() > kTail ? text.substr(text.size() - kTail) : text;
+}
+
+std::string PrivatePulse::Restart()
+{
+    if (Running() || m_dir.empty() || m_args.empty())
+        return "no daemon to restart";
+    const fs::path dir(m_dir);
+    const std::string socketPath = (dir / "run" / "native").string();
+    // The dead daemon's socket file would otherwise answer nothing and stay.
+    unlink(socketPath.c_str());
+    std::vector<char*> argv;
+    for (auto& a : m_args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : m_env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int logFd = open((dir / "daemon.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (logFd < 0 || nullFd < 0) {
+        if (logFd >= 0)
+            close(logFd);
+        if (nullFd >= 0)
+            close(nullFd);
+        return "cannot open the daemon's log in " + m_dir;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        dup2(nullFd, STDIN_FILENO);
+        dup2(logFd, STDOUT_FILENO);
+        dup2(logFd, STDERR_FILENO);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(logFd);
+    close(nullFd);
+    if (pid < 0)
+        return std::string("fork failed: ") + std::strerror(errno);
+    m_pid = pid;
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (!SocketAnswers(socketPath)) {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return "pulseaudio exited during restart:\n" + LogTail();
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            return "pulseaudio did not open its socket again within 10 s:\n" + LogTail();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return {};
 }

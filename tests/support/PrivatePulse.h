@@ -41,6 +41,11 @@ class PrivatePulse {
     // pointing at its now dead socket.
     void Kill();
     bool Running() const { return m_pid > 0; }
+    // Starts a new daemon in the same folder on the same socket, after Kill
+    // (a sound server that crashed and came back). Returns "" on success.
+    std::string Restart();
+    // The daemon's process id while it runs (to stop it with SIGSTOP).
+    pid_t Pid() const { return m_pid; }
 
     // "unix:<folder>/run/native".
     const std::string& ServerAddress() const { return m_server; }
@@ -56,4 +61,7 @@ class PrivatePulse {
     std::string m_dir;
     std::string m_server;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_savedEnv;
+    // The daemon's command line and environment, for Restart.
+    std::vector<std::string> m_args;
+    std::vector<std::string> m_env;
 };

@@ -73,8 +73,12 @@ public:
     {
         Card& c = TheCard();
         std::unique_lock<std::mutex> lk(c.mu);
+        if (c.faults.serverGone)
+            return -1;
         const auto due = m_pacer.Due(bytes, m_bytesPerSec, c.speed);
-        if (c.cv.wait_until(lk, due, [&] { return m_interrupted; })) {
+        if (c.cv.wait_until(lk, due, [&] { return m_interrupted || c.faults.serverGone; })) {
+            if (c.faults.serverGone)
+                return -1;
             m_interrupted = false;
             m_pacer.started = false;
             return 0;
@@ -94,6 +98,8 @@ public:
         Card& c = TheCard();
         std::unique_lock<std::mutex> lk(c.mu);
         for (;;) {
+            if (c.faults.serverGone)
+                return -1;
             if (m_interrupted) {
                 m_interrupted = false;
                 m_pacer.started = false;
@@ -112,8 +118,9 @@ public:
             }
             // Nobody listens: play into the air at the output's own pace.
             const auto due = m_pacer.Due(bytes, m_bytesPerSec, c.speed);
-            if (c.cv.wait_until(lk, due, [&] { return m_interrupted || c.runningInputs > 0; })) {
-                if (m_interrupted)
+            if (c.cv.wait_until(lk, due,
+                                [&] { return m_interrupted || c.runningInputs > 0 || c.faults.serverGone; })) {
+                if (m_interrupted || c.faults.serverGone)
                     continue;
             }
             return bytes;
@@ -125,7 +132,7 @@ public:
         Card& c = TheCard();
         {
             std::lock_guard<std::mutex> lk(c.mu);
-            if (c.faults.inStartFails)
+            if (c.faults.inStartFails || c.faults.serverGone)
                 return false;
             if (m_input && !m_running) {
                 m_running = true;
@@ -142,7 +149,7 @@ public:
         Card& c = TheCard();
         {
             std::lock_guard<std::mutex> lk(c.mu);
-            if (m_input && c.faults.inStopFails)
+            if ((m_input && c.faults.inStopFails) || c.faults.serverGone)
                 return false;
             if (m_input && m_running) {
                 m_running = false;
@@ -157,7 +164,13 @@ public:
     {
         Card& c = TheCard();
         std::lock_guard<std::mutex> lk(c.mu);
-        return !(m_input ? c.faults.inResetFails : c.faults.outResetFails);
+        return !(m_input ? c.faults.inResetFails : c.faults.outResetFails) && !c.faults.serverGone;
+    }
+
+    bool Lost() override
+    {
+        std::lock_guard<std::mutex> lk(TheCard().mu);
+        return TheCard().faults.serverGone;
     }
 
     void Interrupt() override
@@ -183,7 +196,7 @@ public:
     UINT InputDeviceCount() override
     {
         std::lock_guard<std::mutex> lk(TheCard().mu);
-        return TheCard().faults.noCaptureDevice ? 0 : 1;
+        return TheCard().faults.noCaptureDevice || TheCard().faults.serverGone ? 0 : 1;
     }
     bool InputDeviceCaps(UINT id, WAVEINCAPSA* caps) override
     {
@@ -192,19 +205,24 @@ public:
         std::memset(caps, 0, sizeof(*caps));
         std::strncpy(caps->szPname, "Loopback", sizeof(caps->szPname) - 1);
         caps->dwFormats = WAVE_FORMAT_1S16 | WAVE_FORMAT_2S16 | WAVE_FORMAT_4S16 | WAVE_FORMAT_48S16;
-        caps->wChannels = 2;
+        std::lock_guard<std::mutex> lk(TheCard().mu);
+        caps->wChannels = TheCard().faults.monoCapture ? 1 : 2;
         return true;
     }
     UINT OutputDeviceCount() override
     {
         std::lock_guard<std::mutex> lk(TheCard().mu);
-        return TheCard().faults.noOutputDevice ? 0 : 1;
+        return TheCard().faults.noOutputDevice || TheCard().faults.serverGone ? 0 : 1;
     }
     std::unique_ptr<IWaveStream> OpenInput(UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err) override
     {
         {
             std::lock_guard<std::mutex> lk(TheCard().mu);
             const LoopbackFaults& f = TheCard().faults;
+            if (f.serverGone) {
+                *err = MMSYSERR_NODRIVER;
+                return nullptr;
+            }
             if (f.noCaptureDevice || (deviceId != WAVE_MAPPER && deviceId != 0)) {
                 *err = MMSYSERR_BADDEVICEID;
                 return nullptr;
@@ -221,6 +239,10 @@ public:
         {
             std::lock_guard<std::mutex> lk(TheCard().mu);
             const LoopbackFaults& f = TheCard().faults;
+            if (f.serverGone) {
+                *err = MMSYSERR_NODRIVER;
+                return nullptr;
+            }
             if (f.noOutputDevice || (deviceId != WAVE_MAPPER && deviceId != 0)) {
                 *err = MMSYSERR_BADDEVICEID;
                 return nullptr;
@@ -244,8 +266,11 @@ IWaveBackend& LoopbackBackend()
 
 void LoopbackCard::SetFaults(const LoopbackFaults& faults)
 {
-    std::lock_guard<std::mutex> lk(TheCard().mu);
-    TheCard().faults = faults;
+    {
+        std::lock_guard<std::mutex> lk(TheCard().mu);
+        TheCard().faults = faults;
+    }
+    TheCard().cv.notify_all();
 }
 
 LoopbackFaults LoopbackCard::Faults()

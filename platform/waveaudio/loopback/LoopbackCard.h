@@ -17,6 +17,12 @@ struct LoopbackFaults {
     bool inStopFails = false;
     bool inResetFails = false;
     bool outResetFails = false;
+    // The sound server went away: open streams fail for good (reads and
+    // writes give -1, stopping and resetting them has nothing to do), there
+    // are no devices, and opening fails with MMSYSERR_NODRIVER.
+    bool serverGone = false;
+    // The capture device has one channel; the back end converts it to stereo.
+    bool monoCapture = false;
 };
 
 class LoopbackCard {

@@ -10,15 +10,6 @@
 
 namespace {
 
-std::vector<PulseDeviceInfo> ListDevices(bool sources)
-{
-    CPulseConnection conn;
-    if (!conn.Connect())
-        return {};
-    CPulseConnection::Guard lock(conn);
-    return conn.ListDevices(sources);
-}
-
 // Copies a UTF-8 name into a fixed field, cut at a character boundary.
 void CopyName(CHAR* dest, size_t size, const std::string& name)
 {
@@ -40,6 +31,24 @@ std::unique_ptr<IWaveStream> Open(bool capture, UINT deviceId, const WAVEFORMATE
 }
 
 } // namespace
+
+std::vector<PulseDeviceInfo> CPulseBackend::ListDevices(bool sources)
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    if (m_pConn) {
+        CPulseConnection::Guard lock(*m_pConn);
+        if (!m_pConn->Failed())
+            return m_pConn->ListDevices(sources);
+    }
+    // No connection yet, or the server went away since: connect again.
+    m_pConn.reset();
+    auto conn = std::make_unique<CPulseConnection>();
+    if (!conn->Connect())
+        return {};
+    m_pConn = std::move(conn);
+    CPulseConnection::Guard lock(*m_pConn);
+    return m_pConn->ListDevices(sources);
+}
 
 bool CPulseBackend::IsSupportedFormat(const WAVEFORMATEX& fmt)
 {
@@ -91,6 +100,7 @@ std::unique_ptr<IWaveStream> CPulseBackend::OpenOutput(UINT deviceId, const WAVE
 
 IWaveBackend& PulseBackend()
 {
-    static CPulseBackend backend;
-    return backend;
+    // Never destroyed: threads that outlive main may still ask it.
+    static CPulseBackend* backend = new CPulseBackend;
+    return *backend;
 }

@@ -3,10 +3,17 @@
 // first, so that the wave mapper and device 0 both mean the default. The
 // services (WaveAudio.cpp) reach it through PulseBackend(). With no server
 // reachable there are no devices, found out within a bounded time; a server
-// is never started. Internal to platform/.
+// is never started. The device checks share one connection to the server
+// (with a mainloop thread of its own) instead of connecting for each check.
+// Internal to platform/.
 #pragma once
 
+#include "platform/waveaudio/pulse/PulseConnection.h"
 #include "platform/waveaudio/WaveBackend.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
 
 class CPulseBackend : public IWaveBackend {
   public:
@@ -19,6 +26,16 @@ class CPulseBackend : public IWaveBackend {
     // 16-bit little-endian stereo PCM (4-byte blocks) at a rate the server
     // can take.
     static bool IsSupportedFormat(const WAVEFORMATEX& fmt);
+
+  private:
+    // Sources or sinks through the one connection kept for the device checks,
+    // made again when the server went away or was not there yet.
+    std::vector<PulseDeviceInfo> ListDevices(bool sources);
+
+    // Held for each check: the checks come from the user-interface thread and
+    // from the audio manager's search for a server that went away.
+    std::mutex m_mutex;
+    std::unique_ptr<CPulseConnection> m_pConn;
 };
 
 // The one PulseAudio back end of the process.

@@ -6,14 +6,21 @@
 
 namespace {
 
-// Playback keeps about this much queued on the server: enough to ride out a
-// late worker, little enough that a buffer handed over is heard soon after.
-constexpr pa_usec_t kPlaybackLatencyUsec = 80 * 1000;
-// Playback (re)starts once this much is queued.
-constexpr pa_usec_t kPlaybackPrebufUsec = 20 * 1000;
-constexpr pa_usec_t kPlaybackRequestUsec = 10 * 1000;
-// Capture arrives in pieces of this length, matching the worker's chunks.
-constexpr pa_usec_t kCaptureFragmentUsec = 10 * 1000;
+// The program moves audio in buffers of this many bytes (2048 frames of 16-bit
+// stereo, 42.7 ms at 48000 Hz). The server is asked to wake us once per such
+// buffer, not more often: every wake-up costs the program and the server.
+constexpr uint32_t kProgramBufferBytes = 8192;
+// Capture arrives in pieces of one buffer.
+constexpr uint32_t kCaptureFragmentBytes = kProgramBufferBytes;
+// Playback asks for more once a buffer's worth has room, keeps about three
+// buffers queued on the server (enough to ride out a late refill), and starts
+// as soon as the first buffer is there, so a tone is heard within a buffer.
+constexpr uint32_t kPlaybackRequestBytes = kProgramBufferBytes;
+constexpr uint32_t kPlaybackTargetBytes = 3 * kProgramBufferBytes;
+constexpr uint32_t kPlaybackPrebufBytes = kProgramBufferBytes;
+// How long a stop or reset waits for the server before the stream is given
+// up: closing must never hang on a stalled server.
+constexpr std::chrono::milliseconds kControlTimeout{300};
 // Captured audio nobody reads is dropped beyond this much.
 constexpr pa_usec_t kCaptureMaxUsec = 2000 * 1000;
 
@@ -83,14 +90,14 @@ MMRESULT CPulseStream::Connect(UINT deviceId, const WAVEFORMATEX& fmt)
     if (m_bCapture) {
         pa_stream_set_read_callback(m_pStream, &CPulseStream::OnStreamRequest, this);
         attr.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(kCaptureMaxUsec, &spec));
-        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kCaptureFragmentUsec, &spec));
+        attr.fragsize = kCaptureFragmentBytes;
         rc = pa_stream_connect_record(
             m_pStream, dev, &attr, static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY));
     } else {
         pa_stream_set_write_callback(m_pStream, &CPulseStream::OnStreamRequest, this);
-        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kPlaybackLatencyUsec, &spec));
-        attr.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(kPlaybackPrebufUsec, &spec));
-        attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kPlaybackRequestUsec, &spec));
+        attr.tlength = kPlaybackTargetBytes;
+        attr.prebuf = kPlaybackPrebufBytes;
+        attr.minreq = kPlaybackRequestBytes;
         rc = pa_stream_connect_playback(m_pStream, dev, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
     }
     if (rc < 0)
@@ -154,7 +161,7 @@ int CPulseStream::Read(void* buf, int bytes)
             m_bInterrupted = false;
             return 0;
         }
-        if (StreamFailed())
+        if (m_bLost || StreamFailed())
             return -1;
         // Capture hands out audio only while started, and nothing from
         // before a reset that is still under way.
@@ -197,7 +204,7 @@ int CPulseStream::Write(const void* buf, int bytes)
                 m_carry.clear(); // already sent with the first piece
             return 0;
         }
-        if (StreamFailed())
+        if (m_bLost || StreamFailed())
             return -1;
         const size_t room = pa_stream_writable_size(m_pStream);
         if (room == static_cast<size_t>(-1))
@@ -216,11 +223,14 @@ int CPulseStream::Write(const void* buf, int bytes)
     return bytes;
 }
 
-bool CPulseStream::Cork(bool pause)
+bool CPulseStream::Cork(bool pause, std::chrono::milliseconds timeout)
 {
-    if (StreamFailed())
+    if (m_bLost || StreamFailed())
         return false;
-    return m_conn.WaitOperation(pa_stream_cork(m_pStream, pause ? 1 : 0, nullptr, nullptr), CPulseConnection::kTimeout);
+    const bool ok = m_conn.WaitOperation(pa_stream_cork(m_pStream, pause ? 1 : 0, nullptr, nullptr), timeout);
+    if (!ok && !StreamFailed() && timeout == kControlTimeout)
+        m_bLost = true; // the server does not answer: give the stream up
+    return ok;
 }
 
 bool CPulseStream::Start()
@@ -228,7 +238,7 @@ bool CPulseStream::Start()
     CPulseConnection::Guard lock(m_conn);
     m_bStarted = true;
     m_conn.Signal();
-    return Cork(false);
+    return Cork(false, CPulseConnection::kTimeout);
 }
 
 bool CPulseStream::Stop()
@@ -236,19 +246,27 @@ bool CPulseStream::Stop()
     CPulseConnection::Guard lock(m_conn);
     m_bStarted = false;
     m_conn.Signal();
-    return Cork(true);
+    return Cork(true, kControlTimeout);
+}
+
+bool CPulseStream::Lost()
+{
+    CPulseConnection::Guard lock(m_conn);
+    return m_bLost || StreamFailed();
 }
 
 bool CPulseStream::Reset()
 {
     CPulseConnection::Guard lock(m_conn);
-    if (StreamFailed())
+    if (m_bLost || StreamFailed())
         return false;
     m_bFlushing = true;
     m_carry.clear();
     if (m_bCapture)
         DropCaptured();
-    const bool ok = m_conn.WaitOperation(pa_stream_flush(m_pStream, nullptr, nullptr), CPulseConnection::kTimeout);
+    const bool ok = m_conn.WaitOperation(pa_stream_flush(m_pStream, nullptr, nullptr), kControlTimeout);
+    if (!ok && !StreamFailed())
+        m_bLost = true;
     // What arrived before the server confirmed the flush was recorded before
     // the reset.
     if (m_bCapture && !StreamFailed())

@@ -34,6 +34,7 @@ class CPulseStream : public IWaveStream {
     bool Stop() override;
     bool Reset() override;
     void Interrupt() override;
+    bool Lost() override;
 
   private:
     explicit CPulseStream(bool capture);
@@ -42,7 +43,7 @@ class CPulseStream : public IWaveStream {
     bool StreamFailed() const;
     void PullCaptured(size_t want);
     void DropCaptured();
-    bool Cork(bool pause);
+    bool Cork(bool pause, std::chrono::milliseconds timeout);
 
     static void OnStreamEvent(pa_stream* s, void* userdata);
     static void OnStreamRequest(pa_stream* s, size_t bytes, void* userdata);
@@ -54,6 +55,9 @@ class CPulseStream : public IWaveStream {
     bool m_bStarted = false;
     bool m_bInterrupted = false;
     bool m_bFlushing = false;
+    // Set when the server did not answer a stop or reset in time: the stream
+    // is then given up, so that closing never waits on a stalled server.
+    bool m_bLost = false;
     // Captured bytes taken from the server but not yet handed to Read, so
     // that an interrupted Read loses nothing.
     std::vector<char> m_pending;
