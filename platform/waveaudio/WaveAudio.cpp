@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -468,6 +469,31 @@ int WaveQueuedBuffers(const void* hDevice)
     }
     std::lock_guard<std::mutex> lk(d->mu);
     return static_cast<int>(d->queue.size());
+}
+
+namespace {
+std::mutex g_clientMutex;
+std::string g_clientName = "SoundLab";
+std::string g_clientIcon;
+} // namespace
+
+void SetWaveClientName(const char* pszName, const char* pszIconName)
+{
+    std::lock_guard<std::mutex> lk(g_clientMutex);
+    g_clientName = pszName != nullptr && *pszName != 0 ? pszName : "SoundLab";
+    g_clientIcon = pszIconName != nullptr ? pszIconName : "";
+}
+
+std::string WaveClientName()
+{
+    std::lock_guard<std::mutex> lk(g_clientMutex);
+    return g_clientName;
+}
+
+std::string WaveClientIconName()
+{
+    std::lock_guard<std::mutex> lk(g_clientMutex);
+    return g_clientIcon;
 }
 
 int AddWaveLossListener(std::function<void()> fn)

@@ -148,5 +148,9 @@ MMRESULT waveOutSetVolume(HWAVEOUT hwo, DWORD dwVolume);
 // must not wait there for anything. Returns an id for RemoveWaveLossListener,
 // which returns only when no call of that listener is under way.
 int AddWaveLossListener(std::function<void()> fn);
+// How the sound server names this program's streams in the desktop's sound
+// settings: the program's name and the name of its icon in the desktop's icon
+// theme. Takes effect for connections made from now on; call it at start.
+void SetWaveClientName(const char* pszName, const char* pszIconName);
 void RemoveWaveLossListener(int id);
 

@@ -7,6 +7,7 @@
 #include "platform/waveaudio/WaveAudio.h"
 
 #include <memory>
+#include <string>
 
 // One open stream to the sound hardware. Read and Write are called only by the
 // device's worker thread and move small chunks (about 10 ms), so that a stop
@@ -52,6 +53,11 @@ public:
 // the desktop's sound server (PulseAudio). Tests put the loopback card here.
 void SetWaveBackend(IWaveBackend* pBackend);
 IWaveBackend* GetWaveBackend();
+
+// The program's name and icon name for the sound server (SetWaveClientName);
+// "SoundLab" and no icon until the program says otherwise.
+std::string WaveClientName();
+std::string WaveClientIconName();
 
 // Buffers queued on an open device and not yet handed back (-1 for an unknown
 // handle); for tests that check that buffers stay in circulation.

@@ -218,3 +218,23 @@ TEST_F(PulseWaveAudioTest, TonePlayedComesBackAtItsFrequencyScaledByTheVolumeWor
 }
 
 } // namespace
+
+TEST_F(PulseWaveAudioTest, TheServerListsTheStreamsUnderTheProgramsNameAndIcon)
+{
+    ASSERT_GE(waveInGetNumDevs(), 1u);
+    SetWaveClientName("Morvel", "soundlab");
+    const WAVEFORMATEX fmt = ToneFormat(kRate);
+    HWAVEIN hIn = nullptr;
+    ASSERT_EQ(waveInOpen(&hIn, WAVE_MAPPER, &fmt, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    std::string listing;
+    if (FILE* p = popen("pactl list source-outputs 2>&1", "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, p) != nullptr)
+            listing += line;
+        pclose(p);
+    }
+    EXPECT_EQ(waveInClose(hIn), MMSYSERR_NOERROR);
+    SetWaveClientName(nullptr, nullptr);
+    EXPECT_NE(listing.find("application.name = \"Morvel\""), std::string::npos) << listing;
+    EXPECT_NE(listing.find("application.icon_name = \"soundlab\""), std::string::npos) << listing;
+}

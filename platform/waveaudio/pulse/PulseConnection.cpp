@@ -1,5 +1,7 @@
 #include "platform/waveaudio/pulse/PulseConnection.h"
 
+#include "platform/waveaudio/WaveBackend.h"
+
 #include <pulse/rtclock.h>
 
 #include <atomic>
@@ -97,8 +99,12 @@ bool CPulseConnection::Connect()
     if (m_pMainloop == nullptr || m_pContext != nullptr)
         return false;
     pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "SoundLab");
-    m_pContext = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_pMainloop), "SoundLab", props);
+    const std::string name = WaveClientName();
+    const std::string icon = WaveClientIconName();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, name.c_str());
+    if (!icon.empty())
+        pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, icon.c_str());
+    m_pContext = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_pMainloop), name.c_str(), props);
     pa_proplist_free(props);
     if (m_pContext == nullptr)
         return false;
