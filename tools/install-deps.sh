@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev
   libpulse-dev pulseaudio pulseaudio-utils
+  pipewire pipewire-pulse wireplumber dbus
   xvfb xauth x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   fonts-wqy-microhei fonts-dejavu-core
