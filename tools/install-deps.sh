@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libpulse-dev pulseaudio pulseaudio-utils
   pipewire pipewire-pulse wireplumber dbus
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils python3-xlib libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   fonts-wqy-microhei fonts-dejavu-core
 )
