@@ -43,18 +43,35 @@ EOF
 echo "bluez_monitor.enabled = false" >"$wpconf/bluetooth.lua.d/51-soundlab-private.lua"
 echo "autospawn = no" >"$dir/client.conf"
 
-# Inside the private session bus: the three servers, then the sink once the
-# pulse service answers, then the defaults once the session manager has
-# taken them (it owns the metadata that holds them). Each wait is bounded.
+# Inside the private session bus: pipewire first, then, once its socket is
+# there, the session manager and the pulse service (started before it, they
+# would give up at once); then the sink once the pulse service answers, then
+# the defaults once the session manager has taken them (it owns the metadata
+# that holds them). A server that gave up during start-up is started again.
+# Each wait is bounded.
 cat >"$dir/servers.sh" <<'EOF'
 dir=$1
+# A socket left by a killed server would look like a running one.
+rm -f "$XDG_RUNTIME_DIR/pipewire-0"
 pipewire &
+tries=0
+until [ -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do
+    tries=$((tries + 1))
+    if [ $tries -gt 750 ]; then echo "pipewire did not open its socket within 15 s"; exit 1; fi
+    sleep 0.02
+done
 wireplumber &
+wp=$!
 pipewire-pulse &
+pp=$!
 tries=0
 until pactl info >/dev/null 2>&1; do
     tries=$((tries + 1))
     if [ $tries -gt 300 ]; then echo "pipewire-pulse did not answer within 15 s"; exit 1; fi
+    if ! kill -0 $pp 2>/dev/null; then
+        pipewire-pulse &
+        pp=$!
+    fi
     sleep 0.05
 done
 pactl load-module module-null-sink sink_name=soundlab_null rate=48000 \
@@ -63,6 +80,10 @@ tries=0
 until pactl info 2>/dev/null | grep -q "^Default Source: soundlab_null.monitor$"; do
     tries=$((tries + 1))
     if [ $tries -gt 300 ]; then echo "the null sink did not become the default within 15 s"; exit 1; fi
+    if ! kill -0 $wp 2>/dev/null; then
+        wireplumber &
+        wp=$!
+    fi
     pactl set-default-sink soundlab_null >/dev/null 2>&1
     pactl set-default-source soundlab_null.monitor >/dev/null 2>&1
     sleep 0.05
