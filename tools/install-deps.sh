@@ -7,7 +7,9 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev
   libpulse-dev pulseaudio pulseaudio-utils
-  xvfb xauth x11-utils
+  pipewire pipewire-pulse wireplumber dbus
+  xvfb xauth x11-utils python3-xlib libxcb1-dev xdotool
+  at-spi2-core python3-pyatspi clang-format
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   fonts-wqy-microhei fonts-dejavu-core
 )

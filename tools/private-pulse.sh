@@ -1,9 +1,13 @@
 #!/bin/sh
-# Runs a command against a private PulseAudio daemon: a null sink (whose
-# monitor is the default source) in a temporary folder of its own, so that a
-# sound server the user runs is never touched. The daemon ends with the command.
+# Runs a command against a private sound server: a null sink (whose monitor is
+# the default source) in a temporary folder of its own, so that a sound server
+# the user runs is never touched. The server ends with the command.
 #
 #   tools/private-pulse.sh COMMAND [ARG...]
+#
+# SOUNDLAB_SOUND_SERVER chooses the kind: "pulseaudio" (the default), the
+# PulseAudio daemon, or "pipewire", PipeWire with its PulseAudio service (see
+# tools/pipewire-server.sh).
 #
 # The command sees PULSE_SERVER, PULSE_COOKIE and PULSE_CLIENTCONFIG pointing at
 # the private daemon, and PRIVATE_PULSE_DIR naming its folder (daemon.log is
@@ -14,17 +18,45 @@ if [ $# -eq 0 ]; then
     echo "usage: $0 COMMAND [ARG...]" >&2
     exit 2
 fi
-if ! command -v pulseaudio >/dev/null 2>&1; then
-    echo "$0: pulseaudio is not installed" >&2
-    exit 3
-fi
+kind=${SOUNDLAB_SOUND_SERVER:-pulseaudio}
+case $kind in
+pulseaudio) needed="pulseaudio" ;;
+pipewire) needed="pipewire wireplumber pipewire-pulse dbus-run-session pactl setsid" ;;
+*)
+    echo "$0: unknown SOUNDLAB_SOUND_SERVER '$kind' (pulseaudio or pipewire)" >&2
+    exit 2
+    ;;
+esac
+for program in $needed; do
+    if ! command -v "$program" >/dev/null 2>&1; then
+        echo "$0: $program is not installed" >&2
+        exit 3
+    fi
+done
+here=$(cd "$(dirname "$0")" && pwd)
 
 dir=$(mktemp -d /tmp/soundlab-pulse-XXXXXX)
 mkdir -m 700 "$dir/run" "$dir/home" "$dir/state" "$dir/config"
 # Names this script as the folder's owner, so that the tests' helper can tidy
 # the folder away should the script be killed.
 echo $$ >"$dir/owner"
+# The server ends when this script does, even if the script is killed.
+pdeathsig=""
+if command -v setpriv >/dev/null 2>&1; then
+    pdeathsig="setpriv --pdeathsig TERM --"
+fi
+
+start_pipewire() {
+    socket="$dir/run/pulse/native"
+    ready="$dir/ready"
+    # A process group of its own, which ends as a whole.
+    $pdeathsig setsid "$here/pipewire-server.sh" "$dir" </dev/null >>"$dir/daemon.log" 2>&1 &
+    daemon=$!
+}
+
+start_pulseaudio() {
 socket="$dir/run/native"
+ready=""
 # A muted loop from the monitor back into the sink keeps the null sink working
 # in small blocks (idle, it works ahead 2 s at a time and a new capture stream
 # waits that long for its first audio); the sink is suspended while the loop is
@@ -41,12 +73,7 @@ load-module module-native-protocol-unix socket=$socket auth-anonymous=1
 EOF
 echo "autospawn = no" >"$dir/client.conf"
 
-# The daemon gets no session bus, display or PulseAudio settings of the user,
-# and ends when this script does, even if the script is killed.
-pdeathsig=""
-if command -v setpriv >/dev/null 2>&1; then
-    pdeathsig="setpriv --pdeathsig TERM --"
-fi
+# The daemon gets no session bus, display or PulseAudio settings of the user.
 $pdeathsig env -u DISPLAY -u WAYLAND_DISPLAY -u PULSE_SERVER -u PULSE_COOKIE -u PULSE_CLIENTCONFIG \
     HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state" \
     PULSE_RUNTIME_PATH="$dir/run" PULSE_STATE_PATH="$dir/state" \
@@ -55,26 +82,34 @@ $pdeathsig env -u DISPLAY -u WAYLAND_DISPLAY -u PULSE_SERVER -u PULSE_COOKIE -u 
     --use-pid-file=no --realtime=no --high-priority=no --log-target=stderr --log-level=info \
     </dev/null >"$dir/daemon.log" 2>&1 &
 daemon=$!
+}
+
+if [ "$kind" = pipewire ]; then start_pipewire; else start_pulseaudio; fi
 
 cleanup() {
     kill "$daemon" 2>/dev/null || true
     wait "$daemon" 2>/dev/null || true
+    if [ "$kind" = pipewire ]; then
+        # Whatever of the servers' group outlived its leader.
+        kill -KILL -- "-$daemon" 2>/dev/null || true
+    fi
     rm -rf "$dir"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# The socket appears once the sink and the defaults are in place.
+# The socket appears (and for PipeWire, the ready file) once the sink and the
+# defaults are in place.
 tries=0
-until [ -S "$socket" ]; do
+until [ -S "$socket" ] && { [ -z "$ready" ] || [ -e "$ready" ]; }; do
     if ! kill -0 "$daemon" 2>/dev/null; then
-        echo "$0: pulseaudio exited during start-up:" >&2
+        echo "$0: $kind exited during start-up:" >&2
         tail -n 20 "$dir/daemon.log" >&2
         exit 1
     fi
     tries=$((tries + 1))
-    if [ "$tries" -gt 1000 ]; then
-        echo "$0: pulseaudio did not open its socket within 10 s" >&2
+    if [ "$tries" -gt 1500 ]; then
+        echo "$0: $kind was not ready within 15 s" >&2
         exit 1
     fi
     sleep 0.01

@@ -86,6 +86,8 @@ std::vector<CWnd*>& TopLevels()
 }
 
 bool g_bPaintPosted = false;
+// Set while top-level windows are destroyed with their display gone.
+bool g_bDisplayGone = false;
 
 void SchedulePaintPass()
 {
@@ -304,11 +306,34 @@ void CWnd::ReleaseScreen()
 {
     if (m_pWidget != nullptr) {
         m_pWidget->Forget();
-        m_pWidget->hide();
-        m_pWidget->deleteLater();
+        if (!g_bDisplayGone) {
+            if (!m_pWidget->NativeWindowGone())
+                m_pWidget->hide();
+            m_pWidget->deleteLater();
+        }
         m_pWidget = nullptr;
     }
     m_pScreen.reset();
+}
+
+size_t TopLevelWindowCount()
+{
+    return TopLevels().size();
+}
+
+void DestroyTopLevelWindows(bool bDisplayGone)
+{
+    g_bDisplayGone = bDisplayGone;
+    // A window's WM_DESTROY handling may destroy other top-level windows, so
+    // the list is read again after each one.
+    while (!TopLevels().empty()) {
+        CWnd* pWnd = TopLevels().back();
+        if (!pWnd->DestroyWindow()) {
+            auto& tops = TopLevels();
+            tops.erase(std::remove(tops.begin(), tops.end(), pWnd), tops.end());
+        }
+    }
+    g_bDisplayGone = false;
 }
 
 // ---- messages ----

@@ -208,3 +208,12 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH 
                             HICON hIcon = nullptr);
 BOOL AfxRegisterClass(const WNDCLASS* lpWndClass);
 BOOL IsWindow(HWND hWnd);
+
+// The top-level windows (those without a parent) that exist.
+size_t TopLevelWindowCount();
+// Destroys every top-level window, the newest first; each gets WM_DESTROY, so
+// its handlers stop what the window runs (audio among it). Used by the message
+// loop when the program is ended from outside. With bDisplayGone the Qt
+// widgets that showed them are left alone: the display (or Qt itself, while
+// the process exits) may no longer be there to answer.
+void DestroyTopLevelWindows(bool bDisplayGone = false);

@@ -1,8 +1,11 @@
 #include "platform/wnd/MessageBox.h"
 
 #include "platform/core/Messages.h"
+#include "platform/wnd/CWnd.h"
+#include "platform/wnd/MessageLoop.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QString>
 
@@ -14,13 +17,17 @@ namespace {
 std::mutex g_hookMutex;
 MessageBoxHook g_hook;
 
-int ShowWithQt(const std::string& text, const std::string& caption, UINT type)
+int ShowWithQt(HWND hOwner, const std::string& text, const std::string& caption, UINT type)
 {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+    // Without a display, or while the program is being ended from outside
+    // (nobody is there to answer), the text goes to standard error.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr || IsProgramEnding()) {
         std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
-        return IDOK;
+        return (type & 0xF) == MB_OKCANCEL ? IDCANCEL : IDOK;
     }
-    QMessageBox box;
+    const CWnd* pOwner = CWnd::FromHandle(hOwner);
+    QWidget* ownerWidget = pOwner != nullptr ? pOwner->GetHostWidget() : nullptr;
+    QMessageBox box(ownerWidget);
     box.setText(QString::fromUtf8(text.c_str()));
     box.setWindowTitle(QString::fromUtf8(caption.c_str()));
     switch (type & 0xF0) {
@@ -43,8 +50,27 @@ int ShowWithQt(const std::string& text, const std::string& caption, UINT type)
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     else
         box.setStandardButtons(QMessageBox::Ok);
-    // exec() runs a nested event loop, which keeps handling our messages.
-    return box.exec() == QMessageBox::Cancel ? IDCANCEL : IDOK;
+    if (ownerWidget != nullptr) {
+        // A box with an owner keeps the user from its owner's window.
+        box.setWindowModality(Qt::WindowModal);
+        // exec() runs a nested event loop, which keeps handling our messages.
+        return box.exec() == QMessageBox::Cancel ? IDCANCEL : IDOK;
+    }
+    // A box without an owner blocks only its caller: every window keeps
+    // answering, its close box included. The nested loop also ends when the
+    // program quits; an unanswered question counts as cancelled.
+    box.setWindowModality(Qt::NonModal);
+    bool answered = false;
+    QEventLoop loop;
+    QObject::connect(&box, &QDialog::finished, &loop, [&answered, &loop] {
+        answered = true;
+        loop.quit();
+    });
+    box.show();
+    loop.exec(QEventLoop::DialogExec);
+    if (!answered)
+        return (type & 0xF) == MB_OKCANCEL ? IDCANCEL : IDOK;
+    return box.result() == QMessageBox::Cancel ? IDCANCEL : IDOK;
 }
 
 }  // namespace
@@ -69,10 +95,10 @@ int MessageBox(HWND hOwner, LPCSTR text, LPCSTR caption, UINT type)
     if (hook)
         return hook(hOwner, t, c, type);
     if (!IsUiThread()) {
-        PostToUiThread([t, c, type] { ShowWithQt(t, c, type); });
+        PostToUiThread([hOwner, t, c, type] { ShowWithQt(hOwner, t, c, type); });
         return IDOK;
     }
-    return ShowWithQt(t, c, type);
+    return ShowWithQt(hOwner, t, c, type);
 }
 
 int AfxMessageBox(LPCSTR text, UINT type) { return MessageBox(nullptr, text, nullptr, type); }

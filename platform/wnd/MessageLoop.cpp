@@ -1,15 +1,115 @@
 #include "platform/wnd/MessageLoop.h"
 
 #include "platform/core/Messages.h"
+#include "platform/wnd/CWnd.h"
+#include "platform/wnd/WindowWidget.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <unistd.h>
 
 namespace {
+
 std::unique_ptr<QApplication> g_app;
+// Set once ExitApplication has run: an exit after it is the program's own.
+bool g_bAppEnded = false;
+// The code of the first quit asked for. A quit taken by a nested loop (a
+// message box's) stays asked for, so the main loop ends too, even one that
+// has not started yet.
+std::optional<int> g_quitCode;
+
+void Quit(int nExitCode)
+{
+    if (!g_quitCode)
+        g_quitCode = nExitCode;
+    QCoreApplication::exit(*g_quitCode);
 }
+
+// The signals that end the program, and the pipe their handler writes to.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+int g_signalPipe[2] = {-1, -1};
+// Set when the loop starts ending the program; a further signal then ends the
+// process at once, in case the teardown itself hangs.
+std::atomic<bool> g_bEnding{false};
+
+void OnEndSignal(int sig)
+{
+    const int saved = errno;
+    if (g_bEnding.load()) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
+    const unsigned char byte = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// Destroys every top-level window and leaves the message loop (every nested
+// loop too) with the code.
+void EndProgram(int nExitCode)
+{
+    g_bEnding.store(true);
+    DestroyTopLevelWindows();
+    Quit(nExitCode);
+}
+
+void CatchEndSignals()
+{
+    if (g_signalPipe[0] >= 0 || pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, g_app.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        unsigned char byte;
+        while (::read(g_signalPipe[0], &byte, 1) > 0) {
+        }
+        EndProgram(0);
+    });
+    for (int sig : kEndSignals) {
+        struct sigaction old {};
+        sigaction(sig, nullptr, &old);
+        // Started with the signal ignored (nohup, a background job of a
+        // script): the starter wants the program to outlive it.
+        if (sig != SIGTERM && old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction sa {};
+        sa.sa_handler = OnEndSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+// Runs inside exit(): when windows still exist, the program did not end
+// through its loop (Qt exits this way when the X display's connection breaks).
+void OnProcessExit(int status, void* /*arg*/)
+{
+    if (g_bAppEnded || g_app == nullptr || TopLevelWindowCount() == 0)
+        return;
+    g_bEnding.store(true);
+    if (IsUiThread()) {
+        DestroyTopLevelWindows(true);
+    } else {
+        // Windows belong to the user-interface thread: let it tear them down,
+        // for a bounded time.
+        PostToUiThread([] { DestroyTopLevelWindows(true); });
+        UiWaitUntil([] { return TopLevelWindowCount() == 0; }, std::chrono::seconds(3));
+    }
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+} // namespace
 
 bool InitApplication(int& argc, char** argv)
 {
@@ -19,22 +119,44 @@ bool InitApplication(int& argc, char** argv)
         QGuiApplication::setQuitOnLastWindowClosed(false);
     }
     InitUiThread();
+    if (g_app != nullptr) {
+        g_bAppEnded = false;
+        CatchEndSignals();
+        CWindowWidget::WatchForOutsideDestroy();
+        // Registered after the application's start-up, so that this runs
+        // before the static destructors registered up to here.
+        on_exit(OnProcessExit, nullptr);
+    }
     return true;
 }
 
 int RunMessageLoop()
 {
+    // Again once the windows exist: exit runs the handlers last registered
+    // first, and this one must come before Qt's late static destructors.
+    // Registered twice, it does its work at most once.
+    if (g_app != nullptr)
+        on_exit(OnProcessExit, nullptr);
     PumpMessages();
-    return QCoreApplication::exec();
+    if (g_quitCode)
+        return *g_quitCode;
+    const int code = QCoreApplication::exec();
+    return g_quitCode.value_or(code);
 }
 
 void PostQuitMessage(int nExitCode)
 {
-    PostToUiThread([nExitCode] { QCoreApplication::exit(nExitCode); });
+    PostToUiThread([nExitCode] { Quit(nExitCode); });
+}
+
+bool IsProgramEnding()
+{
+    return g_bEnding.load();
 }
 
 void ExitApplication()
 {
     PumpMessages();
+    g_bAppEnded = true;
     g_app.reset();
 }

@@ -1,12 +1,43 @@
 #include "platform/wnd/WindowWidget.h"
 
-#include "platform/wnd/CWnd.h"
+#include "platform/core/Messages.h"
 #include "platform/gdi/PixelSurface.h"
+#include "platform/wnd/CWnd.h"
+#include "platform/wnd/MessageLoop.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+// Sees the X events Qt reads and picks out the destruction of a top-level
+// window's native window, which Qt itself does not pass on.
+class COutsideDestroyFilter : public QAbstractNativeEventFilter {
+  public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override
+    {
+        if (eventType != "xcb_generic_event_t" || message == nullptr)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY)
+            return false;
+        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* host = dynamic_cast<CWindowWidget*>(w);
+                host != nullptr && host->internalWinId() == static_cast<WId>(destroyed->window))
+                host->DestroyedFromOutside();
+        return false;
+    }
+};
+
+} // namespace
 
 CWindowWidget::CWindowWidget(CWnd* pWnd) : m_pWnd(pWnd)
 {
@@ -43,4 +74,31 @@ void CWindowWidget::closeEvent(QCloseEvent* event)
     event->ignore();
     if (m_pWnd != nullptr)
         ::PostMessage(m_pWnd->m_hWnd, WM_CLOSE, 0, 0);
+}
+
+void CWindowWidget::WatchForOutsideDestroy()
+{
+    static COutsideDestroyFilter* filter = nullptr;
+    if (filter != nullptr || QCoreApplication::instance() == nullptr ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    filter = new COutsideDestroyFilter;
+    QCoreApplication::instance()->installNativeEventFilter(filter);
+}
+
+void CWindowWidget::DestroyedFromOutside()
+{
+    // Our own destruction of a window forgets it first, so this is another
+    // client's doing.
+    if (m_pWnd == nullptr || m_bNativeGone)
+        return;
+    m_bNativeGone = true;
+    // Handled with the posted messages, outside Qt's reading of the display.
+    const HWND hWnd = m_pWnd->m_hWnd;
+    PostToUiThread([hWnd] {
+        if (CWnd* pWnd = CWnd::FromHandle(hWnd))
+            pWnd->DestroyWindow();
+        if (TopLevelWindowCount() == 0)
+            PostQuitMessage(0);
+    });
 }

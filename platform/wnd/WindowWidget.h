@@ -1,7 +1,11 @@
 // The Qt widget that shows a top-level CWnd on the desktop: it puts the
 // window's screen image (its own pixels with its children's drawn over them)
 // on the screen and turns the window manager's close request into WM_CLOSE.
-// Internal to platform/; CWnd creates one for each top-level window.
+// When another client of the X display destroys its native window, the CWnd
+// is destroyed too (its WM_DESTROY handling stops what it runs), and when it
+// was the last top-level window the message loop ends. Internal to
+// platform/; CWnd creates one for each top-level window, the message loop
+// calls WatchForOutsideDestroy once.
 #pragma once
 
 #include <QWidget>
@@ -13,6 +17,15 @@ class CWindowWidget : public QWidget {
     explicit CWindowWidget(CWnd* pWnd);
     // The window is going away: show nothing more from it.
     void Forget() { m_pWnd = nullptr; }
+    // Whether another client destroyed the native window: there is nothing
+    // left to hide on the display.
+    bool NativeWindowGone() const { return m_bNativeGone; }
+
+    // Starts watching the X display (when Qt runs on one) for top-level
+    // windows destroyed by other clients.
+    static void WatchForOutsideDestroy();
+    // Called by that watch: another client destroyed the native window.
+    void DestroyedFromOutside();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -20,4 +33,5 @@ class CWindowWidget : public QWidget {
 
   private:
     CWnd* m_pWnd;
+    bool m_bNativeGone = false;
 };

@@ -30,6 +30,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" "$root/tools/private-pulse.sh" sh -c '
     done
     kill $pid
     wait $pid || true
+    pactl info 2>/dev/null | grep "^Server Name" || true
     echo "window: $window, capture: $capture"
     [ $window = yes ] && [ $capture = yes ]
 ' "$program"

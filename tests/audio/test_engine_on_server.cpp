@@ -238,7 +238,7 @@ TEST_F(EngineOnServerTest, StalledServerDoesNotHoldUpStopAndDelete)
     const int base = RecordCountOf(m_window);
     ASSERT_TRUE(PumpUntil([&] { return RecordCountOf(m_window) >= base + 3; }, std::chrono::seconds(5)));
 
-    ASSERT_EQ(kill(m_pulse.Pid(), SIGSTOP), 0);
+    m_pulse.Pause();
     PumpMessagesFor(std::chrono::milliseconds(200));
     const auto t0 = std::chrono::steady_clock::now();
     m->SetState(AUDIO_STOP_ALL);
@@ -246,7 +246,7 @@ TEST_F(EngineOnServerTest, StalledServerDoesNotHoldUpStopAndDelete)
     delete g_pAudioManager;
     g_pAudioManager = nullptr;
     const auto t2 = std::chrono::steady_clock::now();
-    kill(m_pulse.Pid(), SIGCONT);
+    m_pulse.Resume();
     // Playback and capture stop give up on the server after a fraction of a
     // second each (their fixed waits included); the delete waits for nothing.
     EXPECT_LT(t1 - t0, std::chrono::milliseconds(1500));

@@ -1,4 +1,4 @@
-#include "tests/support/PrivatePulse.h"
+#include "PrivatePulse.h"
 
 #include <cerrno>
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,14 +24,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kStartTimeout = std::chrono::seconds(10);
+constexpr auto kStartTimeout = std::chrono::seconds(15);
 constexpr auto kStopTimeout = std::chrono::seconds(3);
+
+#ifndef SOUNDLAB_PIPEWIRE_SERVER_SCRIPT
+#define SOUNDLAB_PIPEWIRE_SERVER_SCRIPT "tools/pipewire-server.sh"
+#endif
+constexpr const char* kPipeWireScript = SOUNDLAB_PIPEWIRE_SERVER_SCRIPT;
 
 // Variables the daemon must not inherit: they could lead it to the user's
 // sound server, session bus or configuration.
 bool InheritedByDaemon(const std::string& entry)
 {
-    static const char* const dropped[] = {"PULSE_", "XDG_", "DBUS_", "DISPLAY=", "WAYLAND_DISPLAY=", "HOME="};
+    static const char* const dropped[] = {"PULSE_",   "PIPEWIRE_",        "XDG_", "DBUS_",
+                                          "DISPLAY=", "WAYLAND_DISPLAY=", "HOME="};
     for (const char* prefix : dropped)
         if (entry.rfind(prefix, 0) == 0)
             return false;
@@ -60,6 +67,103 @@ bool SocketAnswers(const std::string& path)
 
 constexpr const char* kFolderPrefix = "soundlab-pulse-";
 
+std::string FindOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (dir.empty())
+            continue;
+        const std::string candidate = dir + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// True while a process of the group is alive. Members that have exited but
+// not been reaped yet (their parent may be init, which reaps when it will)
+// no longer hold sockets or locks, so they do not count.
+bool GroupHasLiveMembers(pid_t group)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // "pid (name) state ppid pgrp ...": the name may hold anything, so
+        // the fields are read after its last parenthesis.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 1));
+        char state = 0;
+        long ppid = 0, pgrp = 0;
+        if (!(fields >> state >> ppid >> pgrp))
+            continue;
+        if (pgrp == group && state != 'Z' && state != 'X')
+            return true;
+    }
+    return false;
+}
+
+// Everything the child needs is prepared before fork: between fork and exec
+// only async-signal-safe calls are made.
+struct ChildArgs {
+    explicit ChildArgs(std::vector<std::string> args, std::vector<std::string> env)
+        : m_args(std::move(args)), m_env(std::move(env))
+    {
+        for (auto& a : m_args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : m_env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+    std::vector<std::string> m_args, m_env;
+    std::vector<char*> argv, envp;
+};
+
+// Starts a server process with its output in the log. In a group of its own
+// when newGroup is set, so that the servers it starts can be signalled as one.
+// Returns the pid, or -1 with the reason in error.
+pid_t Spawn(const ChildArgs& child, const std::string& logPath, bool newGroup, std::string& error)
+{
+    const int logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (logFd < 0 || nullFd < 0) {
+        if (logFd >= 0)
+            close(logFd);
+        if (nullFd >= 0)
+            close(nullFd);
+        error = "cannot open the server's log " + logPath;
+        return -1;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (newGroup)
+            setsid();
+        // Should the test process die, the server goes with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        dup2(nullFd, STDIN_FILENO);
+        dup2(logFd, STDOUT_FILENO);
+        dup2(logFd, STDERR_FILENO);
+        execve(child.argv[0], child.argv.data(), child.envp.data());
+        _exit(127);
+    }
+    close(logFd);
+    close(nullFd);
+    if (pid < 0)
+        error = std::string("fork failed: ") + std::strerror(errno);
+    return pid;
+}
+
 // Folders left behind by test processes that were killed (their daemons went
 // with them): each folder names the process that made it.
 void RemoveAbandonedFolders()
@@ -85,29 +189,36 @@ PrivatePulse::~PrivatePulse()
     Stop();
 }
 
+PrivatePulse::Kind PrivatePulse::KindFromEnvironment()
+{
+    const char* kind = std::getenv(kKindVariable);
+    return kind != nullptr && std::string_view(kind) == "pipewire" ? Kind::PipeWire : Kind::PulseAudio;
+}
+
+const char* PrivatePulse::KindName(Kind kind)
+{
+    return kind == Kind::PipeWire ? "pipewire" : "pulseaudio";
+}
+
 std::string PrivatePulse::FindBinary()
 {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (dir.empty())
-            continue;
-        const std::string candidate = dir + "/pulseaudio";
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
+    return FindOnPath("pulseaudio");
+}
+
+std::string PrivatePulse::MissingProgram(Kind kind)
+{
+    if (kind == Kind::PulseAudio)
+        return FindBinary().empty() ? "pulseaudio" : "";
+    for (const char* program : {"pipewire", "wireplumber", "pipewire-pulse", "dbus-run-session", "pactl"})
+        if (FindOnPath(program).empty())
+            return program;
+    if (access(kPipeWireScript, R_OK) != 0)
+        return kPipeWireScript;
     return {};
 }
 
-std::string PrivatePulse::Start()
+std::string PrivatePulse::MakeFolder()
 {
-    if (Running())
-        return "already running";
-    const std::string binary = FindBinary();
-    if (binary.empty())
-        return "pulseaudio not found on PATH";
-
     // A short base keeps the socket path within the 108 bytes a unix socket
     // address allows.
     RemoveAbandonedFolders();
@@ -119,6 +230,58 @@ std::string PrivatePulse::Start()
     WriteFile(dir / "owner", std::to_string(getpid()) + "\n");
     for (const char* sub : {"run", "home", "state", "config"})
         mkdir((dir / sub).c_str(), 0700);
+    if (!WriteFile(dir / "client.conf", "autospawn = no\n"))
+        return "cannot write the client configuration in " + m_dir;
+    return {};
+}
+
+std::string PrivatePulse::Start()
+{
+    if (Running())
+        return "already running";
+    const std::string missing = MissingProgram(m_kind);
+    if (!missing.empty())
+        return missing + " is not installed";
+
+    const bool fresh = m_dir.empty();
+    if (fresh) {
+        const std::string error = MakeFolder();
+        if (!error.empty()) {
+            Stop();
+            return error;
+        }
+    }
+    const std::string error = m_kind == Kind::PulseAudio ? StartPulseAudio() : StartPipeWire();
+    if (!error.empty()) {
+        EndDaemon(SIGKILL);
+        if (fresh)
+            Stop();
+        return error;
+    }
+
+    // The client reads these at each connection. The cookie and client
+    // configuration live in our folder, so nothing is written to the user's.
+    // A server started again after Kill has the same address, so the
+    // environment already points at it.
+    if (m_savedEnv.empty()) {
+        const fs::path dir(m_dir);
+        const std::pair<const char*, std::string> clientEnv[] = {
+            {"PULSE_SERVER", m_server},
+            {"PULSE_COOKIE", (dir / "cookie").string()},
+            {"PULSE_CLIENTCONFIG", (dir / "client.conf").string()},
+        };
+        for (const auto& [name, value] : clientEnv) {
+            const char* old = std::getenv(name);
+            m_savedEnv.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+            setenv(name, value.c_str(), 1);
+        }
+    }
+    return {};
+}
+
+std::string PrivatePulse::StartPulseAudio()
+{
+    const fs::path dir(m_dir);
     const std::string socketPath = (dir / "run" / "native").string();
     m_server = "unix:" + socketPath;
 
@@ -143,10 +306,8 @@ std::string PrivatePulse::Start()
            << "set-sink-input-mute 0 1\n" // the loop's own stream, the first one
            << "suspend-sink " << sink << " 0\n"
            << "load-module module-native-protocol-unix socket=" << socketPath << " auth-anonymous=1\n";
-    if (!WriteFile(dir / "daemon.pa", script.str()) || !WriteFile(dir / "client.conf", "autospawn = no\n")) {
-        Stop();
+    if (!WriteFile(dir / "daemon.pa", script.str()))
         return "cannot write the daemon's configuration in " + m_dir;
-    }
 
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
@@ -162,119 +323,123 @@ std::string PrivatePulse::Start()
     // itself on the user's session bus.
     env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string());
 
-    const std::string scriptArg = "--file=" + (dir / "daemon.pa").string();
     // --system=false with -n: a per-user daemon with no default script, also
     // when run as root (it then only warns). No real-time or nice priority:
     // the null sink keeps time by the clock and needs neither.
-    std::vector<std::string> args = {binary,
-                                     "--daemonize=no",
-                                     "--system=false",
-                                     "--exit-idle-time=-1",
-                                     "-n",
-                                     scriptArg,
-                                     "--use-pid-file=no",
-                                     "--realtime=no",
-                                     "--high-priority=no",
-                                     "--log-target=stderr",
-                                     "--log-level=info"};
+    const ChildArgs child({FindBinary(), "--daemonize=no", "--system=false", "--exit-idle-time=-1", "-n",
+                           "--file=" + (dir / "daemon.pa").string(), "--use-pid-file=no", "--realtime=no",
+                           "--high-priority=no", "--log-target=stderr", "--log-level=info"},
+                          std::move(env));
+    std::string error;
+    m_pid = Spawn(child, (dir / "daemon.log").string(), false, error);
+    if (m_pid < 0)
+        return error;
+    return WaitUntilReady(socketPath, "");
+}
 
-    m_args = args;
-    m_env = env;
-    // Everything the child needs is prepared before fork: between fork and
-    // exec only async-signal-safe calls are made.
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string logPath = (dir / "daemon.log").string();
-    const int logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (logFd < 0 || nullFd < 0) {
-        if (logFd >= 0)
-            close(logFd);
-        if (nullFd >= 0)
-            close(nullFd);
-        Stop();
-        return "cannot open the daemon's log in " + m_dir;
-    }
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Should the test process die, the daemon goes with it.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(127);
-        dup2(nullFd, STDIN_FILENO);
-        dup2(logFd, STDOUT_FILENO);
-        dup2(logFd, STDERR_FILENO);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(logFd);
-    close(nullFd);
-    if (pid < 0) {
-        Stop();
-        return std::string("fork failed: ") + std::strerror(errno);
-    }
-    m_pid = pid;
+std::string PrivatePulse::StartPipeWire()
+{
+    const fs::path dir(m_dir);
+    const std::string socketPath = (dir / "run" / "pulse" / "native").string();
+    m_server = "unix:" + socketPath;
+    const std::string readyPath = (dir / "ready").string();
+    unlink(readyPath.c_str());
 
+    // The script rebuilds the servers' environment from nothing; it only
+    // needs PATH from ours.
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (InheritedByDaemon(*e))
+            env.emplace_back(*e);
+    const ChildArgs child({"/bin/sh", kPipeWireScript, m_dir}, std::move(env));
+    std::string error;
+    m_pid = Spawn(child, (dir / "daemon.log").string(), true, error);
+    if (m_pid < 0)
+        return error;
+    return WaitUntilReady(socketPath, readyPath);
+}
+
+std::string PrivatePulse::WaitUntilReady(const std::string& socketPath, const std::string& readyPath)
+{
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    while (!SocketAnswers(socketPath)) {
+    while (!(readyPath.empty() || access(readyPath.c_str(), F_OK) == 0) || !SocketAnswers(socketPath)) {
         int status = 0;
         if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            // The leader is gone; any server it left is ended with the group.
+            if (m_kind == Kind::PipeWire)
+                kill(-m_pid, SIGKILL);
             m_pid = -1;
-            const std::string log = LogTail();
-            Stop();
-            return "pulseaudio exited during start-up (status " + std::to_string(status) + "):\n" + log;
+            return std::string(KindName(m_kind)) + " exited during start-up (status " + std::to_string(status) +
+                   "):\n" + LogTail();
         }
-        if (std::chrono::steady_clock::now() > deadline) {
-            const std::string log = LogTail();
-            Stop();
-            return "pulseaudio did not open its socket within 10 s:\n" + log;
-        }
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::string(KindName(m_kind)) + " was not ready within 15 s:\n" + LogTail();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-
-    // The client reads these at each connection. The cookie and client
-    // configuration live in our folder, so nothing is written to the user's.
-    const std::pair<const char*, std::string> clientEnv[] = {
-        {"PULSE_SERVER", m_server},
-        {"PULSE_COOKIE", (dir / "cookie").string()},
-        {"PULSE_CLIENTCONFIG", (dir / "client.conf").string()},
-    };
-    for (const auto& [name, value] : clientEnv) {
-        const char* old = std::getenv(name);
-        m_savedEnv.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name, value.c_str(), 1);
-    }
     return {};
+}
+
+void PrivatePulse::SignalServer(int signal)
+{
+    if (m_pid <= 0)
+        return;
+    // The PipeWire servers are the leader's group; the leader, its session
+    // bus and the servers all get the signal.
+    kill(m_kind == Kind::PipeWire ? -m_pid : m_pid, signal);
 }
 
 void PrivatePulse::EndDaemon(int signal)
 {
     if (m_pid <= 0)
         return;
-    kill(m_pid, signal);
+    SignalServer(signal);
+    // A paused server only sees the signal once it goes on.
+    SignalServer(SIGCONT);
     const auto deadline = std::chrono::steady_clock::now() + kStopTimeout;
-    int status = 0;
-    while (waitpid(m_pid, &status, WNOHANG) == 0) {
+    // The leader is left unreaped until the end, so its id (the group's id)
+    // cannot be taken by another process while the group is signalled.
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == m_pid)
+            break;
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
+            SignalServer(SIGKILL);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (m_kind == Kind::PipeWire) {
+        // Whatever the leader left behind must be gone before a new server
+        // takes the same socket and lock files.
+        SignalServer(SIGKILL);
+        const auto killDeadline = std::chrono::steady_clock::now() + kStopTimeout;
+        while (GroupHasLiveMembers(m_pid) && std::chrono::steady_clock::now() < killDeadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    int status = 0;
+    waitpid(m_pid, &status, 0);
     m_pid = -1;
 }
 
 void PrivatePulse::Kill()
 {
     EndDaemon(SIGKILL);
+}
+
+std::string PrivatePulse::Restart()
+{
+    Kill();
+    return Start();
+}
+
+void PrivatePulse::Pause()
+{
+    SignalServer(SIGSTOP);
+}
+
+void PrivatePulse::Resume()
+{
+    SignalServer(SIGCONT);
 }
 
 void PrivatePulse::Stop()
@@ -310,60 +475,4 @@ std::string PrivatePulse::LogTail() const
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     constexpr size_t kTail = 2000;
     return text.size() > kTail ? text.substr(text.size() - kTail) : text;
-}
-
-std::string PrivatePulse::Restart()
-{
-    if (Running() || m_dir.empty() || m_args.empty())
-        return "no daemon to restart";
-    const fs::path dir(m_dir);
-    const std::string socketPath = (dir / "run" / "native").string();
-    // The dead daemon's socket file would otherwise answer nothing and stay.
-    unlink(socketPath.c_str());
-    std::vector<char*> argv;
-    for (auto& a : m_args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : m_env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const int logFd = open((dir / "daemon.log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    const int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (logFd < 0 || nullFd < 0) {
-        if (logFd >= 0)
-            close(logFd);
-        if (nullFd >= 0)
-            close(nullFd);
-        return "cannot open the daemon's log in " + m_dir;
-    }
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(127);
-        dup2(nullFd, STDIN_FILENO);
-        dup2(logFd, STDOUT_FILENO);
-        dup2(logFd, STDERR_FILENO);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(logFd);
-    close(nullFd);
-    if (pid < 0)
-        return std::string("fork failed: ") + std::strerror(errno);
-    m_pid = pid;
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    while (!SocketAnswers(socketPath)) {
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return "pulseaudio exited during restart:\n" + LogTail();
-        }
-        if (std::chrono::steady_clock::now() > deadline)
-            return "pulseaudio did not open its socket again within 10 s:\n" + LogTail();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return {};
 }

@@ -1,6 +1,13 @@
-// Test fixture with a private PulseAudio daemon running for each test (see
-// PrivatePulse). A test is skipped only when pulseaudio is not installed; a
-// daemon that will not start fails it.
+// Test fixture with a private sound server running for each test (see
+// PrivatePulse), of the kind SOUNDLAB_SOUND_SERVER names. A test is skipped
+// only when the server's programs are not installed; a server that will not
+// start fails it.
+//
+// CTest runs each test binary that uses this fixture a second time with
+// SOUNDLAB_SOUND_SERVER=pipewire and SOUNDLAB_SERVER_TESTS_ONLY=1: in that
+// mode only the suites of fixtures derived from this one run, the others are
+// skipped. A derived fixture that has its own SetUpTestSuite must call this
+// one's first, or it is taken for a suite that needs no server.
 #pragma once
 
 #include "tests/support/PrivatePulse.h"
@@ -8,6 +15,11 @@
 #include <gtest/gtest.h>
 
 class PrivatePulseTest : public ::testing::Test {
+  public:
+    static constexpr const char* kServerTestsOnlyVariable = "SOUNDLAB_SERVER_TESTS_ONLY";
+
+    static void SetUpTestSuite();
+
   protected:
     void SetUp() override;
     void TearDown() override;

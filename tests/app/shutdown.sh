@@ -1,0 +1,175 @@
+#!/bin/sh
+# Ends the built program in one way while it captures, under a virtual display
+# of its own with a private sound server, and checks that it ended cleanly:
+# within 5 s, with the expected exit code, without a crash report, with the
+# lock on the scratch file released and the scratch file whole (what an
+# earlier run left in it still there, its length whole 8192-byte buffers).
+#   shutdown.sh PROGRAM HOW
+# HOW is one of
+#   sigterm, sigint, sighup   the signal is sent to the program (exit code 0)
+#   display-lost              the X server is killed (exit code 1, as the
+#                             display connection's failure asks for)
+#   window-destroyed          another X client destroys the main window
+#                             (exit code 0)
+#   closed-during-box         started without a sound server, the program
+#                             shows its message box without an owner; the
+#                             main window's close box is used meanwhile
+#                             (exit code 0)
+set -eu
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+how=$2
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+
+case $how in
+sigterm | sigint | sighup | window-destroyed | closed-during-box) expected=0 ;;
+display-lost) expected=1 ;;
+*)
+    echo "unknown way to end the program: $how" >&2
+    exit 2
+    ;;
+esac
+
+work=$(mktemp -d /tmp/soundlab-shutdown-XXXXXX)
+xvfb=""
+cleanup() {
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+cd "$work"
+
+# What an earlier run recorded: three whole buffers.
+head -c 24576 /dev/urandom >temp.wav
+cp temp.wav earlier.wav
+
+# A display of our own, so that it can be killed.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt >xvfb.log 2>&1 &
+xvfb=$!
+i=0
+until [ -s display.txt ]; do
+    i=$((i + 1))
+    if [ $i -gt 100 ] || ! kill -0 "$xvfb" 2>/dev/null; then
+        echo "Xvfb did not start:"
+        cat xvfb.log
+        exit 1
+    fi
+    sleep 0.1
+done
+DISPLAY=:$(head -n 1 display.txt)
+export DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+status=0
+XVFB_PID=$xvfb HOW=$how EXPECTED=$expected "$root/tools/private-pulse.sh" sh -c '
+    program=$1
+    name=$(basename "$program")
+    if [ "$HOW" = closed-during-box ]; then
+        PULSE_SERVER=unix:$PWD/no-server
+        export PULSE_SERVER
+    fi
+    # As from a terminal: a background job of a script starts with SIGINT
+    # ignored, which the program keeps ignoring.
+    env --default-signal "$program" >program.log 2>&1 &
+    pid=$!
+    # The main window and the capture stream, or with no server the main
+    # window and a message box (a second top-level window of the program).
+    window="" capture=no
+    i=0
+    while [ $i -lt 100 ]; do
+        tree=$(xwininfo -root -tree 2>/dev/null || true)
+        if [ -z "$window" ]; then
+            window=$(echo "$tree" | awk "/\"Morvel\"/ { print \$1; exit }")
+        fi
+        if [ "$HOW" = closed-during-box ]; then
+            if echo "$tree" | grep -v "\"Morvel\"" | grep -q ": (\"$name\" \"$name\")"; then capture=yes; fi
+        elif [ $capture = no ] && pactl list source-outputs 2>/dev/null |
+            grep -q "application.process.binary = \"$name\""; then capture=yes; fi
+        [ -n "$window" ] && [ $capture = yes ] && break
+        if ! kill -0 $pid 2>/dev/null; then echo "the program ended early:"; cat program.log; exit 1; fi
+        sleep 0.1
+        i=$((i + 1))
+    done
+    if [ -z "$window" ] || [ $capture = no ]; then
+        echo "no window, or no capture (no message box) within 10 s"
+        kill -KILL $pid
+        exit 1
+    fi
+    sleep 0.5
+
+    case $HOW in
+    sigterm) kill -TERM $pid ;;
+    sigint) kill -INT $pid ;;
+    sighup) kill -HUP $pid ;;
+    display-lost) kill -KILL "$XVFB_PID" ;;
+    window-destroyed)
+        /usr/bin/python3 -c "
+import sys
+from Xlib import display
+d = display.Display()
+d.create_resource_object(\"window\", int(sys.argv[1], 0)).destroy()
+d.sync()
+" "$window"
+        ;;
+    closed-during-box)
+        # What a window manager sends when its close box is clicked.
+        /usr/bin/python3 -c "
+import sys
+from Xlib import X, display
+from Xlib.protocol import event
+d = display.Display()
+w = d.create_resource_object(\"window\", int(sys.argv[1], 0))
+protocols = d.intern_atom(\"WM_PROTOCOLS\")
+delete = d.intern_atom(\"WM_DELETE_WINDOW\")
+w.send_event(event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+d.sync()
+" "$window"
+        ;;
+    esac
+
+    i=0
+    while kill -0 $pid 2>/dev/null && [ $i -lt 50 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    if kill -0 $pid 2>/dev/null; then
+        echo "$HOW: the program still runs 5 s later"
+        if flock -n temp.wav true; then echo "(temp.wav is not locked)"; else echo "(temp.wav is still locked)"; fi
+        kill -KILL $pid
+        wait $pid || true
+        cat program.log
+        exit 1
+    fi
+    code=0
+    wait $pid || code=$?
+    fail=0
+    if [ $code -ne "$EXPECTED" ]; then
+        echo "$HOW: exit code $code, expected $EXPECTED"
+        fail=1
+    fi
+    if grep -E "Segmentation|AddressSanitizer|ThreadSanitizer|runtime error|Aborted|terminate called" program.log; then
+        echo "$HOW: crash report in the log"
+        fail=1
+    fi
+    if ! flock -n temp.wav true; then
+        echo "$HOW: temp.wav is still locked"
+        fail=1
+    fi
+    if [ $fail -ne 0 ]; then cat program.log; fi
+    exit $fail
+' sh "$program" || status=$?
+
+size=$(stat -c %s temp.wav)
+if [ $((size % 8192)) -ne 0 ] || ! cmp -s -n 24576 earlier.wav temp.wav; then
+    echo "$how: temp.wav is not whole ($size bytes, or the earlier run's buffers changed)"
+    status=1
+fi
+if [ $status -eq 0 ]; then
+    echo "$how: the program ended cleanly"
+    echo "1 passed, 0 failed"
+fi
+exit $status
