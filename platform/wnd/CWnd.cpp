@@ -6,6 +6,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/GdiRecord.h"
 #include "platform/gdi/PixelSurface.h"
+#include "platform/wnd/CMenu.h"
 #include "platform/wnd/WindowRegistry.h"
 #include "platform/wnd/WindowWidget.h"
 
@@ -259,6 +260,11 @@ const char* CWnd::GetWindowClassName() const
 void CWnd::SetWindowText(LPCTSTR lpszString)
 {
     m_strText = lpszString != nullptr ? lpszString : "";
+    OnWindowTextChanged();
+}
+
+void CWnd::OnWindowTextChanged()
+{
     if (m_pWidget != nullptr)
         m_pWidget->setWindowTitle(QString::fromUtf8(m_strText.GetString()));
     else if (m_hWnd != nullptr)
