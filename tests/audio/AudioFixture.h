@@ -48,6 +48,8 @@ public:
             }
             if (releaseCopies)
                 g_pAudioManager->ReleaseRecordCopy(reinterpret_cast<const void*>(wParam));
+            else
+                heldCopies.push_back(reinterpret_cast<const void*>(wParam));
             return 1;
         }
         if (message == WM_AUDIO_SERVER) {
@@ -69,6 +71,7 @@ public:
     bool keepPlayed = false;
     bool keepRecorded = false;
     bool releaseCopies = true;
+    std::vector<const void*> heldCopies;  // copies not given back
     // Called for each WM_PLAY_DATA, with mu held.
     std::function<void()> onPlayData;
     std::vector<int> serverNotices;

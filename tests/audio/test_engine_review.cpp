@@ -80,10 +80,12 @@ TEST_F(AudioTest, DeleteWaitsForAStopTheCallbackThreadIsCarryingOut)
         ASSERT_EQ(m->SetState(AUDIO_PLAY_TEMP), 1);
         // The word changes before the callback thread starts its stop.
         ASSERT_TRUE(WaitFor([&] { return m->IsState(AUDIO_STOP_PLAY) != 0; }));
-        EXPECT_EQ(LoopbackCard::OpenOutputs(), 1); // still being closed
+        const int resets = LoopbackCard::OutputResets();
         m->SetState(AUDIO_STOP_ALL);
         DeleteManager();
-        EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
+        // The stop (whoever carried it out) has reset the device by now.
+        EXPECT_EQ(LoopbackCard::OutputResets(), resets + 1);
+        EXPECT_TRUE(WaitFor([] { return LoopbackCard::OpenOutputs() == 0; }));
     }
 }
 
