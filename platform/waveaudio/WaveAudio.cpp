@@ -59,6 +59,7 @@ struct WaveDevice {
     DWORD_PTR instance = 0;
     uintptr_t handle = 0;
     int chunkBytes = 0;
+    int captureChunkBytes = 0;  // what the stream asks for, 0 for chunkBytes
     std::vector<char> chunk;  // the worker's copy of the playback chunk it hands on
 
     std::mutex mu;
@@ -150,7 +151,8 @@ void WaveDevice::RunStep(std::unique_lock<std::mutex>& lk)
 {
     WAVEHDR* h = queue.front();
     if (input) {
-        const DWORD want = std::min<DWORD>(static_cast<DWORD>(chunkBytes), h->dwBufferLength - h->dwBytesRecorded);
+        const DWORD chunk = static_cast<DWORD>(captureChunkBytes > 0 ? captureChunkBytes : chunkBytes);
+        const DWORD want = std::min<DWORD>(chunk, h->dwBufferLength - h->dwBytesRecorded);
         char* dst = h->lpData + h->dwBytesRecorded;
         lk.unlock();
         // Only this thread takes buffers off the queue, so h stays ours.
@@ -288,6 +290,7 @@ MMRESULT Open(bool input, void** phandle, UINT deviceId, const WAVEFORMATEX* pwf
     dev->callback = kind == CALLBACK_FUNCTION ? callback : 0;
     dev->instance = instance;
     dev->chunkBytes = std::max<int>(pwfx->nBlockAlign, static_cast<int>(pwfx->nSamplesPerSec / 100) * pwfx->nBlockAlign);
+    dev->captureChunkBytes = dev->stream->CaptureChunkBytes();
     {
         std::lock_guard<std::mutex> lk(g_tableMutex);
         dev->handle = g_nextHandle;

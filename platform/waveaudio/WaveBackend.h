@@ -18,9 +18,13 @@ class IWaveStream {
 public:
     virtual ~IWaveStream() = default;
     // Capture: fills buf with exactly `bytes` bytes of audio, blocking at the
-    // pace of the hardware. Returns bytes, 0 when interrupted, -1 when the
-    // stream has failed for good.
+    // pace of the hardware. Returns bytes; when interrupted, the whole frames
+    // it had so far (often 0); -1 when the stream has failed for good.
     virtual int Read(void* buf, int bytes) = 0;
+    // How many bytes the worker asks Read for at a time while capturing; 0
+    // means small chunks (about 10 ms). A stream whose wake-ups cost more asks
+    // for a whole buffer at a time.
+    virtual int CaptureChunkBytes() const { return 0; }
     // Playback: hands `bytes` bytes to the hardware, blocking while its buffer
     // is full. Returns bytes, 0 when interrupted, -1 when the stream failed.
     virtual int Write(const void* buf, int bytes) = 0;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ public:
         std::lock_guard<std::mutex> lk(mu);
         if (message == WM_PLAY_DATA) {
             ++playData;
+            if (onPlayData)
+                onPlayData();
             if (keepPlayed) {
                 const auto* p = reinterpret_cast<const int16_t*>(wParam);
                 played.insert(played.end(), p, p + lParam / 2);
@@ -45,6 +48,8 @@ public:
             }
             if (releaseCopies)
                 g_pAudioManager->ReleaseRecordCopy(reinterpret_cast<const void*>(wParam));
+            else
+                heldCopies.push_back(reinterpret_cast<const void*>(wParam));
             return 1;
         }
         if (message == WM_AUDIO_SERVER) {
@@ -66,6 +71,9 @@ public:
     bool keepPlayed = false;
     bool keepRecorded = false;
     bool releaseCopies = true;
+    std::vector<const void*> heldCopies;  // copies not given back
+    // Called for each WM_PLAY_DATA, with mu held.
+    std::function<void()> onPlayData;
     std::vector<int> serverNotices;
     std::vector<int16_t> played;
     std::vector<int16_t> recorded;

@@ -7,14 +7,32 @@ TEST_F(AudioTest, CaptureStartAndStopReportWhatTheyDid)
 {
     CAudioManager* m = MakeManager();
     CRecordIn* in = m->m_pRecordIn;
-    EXPECT_EQ(in->Start(), 0);  // already running
+    EXPECT_EQ(in->Start(), 0); // already running
     EXPECT_EQ(LoopbackCard::OpenInputs(), 1);
+    // At this speed a buffer fills in about 5 ms, so full buffers come back
+    // during the 20 ms between clearing the flag and stopping the device:
+    // none of them is written or announced, nor queued again. One hand-over
+    // already under way when the stop began may finish.
+    LoopbackCard::SetSpeed(8.0);
+    m->SetState(AUDIO_RECORD_TEMP);
+    ASSERT_TRUE(WaitFor([&] { return m->m_fileTemp.GetLength() >= 2 * 8192; }));
+    const int64_t before = m->m_fileTemp.GetLength();
     EXPECT_EQ(in->Stop(), 1);
+    EXPECT_LE(m->m_fileTemp.GetLength() - before, 8192);
+    int full = 0;
+    for (const WAVEHDR& h : in->m_waveHdr)
+        full += h.dwBytesRecorded == 8192 ? 1 : 0;
+    EXPECT_GE(full, 1); // full buffers did come back after the flag was cleared
     EXPECT_EQ(in->m_bRecording.load(), 0);
     EXPECT_EQ(LoopbackCard::OpenInputs(), 0);
+    PumpMessagesFor(std::chrono::milliseconds(10));
     const int count = RecordCount();
+    const int64_t length = m->m_fileTemp.GetLength();
     PumpMessagesFor(std::chrono::milliseconds(40));
-    EXPECT_EQ(RecordCount(), count);  // nothing arrives after the stop
+    EXPECT_EQ(RecordCount(), count); // nothing arrives after the stop
+    EXPECT_EQ(m->m_fileTemp.GetLength(), length);
+    m->SetState(AUDIO_STOP_RECORD_TEMP);
+    LoopbackCard::SetSpeed(4.0);
     EXPECT_EQ(in->Stop(), 0);
     EXPECT_EQ(in->Start(), 1);
     EXPECT_TRUE(WaitFor([&] { return RecordCount() >= count + 3; }));
@@ -28,7 +46,7 @@ TEST_F(AudioTest, CaptureFailuresShowTheirMessages)
     struct Case {
         const char* name;
         LoopbackFaults faults;
-        bool failAtStart;  // otherwise the fault is set before stopping
+        bool failAtStart; // otherwise the fault is set before stopping
         int startResult;
         int stopResult;
         const char* box;
@@ -58,7 +76,7 @@ TEST_F(AudioTest, CaptureFailuresShowTheirMessages)
         }
         CAudioManager* m = MakeManager();
         CRecordIn* in = m->m_pRecordIn;
-        EXPECT_EQ(m->m_dwState.load(), 0x10000u);  // the word says running whatever the device did
+        EXPECT_EQ(m->m_dwState.load(), 0x10000u); // the word says running whatever the device did
         if (!c.failAtStart)
             LoopbackCard::SetFaults(c.faults);
         // Constructing started capture once; a start failure was shown then.
@@ -95,7 +113,7 @@ TEST_F(AudioTest, PlaybackFailuresLeaveTheWordAsRequested)
     EXPECT_EQ(m->SetState(AUDIO_PLAY_TONE), 0);
     EXPECT_EQ(m->m_dwState.load(), 0x10003u);
     EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 0);
-    EXPECT_TRUE(Boxes().empty());  // no message for a failed open
+    EXPECT_TRUE(Boxes().empty()); // no message for a failed open
     m->SetState(AUDIO_STOP_PLAY);
 
     LoopbackCard::SetFaults(LoopbackFaults{});
@@ -105,7 +123,7 @@ TEST_F(AudioTest, PlaybackFailuresLeaveTheWordAsRequested)
     LoopbackCard::SetFaults(f);
     EXPECT_EQ(m->SetState(AUDIO_STOP_PLAY), 0);
     EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 0);
-    EXPECT_EQ(LoopbackCard::OpenOutputs(), 1);  // the device stays open
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), 1); // the device stays open
     // The next start closes it before opening a new one.
     LoopbackCard::SetFaults(LoopbackFaults{});
     ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
@@ -219,5 +237,44 @@ TEST_F(AudioTest, RefusedPlayBufferStopsPlayback)
     EXPECT_EQ(m->SetState(AUDIO_PLAY_TONE), 0);
     EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 0);
     EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
-    EXPECT_EQ(m->m_dwState.load(), 0x10003u);  // the window's refusal leaves the word alone
+    EXPECT_EQ(m->m_dwState.load(), 0x10003u); // the window's refusal leaves the word alone
+}
+
+// Both sides to a new mode: playback is restarted first, then capture. The
+// first playback buffer filled during the change sees the new playback format
+// and the capture device still in the old one.
+TEST_F(AudioTest, BothSidesRestartPlaybackBeforeCapture)
+{
+    CAudioManager* m = MakeManager();
+    m->m_nToneFreq = 1000;
+    ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
+    std::vector<std::pair<DWORD, DWORD>> seen; // (playback rate, capture device rate)
+    m_window.onPlayData = [&] {
+        seen.emplace_back(m->m_pSoundOut->m_wfx.nSamplesPerSec, m->m_pRecordIn->m_wfx.nSamplesPerSec);
+    };
+    m->SetFormat(AUDIO_DIR_BOTH, 3);
+    m_window.onPlayData = nullptr;
+    const auto first = std::find_if(seen.begin(), seen.end(), [](const auto& p) { return p.first == 24000; });
+    ASSERT_NE(first, seen.end());
+    EXPECT_EQ(first->second, 48000u);
+    EXPECT_EQ(m->m_pRecordIn->m_wfx.nSamplesPerSec, 24000u);
+    EXPECT_EQ(m->m_pRecordIn->m_bRecording.load(), 1);
+}
+
+// A one-channel input (a headset microphone) qualifies: the back end hands the
+// program stereo all the same.
+TEST_F(AudioTest, MonoCaptureDeviceIsAccepted)
+{
+    LoopbackFaults f;
+    f.monoCapture = true;
+    LoopbackCard::SetFaults(f);
+    WAVEINCAPSA caps{};
+    ASSERT_EQ(waveInGetDevCapsA(0, &caps, sizeof(caps)), MMSYSERR_NOERROR);
+    EXPECT_EQ(caps.wChannels, 1);
+    CAudioManager* m = MakeManager();
+    EXPECT_EQ(m->m_pRecordIn->m_bRecording.load(), 1);
+    EXPECT_EQ(m->m_pRecordIn->m_wfx.nChannels, 2);
+    const int base = RecordCount();
+    EXPECT_TRUE(WaitFor([&] { return RecordCount() >= base + 3; }));
+    EXPECT_TRUE(Boxes().empty());
 }

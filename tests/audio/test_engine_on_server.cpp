@@ -16,7 +16,7 @@
 namespace {
 
 class EngineOnServerTest : public PrivatePulseTest {
-protected:
+  protected:
     void SetUp() override
     {
         PrivatePulseTest::SetUp();
@@ -93,7 +93,7 @@ protected:
     std::vector<std::string> m_boxes;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(EngineOnServerTest, ToneStartedThroughTheStateMachineIsHeard)
 {
@@ -185,7 +185,7 @@ bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // The daemon killed while the engine captures, records and plays the tone; a
 // new one started on the same socket: the window hears of both, the tone is
@@ -271,4 +271,33 @@ TEST_F(EngineOnServerTest, CaptureStartsByItselfWhenTheServerAppears)
     EXPECT_TRUE(PumpUntil([&] { return RecordCountOf(m_window) >= base + 3; }, std::chrono::seconds(5)));
     std::lock_guard<std::mutex> lk(m_boxMutex);
     EXPECT_EQ(m_boxes, std::vector<std::string>{"|不能打开录音设备"});
+}
+
+// The server's default source has one channel: capture opens in stereo and
+// hears what is played into it.
+TEST_F(EngineOnServerTest, MonoSourceIsCapturedAsStereo)
+{
+    ASSERT_EQ(std::system("pactl load-module module-null-sink sink_name=soundlab_mono channels=1 rate=48000 "
+                          ">/dev/null && pactl set-default-source soundlab_mono.monitor && "
+                          "pactl set-default-sink soundlab_mono"),
+              0);
+    WAVEINCAPSA caps{};
+    ASSERT_EQ(waveInGetDevCapsA(0, &caps, sizeof(caps)), MMSYSERR_NOERROR);
+    EXPECT_EQ(caps.wChannels, 1);
+    g_pAudioManager = new CAudioManager(m_window.m_hWnd);
+    CAudioManager* m = g_pAudioManager;
+    ASSERT_EQ(m->m_pRecordIn->m_bRecording.load(), 1);
+    m_window.keepRecorded = true;
+    m->m_nToneFreq = 1000;
+    ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
+    const std::vector<int16_t> heard = Capture(48000);
+    ASSERT_FALSE(heard.empty());
+    // Left and right carry the same (mono) signal.
+    EXPECT_GT(BestStretch(heard, 1000).first, 32766 * 0.3);
+    size_t differ = 0;
+    for (size_t i = 0; i + 1 < heard.size(); i += 2)
+        differ += heard[i] != heard[i + 1] ? 1 : 0;
+    EXPECT_EQ(differ, 0u);
+    std::lock_guard<std::mutex> lk(m_boxMutex);
+    EXPECT_TRUE(m_boxes.empty());
 }

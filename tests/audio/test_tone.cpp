@@ -1,6 +1,7 @@
 #include "tests/audio/AudioFixture.h"
 
 #include "audio/ToneGenerator.h"
+#include "devices/SoundOut.h"
 
 #include <cmath>
 
@@ -78,10 +79,21 @@ TEST_F(AudioTest, PlayedToneIsContinuousAcrossStopAndStart)
     g_dSinePhase = 0.0;
     ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
     ASSERT_TRUE(WaitFor([&] { return PlayCount() >= 8; }));
+    // At this speed a buffer plays in about 5 ms, so during the stop's 40 ms
+    // wait all three queued buffers come back (and the reset hands back any
+    // left): none of them is refilled. One refill already under way when the
+    // stop began may finish.
+    LoopbackCard::SetSpeed(8.0);
+    PumpMessagesFor(std::chrono::milliseconds(20));
+    const int beforeStop = PlayCount();
     ASSERT_EQ(m->SetState(AUDIO_STOP_PLAY), 1);
     const int afterStop = PlayCount();
+    EXPECT_LE(afterStop - beforeStop, 1);
+    for (const WAVEHDR& h : m->m_pSoundOut->m_waveHdr)
+        EXPECT_NE(h.dwFlags & WHDR_DONE, 0u);  // every buffer came back
     PumpMessagesFor(std::chrono::milliseconds(30));
     EXPECT_EQ(PlayCount(), afterStop);
+    LoopbackCard::SetSpeed(4.0);
     ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
     ASSERT_TRUE(WaitFor([&] { return PlayCount() >= afterStop + 6; }));
     ASSERT_EQ(m->SetState(AUDIO_STOP_PLAY), 1);

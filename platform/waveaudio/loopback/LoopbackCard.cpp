@@ -25,6 +25,7 @@ struct Card {
     int openInputs = 0;
     int openOutputs = 0;
     int runningInputs = 0;
+    int outputResets = 0;
 };
 
 Card& TheCard()
@@ -164,6 +165,8 @@ public:
     {
         Card& c = TheCard();
         std::lock_guard<std::mutex> lk(c.mu);
+        if (!m_input)
+            ++c.outputResets;
         return !(m_input ? c.faults.inResetFails : c.faults.outResetFails) && !c.faults.serverGone;
     }
 
@@ -312,3 +315,9 @@ int LoopbackCard::OpenOutputs()
 }
 
 void LoopbackCard::Use() { SetWaveBackend(&LoopbackBackend()); }
+
+int LoopbackCard::OutputResets()
+{
+    std::lock_guard<std::mutex> lk(TheCard().mu);
+    return TheCard().outputResets;
+}

@@ -38,4 +38,7 @@ public:
     // Open streams (for tests that check that devices were closed).
     static int OpenInputs();
     static int OpenOutputs();
+    // Resets of output streams so far (for tests that check that a stop has
+    // been carried out).
+    static int OutputResets();
 };

@@ -88,7 +88,7 @@ MMRESULT CPulseStream::Connect(UINT deviceId, const WAVEFORMATEX& fmt)
     const char* dev = device.empty() ? nullptr : device.c_str();
     int rc;
     if (m_bCapture) {
-        pa_stream_set_read_callback(m_pStream, &CPulseStream::OnStreamRequest, this);
+        pa_stream_set_read_callback(m_pStream, &CPulseStream::OnStreamRead, this);
         attr.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(kCaptureMaxUsec, &spec));
         attr.fragsize = kCaptureFragmentBytes;
         rc = pa_stream_connect_record(
@@ -156,25 +156,44 @@ int CPulseStream::Read(void* buf, int bytes)
         return -1;
     const auto want = static_cast<size_t>(bytes);
     CPulseConnection::Guard lock(m_conn);
+    // Hands out the first n bytes of what was taken from the server.
+    auto take = [&](size_t n) {
+        std::memcpy(buf, m_pending.data(), n);
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(n));
+        return static_cast<int>(n);
+    };
     for (;;) {
         if (m_bInterrupted) {
             m_bInterrupted = false;
+            m_readWant = 0;
+            // What has come so far goes out now, in whole frames.
+            if (m_bStarted && !m_bFlushing && !m_bLost && !StreamFailed()) {
+                PullCaptured(want);
+                return take(std::min(m_pending.size(), want) / kFrameBytes * kFrameBytes);
+            }
             return 0;
         }
-        if (m_bLost || StreamFailed())
+        if (m_bLost || StreamFailed()) {
+            m_readWant = 0;
             return -1;
+        }
         // Capture hands out audio only while started, and nothing from
         // before a reset that is still under way.
         if (m_bStarted && !m_bFlushing) {
             PullCaptured(want);
             if (m_pending.size() >= want) {
-                std::memcpy(buf, m_pending.data(), want);
-                m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(want));
-                return bytes;
+                m_readWant = 0;
+                return take(want);
             }
         }
+        m_readWant = want;
         m_conn.Wait();
     }
+}
+
+int CPulseStream::CaptureChunkBytes() const
+{
+    return m_bCapture ? static_cast<int>(kCaptureFragmentBytes) : 0;
 }
 
 int CPulseStream::Write(const void* buf, int bytes)
@@ -291,4 +310,19 @@ void CPulseStream::OnStreamEvent(pa_stream*, void* userdata)
 void CPulseStream::OnStreamRequest(pa_stream*, size_t, void* userdata)
 {
     static_cast<CPulseStream*>(userdata)->m_conn.Signal();
+}
+
+void CPulseStream::OnStreamRead(pa_stream* s, size_t, void* userdata)
+{
+    // The reader is woken only once all it waits for is there: the server may
+    // deliver in much smaller pieces when another client asks for a short
+    // latency.
+    auto* self = static_cast<CPulseStream*>(userdata);
+    bool wake;
+    {
+        auto lock = self->m_conn.CallbackLock();
+        wake = self->m_pending.size() + pa_stream_readable_size(s) >= self->m_readWant;
+    }
+    if (wake)
+        self->m_conn.Signal();
 }

@@ -29,6 +29,9 @@ class CPulseStream : public IWaveStream {
     // the next Read or Write returns 0 at once; so an interrupt sent just
     // before the worker calls in is never lost.
     int Read(void* buf, int bytes) override;
+    // Capture is read a whole program buffer at a time, so that the worker
+    // wakes once per buffer.
+    int CaptureChunkBytes() const override;
     int Write(const void* buf, int bytes) override;
     bool Start() override;
     bool Stop() override;
@@ -47,6 +50,7 @@ class CPulseStream : public IWaveStream {
 
     static void OnStreamEvent(pa_stream* s, void* userdata);
     static void OnStreamRequest(pa_stream* s, size_t bytes, void* userdata);
+    static void OnStreamRead(pa_stream* s, size_t bytes, void* userdata);
 
     CPulseConnection m_conn;
     const bool m_bCapture;
@@ -61,6 +65,8 @@ class CPulseStream : public IWaveStream {
     // Captured bytes taken from the server but not yet handed to Read, so
     // that an interrupted Read loses nothing.
     std::vector<char> m_pending;
+    // Bytes a blocked Read waits for; it is woken only once they are there.
+    size_t m_readWant = 0;
     // The bytes of a partial frame at the end of the last write.
     std::vector<char> m_carry;
     // Writes up to this size are handed over in one piece (see Write).
