@@ -356,6 +356,11 @@ void CDialog::OnEnterKey()
                         reinterpret_cast<LPARAM>(pButton->m_hWnd));
             return;
         }
+        // A control of a dialog nested in this one (a panel on a tab) takes
+        // Enter as the end of its input: typing a value and pressing Enter
+        // must not close the whole window under the user.
+        if (pFocus->GetParent() != this && pFocus != this)
+            return;
     }
     for (CWnd* w = GetWindow(GW_CHILD); w != nullptr; w = w->GetWindow(GW_HWNDNEXT)) {
         if (dynamic_cast<CButton*>(w) != nullptr && (w->GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
