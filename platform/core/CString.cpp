@@ -22,3 +22,18 @@ void CString::Format(const char* fmt, ...)
     va_end(ap2);
     m_str.assign(buf.data(), static_cast<size_t>(n));
 }
+
+namespace {
+CString::StringLoader g_pfnStringLoader = nullptr;
+}
+
+void CString::SetStringLoader(StringLoader pfn)
+{
+    g_pfnStringLoader = pfn;
+}
+
+BOOL CString::LoadString(UINT nID)
+{
+    m_str.clear();
+    return g_pfnStringLoader != nullptr && g_pfnStringLoader(nID, m_str) ? TRUE : FALSE;
+}

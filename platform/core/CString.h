@@ -36,6 +36,14 @@ public:
     const char* GetString() const { return m_str.c_str(); }
     const std::string& Str() const { return m_str; }
 
+    // Replaces the contents with string nID of the program's string table;
+    // FALSE (and an empty string) when it has none.
+    BOOL LoadString(UINT nID);
+    // Where LoadString looks: set by the window services when resources are
+    // registered.
+    using StringLoader = bool (*)(UINT nID, std::string& rText);
+    static void SetStringLoader(StringLoader pfn);
+
 private:
     std::string m_str;
 };

@@ -138,6 +138,15 @@ HWND AllocWindowHandle(CMessageTarget* pTarget)
     return h;
 }
 
+void RebindWindowHandle(HWND hWnd, CMessageTarget* pTarget)
+{
+    MessageState& s = State();
+    std::lock_guard<std::mutex> lk(s.mu);
+    auto it = s.windows.find(hWnd);
+    if (it != s.windows.end())
+        it->second = pTarget;
+}
+
 void FreeWindowHandle(HWND hWnd)
 {
     MessageState& s = State();

@@ -47,6 +47,9 @@ HWND AllocWindowHandle(CMessageTarget* pTarget);
 // Forgets a handle: queued posts to it are dropped, senders waiting on it get 0,
 // later sends return 0 at once and later posts fail.
 void FreeWindowHandle(HWND hWnd);
+// Hands a live handle to another target (a control object taking over a
+// dialog's control window); messages already queued go to the new target.
+void RebindWindowHandle(HWND hWnd, CMessageTarget* pTarget);
 bool IsWindowHandle(HWND hWnd);
 
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -521,6 +521,11 @@ bool CDC::ResolvePixel(int x, int y, Target& t, int& sx, int& sy) const
     return sx >= t.rcClip.left && sx < t.rcClip.right && sy >= t.rcClip.top && sy < t.rcClip.bottom;
 }
 
+BOOL CDC::DrawIcon(int /*x*/, int /*y*/, HICON /*hIcon*/)
+{
+    return FALSE;
+}
+
 COLORREF CDC::GetPixel(int x, int y) const
 {
     Target t;

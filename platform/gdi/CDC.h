@@ -97,6 +97,9 @@ class CDC {
     SIZE GetTextExtent(const CString& str) const;
 
     // CLR_INVALID outside the clip area.
+    // Blends an icon (Icon.h) into the surface at its own size, top-left at (x, y).
+    BOOL DrawIcon(int x, int y, HICON hIcon);
+    BOOL DrawIcon(POINT point, HICON hIcon) { return DrawIcon(point.x, point.y, hIcon); }
     COLORREF GetPixel(int x, int y) const;
     COLORREF SetPixel(int x, int y, COLORREF crColor);
 

@@ -16,6 +16,11 @@ typedef HGDIOBJ HFONT;
 typedef HGDIOBJ HBITMAP;
 typedef HGDIOBJ HRGN;
 
+// An icon handle points at its decoded picture (Icon.h).
+struct HICON__;
+typedef HICON__* HICON;
+typedef HICON HCURSOR;
+
 // A drawing context handle is the address of its CDC.
 struct HDC__;
 typedef HDC__* HDC;

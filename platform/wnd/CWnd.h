@@ -28,6 +28,7 @@
 
 #include "platform/core/CString.h"
 #include "platform/gdi/DrawTarget.h"
+#include "platform/wnd/ControlTypes.h"
 #include "platform/wnd/MessageMap.h"
 
 #include <memory>
@@ -39,6 +40,8 @@ class CPixelSurface;
 class CWindowWidget;
 class CDataExchange;
 class CCreateContext;
+class CFont;
+class CMenu;
 class QWidget;
 
 class CWnd : public CMessageTarget, public CDrawTarget {
@@ -109,9 +112,73 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     DWORD GetStyle() const { return m_dwStyle; }
     DWORD GetExStyle() const { return m_dwExStyle; }
     const char* GetWindowClassName() const;
+    // A control's text reaches its widget; a top-level window's text is its
+    // title.
     void SetWindowText(LPCTSTR lpszString);
     int GetWindowText(CString& rString) const;
     int GetWindowTextLength() const { return m_strText.GetLength(); }
+
+    // The owner: the window a top-level window (a dialog) was created for,
+    // else the parent.
+    CWnd* GetOwner() const;
+    void SetOwner(CWnd* pOwnerWnd);
+    // Keyboard focus: a control takes it into its widget; returns the window
+    // that had it. GetFocus: the control that has it, or null.
+    CWnd* SetFocus();
+    static CWnd* GetFocus();
+    // WS_DISABLED; a disabled window's controls take no input. Returns TRUE
+    // when the window was disabled before.
+    BOOL EnableWindow(BOOL bEnable = TRUE);
+    BOOL IsWindowEnabled() const;
+    // Whether the top-level window is minimised. On Linux a minimised window
+    // is not painted at all.
+    BOOL IsIconic() const;
+
+    // The dialog's controls by identifier (GetDlgItem above).
+    void SetDlgItemText(int nID, LPCTSTR lpszString);
+    int GetDlgItemText(int nID, CString& rString) const;
+    void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE);
+    // The control's text as a decimal integer; *lpTrans says whether it was
+    // one (0 is returned when it was not).
+    UINT GetDlgItemInt(int nID, BOOL* lpTrans = nullptr, BOOL bSigned = TRUE) const;
+    LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // Checks nIDCheckButton and unchecks the other buttons nIDFirstButton to
+    // nIDLastButton. No BN_CLICKED is sent.
+    void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+    int GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const;
+    // Makes this (windowless) object the control nID of pParent, created from
+    // a dialog template: it then receives the control's messages and its
+    // member functions act on it. FALSE when there is no such control or it
+    // is of another kind.
+    BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
+
+    // Dialog data exchange: runs DoDataExchange with the controls (TRUE:
+    // controls to members, validating; FALSE: members to controls). Control
+    // notifications to this window that the exchange itself causes are not
+    // dispatched while it runs. FALSE when a validation failed.
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+
+    // The font the window's controls use (dialogs: the template's font).
+    void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
+    CFont* GetFont() const;
+
+    // The window icon of a top-level window; returns the previous one.
+    HICON SetIcon(HICON hIcon, BOOL bBigIcon);
+    HICON GetIcon(BOOL bBigIcon) const;
+    // The system menu of a top-level window with WS_SYSMENU. A Linux window
+    // manager takes no items into its title-bar menu, so this menu is shown
+    // as the window's context menu (a right click, the menu key or Shift+F10
+    // where no control takes it); choosing an item sends WM_SYSCOMMAND with
+    // the item's id. bRevert = TRUE restores the default items and returns
+    // null.
+    CMenu* GetSystemMenu(BOOL bRevert);
+
+    // Places the control bars among the children with ids nIDFirst to
+    // nIDLast along the client area's edges (CBRS_BOTTOM: along the bottom
+    // edge at the bar's height, full width) and gives the child nIDLeftOver,
+    // if any, the rest. reposQuery only reports the rest in lpRectParam.
+    void RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver, UINT nFlag = reposDefault,
+                        LPRECT lpRectParam = nullptr, LPCRECT lpRectClient = nullptr, BOOL bStretch = TRUE);
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -144,6 +211,30 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     void OnPaint();
     BOOL OnEraseBkgnd(CDC* pDC);
     void OnDestroy();
+    // WM_SYSCOMMAND: SC_CLOSE closes, SC_MINIMIZE and SC_RESTORE minimise and
+    // restore a top-level window.
+    void OnSysCommand(UINT nID, LPARAM lParam);
+
+    // For controls: called when this window's place, visibility or enabled
+    // state, or that of one of its ancestors, may have changed.
+    virtual void OnWindowStateChanged() {}
+    // For controls: the text changed through SetWindowText.
+    virtual void OnWindowTextChanged();
+    // For controls: the window's font changed.
+    virtual void OnFontChanged() {}
+    // Kept up to date by controls whose text the user edits, without
+    // notifying anyone.
+    void SetTextFromControl(const CString& str) { m_strText = str; }
+    // The kind of control an object of this class stands for, by window
+    // class name ("Edit", "ComboBox", ...); null for windows that are no
+    // control. SubclassDlgItem only binds a control of the same kind.
+    virtual const char* GetControlKind() const { return nullptr; }
+    // Takes over the widget and the state the control object pFrom keeps
+    // beside CWnd's, when this object takes over pFrom's window.
+    virtual void TakeOverControl(CWnd* pFrom);
+    // Whether notifications from controls to this window are being held back
+    // (UpdateData is running on it).
+    bool NotificationsLockedOut() const { return m_nLockout > 0; }
 
   private:
     friend class CDC;
@@ -199,6 +290,15 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     std::vector<CDC*> m_dcs;      // contexts drawing on this window
     std::vector<CDC*> m_ownedDCs; // those handed out by GetDC and BeginPaint
     CurrentMessage m_current;
+    CWnd* m_pOwner = nullptr;
+    CFont* m_pFont = nullptr;
+    HICON m_hIconBig = nullptr;
+    HICON m_hIconSmall = nullptr;
+    std::unique_ptr<CMenu> m_pSysMenu;
+    int m_nLockout = 0;
+    friend class CDialog;
+    friend class CHostedControl;
+    void NotifyStateChanged();
 };
 
 // Registers a window class with these styles and background brush (null: the

@@ -2,12 +2,9 @@
 // placement and painting calls take. Included through CWnd.h.
 #pragma once
 
-#include "platform/gdi/GdiTypes.h"
 #include "platform/core/Messages.h"
+#include "platform/gdi/GdiTypes.h"
 
-struct HICON__;
-typedef HICON__* HICON;
-typedef HICON HCURSOR;
 typedef POINT* LPPOINT;
 typedef UINT_PTR HMENU;
 

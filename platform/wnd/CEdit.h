@@ -1,0 +1,28 @@
+// A single-line edit control (ES_AUTOHSCROLL: the text scrolls sideways as
+// it grows). Its text is read and written through GetWindowText and
+// SetWindowText (or the parent's Get/SetDlgItemText and Get/SetDlgItemInt);
+// every change of the text, typed or set, sends EN_CHANGE to the parent, as
+// on the original platform. The control panel's frequency edit is one.
+#pragma once
+
+#include "platform/wnd/CHostedControl.h"
+
+class CEdit : public CHostedControl {
+  public:
+    CEdit() = default;
+    ~CEdit() override = default;
+
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    using CWnd::Create;
+
+    // Selects characters nStartChar up to nEndChar (−1: to the end).
+    void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
+    void GetSel(int& nStartChar, int& nEndChar) const;
+    void SetReadOnly(BOOL bReadOnly = TRUE);
+
+    const char* GetControlKind() const override { return "Edit"; }
+
+  protected:
+    QWidget* CreateWidget(QWidget* pHost) override;
+    void ShowText(const CString& str) override;
+};

@@ -1,0 +1,78 @@
+#include "platform/wnd/WindowRegistry.h"
+
+#include "platform/gdi/GdiRecord.h"
+
+#include <cctype>
+
+namespace WindowRegistry {
+
+namespace {
+
+bool SameName(const std::string& a, const char* b)
+{
+    if (a.size() != std::char_traits<char>::length(b))
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// A background brush is a brush handle or a system colour index + 1.
+bool BrushColor(HBRUSH hbr, COLORREF* pColor)
+{
+    const uintptr_t v = reinterpret_cast<uintptr_t>(hbr);
+    if (v == 0)
+        return false;
+    if (v <= 64) {
+        *pColor = GetSysColor(static_cast<int>(v) - 1);
+        return true;
+    }
+    if (hbr->m_kind != CGdiRecord::Kind::Brush || hbr->m_bNullBrush)
+        return false;
+    *pColor = hbr->m_color;
+    return true;
+}
+
+} // namespace
+
+std::deque<WindowClass>& Classes()
+{
+    static std::deque<WindowClass> classes = {
+        // The class behind windows created without a class name.
+        {"AfxWnd", CS_DBLCLKS, nullptr, nullptr, nullptr},
+        // Static controls paint their text on the button face.
+        {"Static", 0, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1)), nullptr, nullptr},
+    };
+    return classes;
+}
+
+int FindClass(const char* name)
+{
+    const auto& classes = Classes();
+    for (size_t i = 0; i < classes.size(); ++i)
+        if (SameName(classes[i].name, name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool BackgroundColor(int nClass, COLORREF* pColor)
+{
+    if (nClass < 0 || static_cast<size_t>(nClass) >= Classes().size())
+        return false;
+    return BrushColor(Classes()[static_cast<size_t>(nClass)].hbrBackground, pColor);
+}
+
+std::unordered_map<HWND, CWnd*>& WindowMap()
+{
+    static std::unordered_map<HWND, CWnd*> map;
+    return map;
+}
+
+std::vector<CWnd*>& TopLevels()
+{
+    static std::vector<CWnd*> list;
+    return list;
+}
+
+} // namespace WindowRegistry
