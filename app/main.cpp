@@ -1,20 +1,10 @@
-// The sound-card lab: starts the user-interface thread, opens the main
-// window (capture starts with it) and runs until the window is closed.
-#include "app/LabWindow.h"
-#include "platform/wnd/MessageLoop.h"
+// The sound-card lab: registers the program's resources and hands control to
+// the application object, which runs the main dialog until it is closed.
+#include "app/ZelkApp.h"
+#include "res/ProgramResources.h"
 
 int main(int argc, char** argv)
 {
-    if (!InitApplication(argc, argv))
-        return 1;
-    int code = 1;
-    {
-        CLabWindow wnd;
-        if (wnd.CreateMain())
-            code = RunMessageLoop();
-        if (wnd.m_hWnd != nullptr)
-            wnd.DestroyWindow();
-    }
-    ExitApplication();
-    return code;
+    RegisterProgramResources();
+    return AfxWinMain(argc, argv);
 }
