@@ -7,6 +7,7 @@
 #include "platform/gdi/CRgn.h"
 #include "platform/gdi/DrawTarget.h"
 #include "platform/gdi/GdiRecord.h"
+#include "platform/gdi/Icon.h"
 #include "platform/gdi/PixelSurface.h"
 
 #include <algorithm>
@@ -521,9 +522,37 @@ bool CDC::ResolvePixel(int x, int y, Target& t, int& sx, int& sy) const
     return sx >= t.rcClip.left && sx < t.rcClip.right && sy >= t.rcClip.top && sy < t.rcClip.bottom;
 }
 
-BOOL CDC::DrawIcon(int /*x*/, int /*y*/, HICON /*hIcon*/)
+BOOL CDC::DrawIcon(int x, int y, HICON hIcon)
 {
-    return FALSE;
+    Target t;
+    if (hIcon == nullptr || !Resolve(t))
+        return FALSE;
+    RECT drawn{0, 0, 0, 0};
+    for (int iy = 0; iy < hIcon->height; ++iy) {
+        for (int ix = 0; ix < hIcon->width; ++ix) {
+            int sx, sy;
+            if (!ResolvePixel(x + ix, y + iy, t, sx, sy))
+                continue;
+            const uint32_t src = hIcon->argb[static_cast<size_t>(iy) * hIcon->width + ix];
+            const uint32_t a = src >> 24;
+            if (a == 0)
+                continue;
+            uint32_t& dst = t.pSurface->Row(sy)[sx];
+            uint32_t out = 0;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const uint32_t s = (src >> shift) & 0xFF;
+                const uint32_t d = (dst >> shift) & 0xFF;
+                out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+            }
+            dst = out;
+            if (IsEmptyRect(drawn))
+                drawn = RECT{sx, sy, sx + 1, sy + 1};
+            drawn = RECT{std::min<LONG>(drawn.left, sx), std::min<LONG>(drawn.top, sy),
+                         std::max<LONG>(drawn.right, sx + 1), std::max<LONG>(drawn.bottom, sy + 1)};
+        }
+    }
+    Drawn(drawn);
+    return TRUE;
 }
 
 COLORREF CDC::GetPixel(int x, int y) const

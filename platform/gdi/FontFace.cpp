@@ -103,6 +103,17 @@ struct CFontFace::Impl {
     }
 };
 
+std::vector<std::string> CFontFace::FamiliesFor(const char* pszFaceName)
+{
+    LOGFONT lf{};
+    if (pszFaceName != nullptr)
+        std::strncpy(lf.lfFaceName, pszFaceName, LF_FACESIZE - 1);
+    std::vector<std::string> names;
+    for (const QString& f : MakeQFont(lf, 12).families())
+        names.push_back(f.toStdString());
+    return names;
+}
+
 int CFontFace::PixelsFromTenthsOfPoint(int nTenths)
 {
     // tenths × 96 / 720, rounded half away from zero.

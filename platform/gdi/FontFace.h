@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CPixelSurface;
 
@@ -31,6 +32,9 @@ class CFontFace {
     // The em height in pixels of a point size given in tenths of a point, at
     // the 96 pixels per inch the program lays out with.
     static int PixelsFromTenthsOfPoint(int nTenths);
+    // The font families, most wanted first, that a face name maps to (for
+    // the window code's Qt widgets, so that controls use the same faces).
+    static std::vector<std::string> FamiliesFor(const char* pszFaceName);
 
   private:
     struct Impl;

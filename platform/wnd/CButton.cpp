@@ -1,16 +1,172 @@
 #include "platform/wnd/CButton.h"
 
-BOOL CButton::Create(LPCTSTR, DWORD, const RECT&, CWnd*, UINT)
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+namespace {
+
+bool IsRadio(DWORD dwStyle)
 {
-    return FALSE;
+    const DWORD type = dwStyle & BS_TYPEMASK;
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
 }
+
+// Breaks a text into lines that fit the width, between words where there are
+// spaces and between any two characters of Chinese text.
+QString WrapText(const QString& text, const QFontMetrics& fm, int width)
+{
+    if (width <= 0)
+        return text;
+    QString out;
+    QString line;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            out += line + c;
+            line.clear();
+            continue;
+        }
+        if (!line.isEmpty() && fm.horizontalAdvance(line + c) > width) {
+            const int space = line.lastIndexOf(QLatin1Char(' '));
+            if (c != QLatin1Char(' ') && space > 0) {
+                out += line.left(space) + QLatin1Char('\n');
+                line = line.mid(space + 1);
+            } else {
+                out += line + QLatin1Char('\n');
+                line.clear();
+                if (c == QLatin1Char(' '))
+                    continue;
+            }
+        }
+        line += c;
+    }
+    return out + line;
+}
+
+} // namespace
+
+BOOL CButton::Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+{
+    return CreateControl("Button", lpszCaption, dwStyle, 0, rect, pParentWnd, nID);
+}
+
+QWidget* CButton::CreateWidget(QWidget* pHost)
+{
+    const DWORD style = GetStyle();
+    const HWND hWnd = m_hWnd;
+    switch (style & BS_TYPEMASK) {
+    case BS_GROUPBOX: {
+        auto* box = new QGroupBox(pHost);
+        box->setFocusPolicy(Qt::NoFocus);
+        return box;
+    }
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX: {
+        QAbstractButton* button = IsRadio(style) ? static_cast<QAbstractButton*>(new QRadioButton(pHost))
+                                                 : static_cast<QAbstractButton*>(new QCheckBox(pHost));
+        // Radio groups are the template's (WS_GROUP), not the widget
+        // parent's: every control of a window shares one host widget.
+        button->setAutoExclusive(false);
+        if (style & BS_LEFTTEXT)
+            button->setLayoutDirection(Qt::RightToLeft);
+        QObject::connect(button, &QAbstractButton::clicked, Context(), [hWnd] {
+            auto* self = dynamic_cast<CButton*>(FromHandle(hWnd));
+            if (self == nullptr)
+                return;
+            const DWORD type = self->GetStyle() & BS_TYPEMASK;
+            if (type == BS_AUTORADIOBUTTON) {
+                // A click always checks an automatic radio button and clears
+                // the others of its group.
+                self->SetCheck(BST_CHECKED);
+                CWnd* pParent = self->GetParent();
+                std::vector<CWnd*> group;
+                bool mine = false;
+                for (CWnd* w = pParent != nullptr ? pParent->GetWindow(GW_CHILD) : nullptr; w != nullptr;
+                     w = w->GetWindow(GW_HWNDNEXT)) {
+                    if ((w->GetStyle() & WS_GROUP) && w != self) {
+                        if (mine)
+                            break;
+                        group.clear();
+                    }
+                    if (w == self)
+                        mine = true;
+                    else
+                        group.push_back(w);
+                }
+                for (CWnd* w : group)
+                    if (auto* b = dynamic_cast<CButton*>(w); b != nullptr && IsRadio(b->GetStyle()))
+                        b->SetCheck(BST_UNCHECKED);
+            } else if (type == BS_RADIOBUTTON || type == BS_CHECKBOX) {
+                // Not automatic: the owner sets the check mark.
+                QAbstractButton* b = static_cast<QAbstractButton*>(self->GetControlWidget());
+                const QSignalBlocker block(b);
+                b->setChecked(!b->isChecked());
+            }
+            self->NotifyCommand(BN_CLICKED);
+        });
+        return button;
+    }
+    default: {
+        auto* button = new QPushButton(pHost);
+        button->setAutoDefault(false);
+        button->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        QObject::connect(button, &QAbstractButton::clicked, Context(), [hWnd] {
+            if (auto* self = dynamic_cast<CButton*>(FromHandle(hWnd)))
+                self->NotifyCommand(BN_CLICKED);
+        });
+        return button;
+    }
+    }
+}
+
+void CButton::ShowText(const CString& str)
+{
+    QWidget* w = GetControlWidget();
+    const QString text = QString::fromUtf8(str.GetString());
+    if (auto* box = qobject_cast<QGroupBox*>(w)) {
+        box->setTitle(text);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        if ((GetStyle() & BS_MULTILINE) && qobject_cast<QPushButton*>(w) == nullptr) {
+            // The width left beside the check mark or radio circle.
+            RECT rc;
+            GetClientRect(&rc);
+            const int indicator = b->sizeHint().width() - b->fontMetrics().horizontalAdvance(b->text());
+            b->setText(WrapText(text, b->fontMetrics(), rc.right - std::max(0, indicator)));
+        } else {
+            b->setText(text);
+        }
+    }
+}
+
+void CButton::OnFontChanged()
+{
+    CHostedControl::OnFontChanged();
+    // Multi-line texts break by the font's widths.
+    CString text;
+    GetWindowText(text);
+    if (GetControlWidget() != nullptr)
+        ShowText(text);
+}
+
 int CButton::GetCheck() const
 {
-    return BST_UNCHECKED;
+    auto* b = qobject_cast<QAbstractButton*>(GetControlWidget());
+    if (b == nullptr || qobject_cast<QPushButton*>(b) != nullptr)
+        return BST_UNCHECKED;
+    return b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
 }
-void CButton::SetCheck(int) {}
-QWidget* CButton::CreateWidget(QWidget*)
+
+void CButton::SetCheck(int nCheck)
 {
-    return nullptr;
+    auto* b = qobject_cast<QAbstractButton*>(GetControlWidget());
+    if (b == nullptr || qobject_cast<QPushButton*>(b) != nullptr)
+        return;
+    const QSignalBlocker block(b);
+    b->setCheckable(true);
+    b->setChecked(nCheck == BST_CHECKED);
 }
-void CButton::ShowText(const CString&) {}

@@ -27,4 +27,5 @@ class CButton : public CHostedControl {
   protected:
     QWidget* CreateWidget(QWidget* pHost) override;
     void ShowText(const CString& str) override;
+    void OnFontChanged() override;
 };

@@ -35,5 +35,5 @@ class CComboBox : public CHostedControl {
 
   protected:
     QWidget* CreateWidget(QWidget* pHost) override;
-    void OnWindowStateChanged() override;
+    void OnFontChanged() override;
 };

@@ -70,6 +70,9 @@ class CDialog : public CWnd {
   protected:
     // Closing (close box, WM_CLOSE) is IDCANCEL.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // WM_INITDIALOG runs OnInitDialog; WM_CLOSE is IDCANCEL.
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // IDOK and IDCANCEL run OnOK and OnCancel unless the map takes them.
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
   private:
@@ -77,7 +80,8 @@ class CDialog : public CWnd {
     void CreateControls(const DialogTemplate& dlg);
     void SetFocusToFirstTabStop();
     void ShowContextMenu(int x, int y);
-    void InstallDialogKeys();
+    void InstallTopLevelHandling(CWnd* pOwner);
+    void OnEnterKey();
 
     CFont m_font;
     SIZE m_baseUnits{0, 0};
@@ -86,5 +90,5 @@ class CDialog : public CWnd {
     int m_nModalResult = -1;
     bool m_bModal = false;
     bool m_bEnded = false;
-    friend class CDialogHelper;
+    friend class CDialogKeys;
 };

@@ -1,17 +1,71 @@
 #include "platform/wnd/CEdit.h"
 
-BOOL CEdit::Create(DWORD, const RECT&, CWnd*, UINT)
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+
+BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
-    return FALSE;
+    return CreateControl("Edit", "", dwStyle, 0, rect, pParentWnd, nID);
 }
-void CEdit::SetSel(int, int, BOOL) {}
-void CEdit::GetSel(int& s, int& e) const
+
+QWidget* CEdit::CreateWidget(QWidget* pHost)
 {
-    s = e = 0;
+    auto* edit = new QLineEdit(pHost);
+    const DWORD style = GetStyle();
+    edit->setFrame((style & WS_BORDER) != 0 || (GetExStyle() & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) != 0);
+    edit->setReadOnly((style & ES_READONLY) != 0);
+    if (style & ES_NUMBER)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    const HWND hWnd = m_hWnd;
+    // Every change of the text, typed or set, is EN_CHANGE, as on the
+    // original platform.
+    QObject::connect(edit, &QLineEdit::textChanged, Context(), [hWnd](const QString& text) {
+        if (auto* self = dynamic_cast<CEdit*>(FromHandle(hWnd))) {
+            self->SetTextFromControl(CString(text.toStdString()));
+            self->NotifyCommand(EN_CHANGE);
+        }
+    });
+    return edit;
 }
-void CEdit::SetReadOnly(BOOL) {}
-QWidget* CEdit::CreateWidget(QWidget*)
+
+void CEdit::ShowText(const CString& str)
 {
-    return nullptr;
+    auto* edit = qobject_cast<QLineEdit*>(GetControlWidget());
+    const QString text = QString::fromUtf8(str.GetString());
+    if (edit != nullptr && edit->text() != text)
+        edit->setText(text);
 }
-void CEdit::ShowText(const CString&) {}
+
+void CEdit::SetSel(int nStartChar, int nEndChar, BOOL /*bNoScroll*/)
+{
+    auto* edit = qobject_cast<QLineEdit*>(GetControlWidget());
+    if (edit == nullptr)
+        return;
+    if (nStartChar < 0) {
+        edit->deselect();
+        return;
+    }
+    const int end = nEndChar < 0 ? static_cast<int>(edit->text().size()) : nEndChar;
+    edit->setSelection(nStartChar, end - nStartChar);
+}
+
+void CEdit::GetSel(int& nStartChar, int& nEndChar) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(GetControlWidget());
+    nStartChar = nEndChar = 0;
+    if (edit == nullptr)
+        return;
+    if (edit->hasSelectedText()) {
+        nStartChar = edit->selectionStart();
+        nEndChar = edit->selectionEnd();
+    } else {
+        nStartChar = nEndChar = edit->cursorPosition();
+    }
+}
+
+void CEdit::SetReadOnly(BOOL bReadOnly)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(GetControlWidget()))
+        edit->setReadOnly(bReadOnly != FALSE);
+}

@@ -25,4 +25,5 @@ class CEdit : public CHostedControl {
   protected:
     QWidget* CreateWidget(QWidget* pHost) override;
     void ShowText(const CString& str) override;
+    bool IsNamedByText() const override { return false; }
 };

@@ -21,6 +21,11 @@ class CHostedControl : public CWnd {
     CHostedControl() = default;
     ~CHostedControl() override;
 
+    // Creates the window, then the widget (see CreateWidget). FALSE when the
+    // top-level window has no widget to host it (no Qt application).
+    BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
+                  int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam = nullptr) override;
+    using CWnd::CreateEx;
     BOOL DestroyWindow() override;
 
     // The Qt widget standing for this control (null without a window). For
@@ -31,11 +36,11 @@ class CHostedControl : public CWnd {
     // them in their dialog's template.
     void SetAccessibleName(LPCTSTR lpszName);
     CString GetAccessibleName() const;
+    // The control a widget stands for, or null.
+    static CHostedControl* FromWidget(QWidget* pWidget);
 
   protected:
-    // Creates the window with the control's class and then its widget (see
-    // CreateWidget). FALSE when the top-level window has no widget to host
-    // it (no Qt application) or the window cannot be created.
+    // CreateEx with the control's class.
     BOOL CreateControl(LPCTSTR lpszClassName, LPCTSTR lpszText, DWORD dwStyle, DWORD dwExStyle, const RECT& rect,
                        CWnd* pParentWnd, UINT nID);
     // Makes the widget as a child of pHost and connects its signals, with
@@ -57,6 +62,9 @@ class CHostedControl : public CWnd {
     void OnWindowTextChanged() override;
     void OnFontChanged() override;
     void TakeOverControl(CWnd* pFrom) override;
+    // Whether screen readers name the control by its text (buttons, static
+    // texts) rather than by the label before it (edits).
+    virtual bool IsNamedByText() const { return true; }
     // The text changed: show it in the widget (the default sets nothing).
     virtual void ShowText(const CString& str);
     // The control's own painting: nothing (the widget paints).

@@ -1,51 +1,330 @@
 #include "platform/wnd/CSliderCtrl.h"
 
-BOOL CSliderCtrl::Create(DWORD, const RECT&, CWnd*, UINT)
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QWheelEvent>
+
+namespace {
+
+// A trackbar: moves by its own steps, then tells the owner with a TB_ code.
+class CTrackbarWidget : public QSlider {
+  public:
+    CTrackbarWidget(Qt::Orientation o, QWidget* parent, HWND hWnd) : QSlider(o, parent), m_hWnd(hWnd)
+    {
+        setTracking(true);
+        connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { OnAction(action); });
+        connect(this, &QAbstractSlider::sliderReleased, this, [this] {
+            Send(TB_THUMBPOSITION, value());
+            m_bActed = true;
+        });
+    }
+
+    // The page size follows the range (a fifth of it) until it is set.
+    bool m_bPageSet = false;
+
+    void Send(UINT nCode, int nPos = 0)
+    {
+        const bool vert = orientation() == Qt::Vertical;
+        if (auto* self = dynamic_cast<CSliderCtrl*>(CWnd::FromHandle(m_hWnd))) {
+            CWnd* pParent = self->GetParent();
+            if (pParent != nullptr && !pParent->NotificationsLockedOut())
+                pParent->SendMessage(vert ? WM_VSCROLL : WM_HSCROLL,
+                                     MAKEWPARAM(static_cast<WORD>(nCode), static_cast<WORD>(nPos)),
+                                     reinterpret_cast<LPARAM>(m_hWnd));
+        }
+    }
+
+    void MoveTo(int nPos)
+    {
+        const QSignalBlocker block(this);
+        setValue(nPos);
+        setSliderPosition(value());
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        UINT code;
+        int pos = value();
+        switch (e->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            code = TB_LINEUP;
+            pos -= singleStep();
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            code = TB_LINEDOWN;
+            pos += singleStep();
+            break;
+        case Qt::Key_PageUp:
+            code = TB_PAGEUP;
+            pos -= pageStep();
+            break;
+        case Qt::Key_PageDown:
+            code = TB_PAGEDOWN;
+            pos += pageStep();
+            break;
+        case Qt::Key_Home:
+            code = TB_TOP;
+            pos = minimum();
+            break;
+        case Qt::Key_End:
+            code = TB_BOTTOM;
+            pos = maximum();
+            break;
+        default:
+            QSlider::keyPressEvent(e);
+            return;
+        }
+        e->accept();
+        MoveTo(pos);
+        m_bActed = true;
+        Send(code);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        QSlider::keyReleaseEvent(e);
+        EndTrack();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        QSlider::mouseReleaseEvent(e);
+        EndTrack();
+    }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        const QPoint d = e->angleDelta();
+        const int notches = (d.y() != 0 ? d.y() : d.x()) / 120;
+        if (notches == 0) {
+            e->ignore();
+            return;
+        }
+        e->accept();
+        // Away from the user is towards the minimum (the top).
+        for (int i = 0; i < std::abs(notches); ++i) {
+            MoveTo(value() + (notches > 0 ? -singleStep() : singleStep()));
+            Send(notches > 0 ? TB_LINEUP : TB_LINEDOWN);
+        }
+        Send(TB_ENDTRACK);
+    }
+
+  private:
+    void OnAction(int action)
+    {
+        if (action == SliderNoAction)
+            return;
+        // The bar has moved its slider; make it the value before telling.
+        MoveTo(sliderPosition());
+        UINT code;
+        switch (action) {
+        case SliderMove:
+            Send(TB_THUMBTRACK, value());
+            return;
+        case SliderSingleStepSub:
+            code = TB_LINEUP;
+            break;
+        case SliderSingleStepAdd:
+            code = TB_LINEDOWN;
+            break;
+        case SliderPageStepSub:
+            code = TB_PAGEUP;
+            break;
+        case SliderPageStepAdd:
+            code = TB_PAGEDOWN;
+            break;
+        case SliderToMinimum:
+            code = TB_TOP;
+            break;
+        case SliderToMaximum:
+            code = TB_BOTTOM;
+            break;
+        default:
+            return;
+        }
+        m_bActed = true;
+        Send(code);
+    }
+    void EndTrack()
+    {
+        if (m_bActed) {
+            m_bActed = false;
+            Send(TB_ENDTRACK);
+        }
+    }
+
+    HWND m_hWnd;
+    bool m_bActed = false;
+};
+
+CTrackbarWidget* Track(const CSliderCtrl* p)
 {
-    return FALSE;
+    return dynamic_cast<CTrackbarWidget*>(p->GetControlWidget());
 }
-void CSliderCtrl::SetRange(int, int, BOOL) {}
-void CSliderCtrl::SetRangeMin(int, BOOL) {}
-void CSliderCtrl::SetRangeMax(int, BOOL) {}
-void CSliderCtrl::GetRange(int& a, int& b) const
+
+void FollowRange(CTrackbarWidget* t)
 {
-    a = b = 0;
+    if (!t->m_bPageSet)
+        t->setPageStep(std::max(1, (t->maximum() - t->minimum()) / 5));
 }
+
+} // namespace
+
+BOOL CSliderCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+{
+    return CreateControl("msctls_trackbar32", "", dwStyle, 0, rect, pParentWnd, nID);
+}
+
+QWidget* CSliderCtrl::CreateWidget(QWidget* pHost)
+{
+    const DWORD style = GetStyle();
+    const bool vert = (style & TBS_VERT) != 0;
+    auto* t = new CTrackbarWidget(vert ? Qt::Vertical : Qt::Horizontal, pHost, m_hWnd);
+    // The original platform puts a vertical trackbar's minimum at the top.
+    t->setInvertedAppearance(vert);
+    t->setInvertedControls(vert);
+    t->setRange(0, 100);
+    t->setSingleStep(1);
+    FollowRange(t);
+    if (style & TBS_NOTICKS)
+        t->setTickPosition(QSlider::NoTicks);
+    else if (style & TBS_BOTH)
+        t->setTickPosition(QSlider::TicksBothSides);
+    else if (style & TBS_LEFT)
+        t->setTickPosition(QSlider::TicksAbove);
+    else
+        t->setTickPosition(QSlider::TicksBelow);
+    t->setTickInterval((style & TBS_AUTOTICKS) ? 1 : 0);
+    return t;
+}
+
+void CSliderCtrl::SetRange(int nMin, int nMax, BOOL /*bRedraw*/)
+{
+    if (CTrackbarWidget* t = Track(this)) {
+        const QSignalBlocker block(t);
+        t->setRange(nMin, std::max(nMin, nMax));
+        FollowRange(t);
+    }
+}
+
+void CSliderCtrl::SetRangeMin(int nMin, BOOL bRedraw)
+{
+    if (CTrackbarWidget* t = Track(this))
+        SetRange(nMin, std::max(nMin, t->maximum()), bRedraw);
+}
+
+void CSliderCtrl::SetRangeMax(int nMax, BOOL bRedraw)
+{
+    if (CTrackbarWidget* t = Track(this))
+        SetRange(std::min(t->minimum(), nMax), nMax, bRedraw);
+}
+
+void CSliderCtrl::GetRange(int& nMin, int& nMax) const
+{
+    nMin = GetRangeMin();
+    nMax = GetRangeMax();
+}
+
 int CSliderCtrl::GetRangeMin() const
 {
-    return 0;
+    CTrackbarWidget* t = Track(this);
+    return t != nullptr ? t->minimum() : 0;
 }
+
 int CSliderCtrl::GetRangeMax() const
 {
-    return 0;
+    CTrackbarWidget* t = Track(this);
+    return t != nullptr ? t->maximum() : 0;
 }
-void CSliderCtrl::SetPos(int) {}
+
+void CSliderCtrl::SetPos(int nPos)
+{
+    if (CTrackbarWidget* t = Track(this))
+        t->MoveTo(nPos);
+}
+
 int CSliderCtrl::GetPos() const
 {
-    return 0;
+    CTrackbarWidget* t = Track(this);
+    return t != nullptr ? t->value() : 0;
 }
-void CSliderCtrl::SetTicFreq(int) {}
-int CSliderCtrl::SetLineSize(int)
+
+void CSliderCtrl::SetTicFreq(int nFreq)
 {
-    return 0;
+    if (CTrackbarWidget* t = Track(this); t != nullptr && (GetStyle() & TBS_AUTOTICKS))
+        t->setTickInterval(std::max(1, nFreq));
 }
+
+int CSliderCtrl::SetLineSize(int nSize)
+{
+    CTrackbarWidget* t = Track(this);
+    if (t == nullptr)
+        return 0;
+    const int old = t->singleStep();
+    t->setSingleStep(nSize);
+    return old;
+}
+
 int CSliderCtrl::GetLineSize() const
 {
-    return 0;
+    CTrackbarWidget* t = Track(this);
+    return t != nullptr ? t->singleStep() : 0;
 }
-int CSliderCtrl::SetPageSize(int)
+
+int CSliderCtrl::SetPageSize(int nSize)
 {
-    return 0;
+    CTrackbarWidget* t = Track(this);
+    if (t == nullptr)
+        return 0;
+    const int old = t->pageStep();
+    t->setPageStep(nSize);
+    t->m_bPageSet = true;
+    return old;
 }
+
 int CSliderCtrl::GetPageSize() const
 {
-    return 0;
+    CTrackbarWidget* t = Track(this);
+    return t != nullptr ? t->pageStep() : 0;
 }
-QWidget* CSliderCtrl::CreateWidget(QWidget*)
-{
-    return nullptr;
-}
+
 LRESULT CSliderCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return CHostedControl::WindowProc(message, wParam, lParam);
+    const BOOL bRedraw = wParam != 0 ? TRUE : FALSE;
+    switch (message) {
+    case TBM_GETPOS:
+        return GetPos();
+    case TBM_GETRANGEMIN:
+        return GetRangeMin();
+    case TBM_GETRANGEMAX:
+        return GetRangeMax();
+    case TBM_SETPOS:
+        SetPos(static_cast<int>(lParam));
+        return 0;
+    case TBM_SETRANGE:
+        SetRange(static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                 static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam))), bRedraw);
+        return 0;
+    case TBM_SETRANGEMIN:
+        SetRangeMin(static_cast<int>(lParam), bRedraw);
+        return 0;
+    case TBM_SETRANGEMAX:
+        SetRangeMax(static_cast<int>(lParam), bRedraw);
+        return 0;
+    case TBM_SETTICFREQ:
+        SetTicFreq(static_cast<int>(wParam));
+        return 0;
+    case TBM_SETPAGESIZE:
+        return SetPageSize(static_cast<int>(lParam));
+    case TBM_GETPAGESIZE:
+        return GetPageSize();
+    case TBM_SETLINESIZE:
+        return SetLineSize(static_cast<int>(lParam));
+    case TBM_GETLINESIZE:
+        return GetLineSize();
+    default:
+        return CHostedControl::WindowProc(message, wParam, lParam);
+    }
 }

@@ -16,6 +16,17 @@ LRESULT CStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     PAINTSTRUCT ps;
     CDC* pDC = BeginPaint(&ps);
     if (pDC != nullptr) {
+        if ((GetStyle() & SS_TYPEMASK) == SS_BLACKFRAME) {
+            // A frame in the window frame colour around the client area.
+            RECT rc;
+            GetClientRect(&rc);
+            pDC->FillSolidRect(rc.left, rc.top, rc.right - rc.left, 1, RGB(0, 0, 0));
+            pDC->FillSolidRect(rc.left, rc.bottom - 1, rc.right - rc.left, 1, RGB(0, 0, 0));
+            pDC->FillSolidRect(rc.left, rc.top, 1, rc.bottom - rc.top, RGB(0, 0, 0));
+            pDC->FillSolidRect(rc.right - 1, rc.top, 1, rc.bottom - rc.top, RGB(0, 0, 0));
+            EndPaint(&ps);
+            return 0;
+        }
         CString text;
         GetWindowText(text);
         pDC->SetBkMode(TRANSPARENT);

@@ -1,5 +1,6 @@
 // A static control: a child window that shows its text on the button face in
-// the default font. The ruler and the caption strips derive from it; they
+// the default font, or a black frame (SS_BLACKFRAME, the dialogs' frames).
+// The ruler and the caption strips derive from it; they
 // register classes of their own and paint themselves.
 #pragma once
 

@@ -1,34 +1,89 @@
 #include "platform/wnd/CTabCtrl.h"
 
-BOOL CTabCtrl::Create(DWORD, const RECT&, CWnd*, UINT)
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+namespace {
+
+QTabWidget* Tabs(const CTabCtrl* p)
 {
-    return FALSE;
+    return qobject_cast<QTabWidget*>(p->GetControlWidget());
 }
-LONG CTabCtrl::InsertItem(int, LPCTSTR)
+
+} // namespace
+
+BOOL CTabCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
-    return -1;
+    return CreateControl("SysTabControl32", "", dwStyle, 0, rect, pParentWnd, nID);
 }
-BOOL CTabCtrl::DeleteItem(int)
+
+QWidget* CTabCtrl::CreateWidget(QWidget* pHost)
 {
-    return FALSE;
+    // The pages stay empty: the windows on a tab are the control's child
+    // windows, whose widgets lie over the page.
+    auto* tabs = new QTabWidget(pHost);
+    const HWND hWnd = m_hWnd;
+    QObject::connect(tabs, &QTabWidget::currentChanged, Context(), [hWnd](int) {
+        if (auto* self = dynamic_cast<CTabCtrl*>(FromHandle(hWnd))) {
+            NMHDR hdr{hWnd, static_cast<UINT_PTR>(self->GetDlgCtrlID()), TCN_SELCHANGE};
+            self->NotifyParent(WM_NOTIFY, static_cast<WPARAM>(self->GetDlgCtrlID()), reinterpret_cast<LPARAM>(&hdr));
+        }
+    });
+    return tabs;
 }
+
+LONG CTabCtrl::InsertItem(int nItem, LPCTSTR lpszItem)
+{
+    QTabWidget* tabs = Tabs(this);
+    if (tabs == nullptr || nItem < 0)
+        return -1;
+    const QSignalBlocker block(tabs);
+    auto* page = new QWidget;
+    return tabs->insertTab(std::min(nItem, tabs->count()), page,
+                           QString::fromUtf8(lpszItem != nullptr ? lpszItem : ""));
+}
+
+BOOL CTabCtrl::DeleteItem(int nItem)
+{
+    QTabWidget* tabs = Tabs(this);
+    if (tabs == nullptr || nItem < 0 || nItem >= tabs->count())
+        return FALSE;
+    const QSignalBlocker block(tabs);
+    QWidget* page = tabs->widget(nItem);
+    tabs->removeTab(nItem);
+    delete page;
+    return TRUE;
+}
+
 BOOL CTabCtrl::DeleteAllItems()
 {
-    return FALSE;
+    QTabWidget* tabs = Tabs(this);
+    if (tabs == nullptr)
+        return FALSE;
+    while (tabs->count() > 0)
+        DeleteItem(0);
+    return TRUE;
 }
+
 int CTabCtrl::GetItemCount() const
 {
-    return 0;
+    QTabWidget* tabs = Tabs(this);
+    return tabs != nullptr ? tabs->count() : 0;
 }
+
 int CTabCtrl::GetCurSel() const
 {
-    return -1;
+    QTabWidget* tabs = Tabs(this);
+    return tabs != nullptr ? tabs->currentIndex() : -1;
 }
-int CTabCtrl::SetCurSel(int)
+
+int CTabCtrl::SetCurSel(int nItem)
 {
-    return -1;
-}
-QWidget* CTabCtrl::CreateWidget(QWidget*)
-{
-    return nullptr;
+    QTabWidget* tabs = Tabs(this);
+    if (tabs == nullptr || nItem < 0 || nItem >= tabs->count())
+        return -1;
+    const int old = tabs->currentIndex();
+    const QSignalBlocker block(tabs);
+    tabs->setCurrentIndex(nItem);
+    return old;
 }

@@ -1,8 +1,17 @@
 #include "platform/wnd/CWinApp.h"
 
+#include "platform/gdi/Icon.h"
+#include "platform/wnd/MessageBox.h"
+#include "platform/wnd/MessageLoop.h"
+#include "platform/wnd/Resources.h"
+
+#include <cstdio>
+#include <vector>
+
 namespace {
 CWinApp* g_pApp = nullptr;
-}
+std::vector<HICON> g_loadedIcons; // kept until the application ends
+} // namespace
 
 CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pszAppName(lpszAppName)
 {
@@ -13,6 +22,9 @@ CWinApp::~CWinApp()
 {
     if (g_pApp == this)
         g_pApp = nullptr;
+    for (HICON h : g_loadedIcons)
+        DestroyIcon(h);
+    g_loadedIcons.clear();
 }
 
 BOOL CWinApp::InitInstance()
@@ -22,6 +34,7 @@ BOOL CWinApp::InitInstance()
 
 int CWinApp::Run()
 {
+    RunMessageLoop();
     return ExitInstance();
 }
 
@@ -30,9 +43,16 @@ int CWinApp::ExitInstance()
     return 0;
 }
 
-HICON CWinApp::LoadIcon(UINT)
+HICON CWinApp::LoadIcon(UINT nIDResource)
 {
-    return nullptr;
+    const BYTE* pData = nullptr;
+    size_t nBytes = 0;
+    if (!FindIconImage(nIDResource, &pData, &nBytes))
+        return nullptr;
+    HICON hIcon = CreateIconFromImageData(pData, nBytes);
+    if (hIcon != nullptr)
+        g_loadedIcons.push_back(hIcon);
+    return hIcon;
 }
 
 CWinApp* AfxGetApp()
@@ -40,7 +60,23 @@ CWinApp* AfxGetApp()
     return g_pApp;
 }
 
-int AfxWinMain(int, char**)
+int AfxWinMain(int argc, char** argv)
 {
-    return 1;
+    CWinApp* pApp = AfxGetApp();
+    if (pApp == nullptr) {
+        std::fprintf(stderr, "no application object\n");
+        return 1;
+    }
+    if (!InitApplication(argc, argv)) {
+        std::fprintf(stderr, "无法打开显示器。\n");
+        return 1;
+    }
+    int code = 0;
+    if (pApp->InitInstance())
+        code = pApp->Run();
+    else
+        code = pApp->ExitInstance();
+    pApp->m_pMainWnd = nullptr;
+    ExitApplication();
+    return code;
 }

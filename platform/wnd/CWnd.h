@@ -109,6 +109,10 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     int GetDlgCtrlID() const { return static_cast<int>(m_nID); }
     int SetDlgCtrlID(int nID);
     CWnd* GetDlgItem(int nID) const;
+    // GW_CHILD: the first child in tab order (a dialog's template order);
+    // GW_HWNDNEXT / GW_HWNDPREV: the next / previous sibling in that order;
+    // GW_OWNER: the owner. Null when there is none.
+    CWnd* GetWindow(UINT nCmd) const;
     DWORD GetStyle() const { return m_dwStyle; }
     DWORD GetExStyle() const { return m_dwExStyle; }
     const char* GetWindowClassName() const;
@@ -157,6 +161,9 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     // notifications to this window that the exchange itself causes are not
     // dispatched while it runs. FALSE when a validation failed.
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+    // Whether notifications from controls to this window are being held back
+    // (UpdateData is running on it).
+    bool NotificationsLockedOut() const { return m_nLockout > 0; }
 
     // The font the window's controls use (dialogs: the template's font).
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
@@ -232,9 +239,6 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     // Takes over the widget and the state the control object pFrom keeps
     // beside CWnd's, when this object takes over pFrom's window.
     virtual void TakeOverControl(CWnd* pFrom);
-    // Whether notifications from controls to this window are being held back
-    // (UpdateData is running on it).
-    bool NotificationsLockedOut() const { return m_nLockout > 0; }
 
   private:
     friend class CDC;

@@ -118,6 +118,7 @@ void CWnd::Reposition(const RECT& rcNew, bool bRepaint)
         GetClientRect(&rc);
         HandleMessage(WM_SIZE, SIZE_RESTORED, static_cast<LPARAM>((rc.right & 0xFFFF) | ((rc.bottom & 0xFFFF) << 16)));
     }
+    NotifyStateChanged();
     if (m_hWnd == nullptr || !(m_dwStyle & WS_VISIBLE))
         return;
     if (m_pParent != nullptr && bRepaint)
@@ -175,6 +176,7 @@ BOOL CWnd::ShowWindow(int nCmdShow)
             m_pParent->InvalidateRect(nullptr, TRUE);
         else if (m_pWidget != nullptr)
             m_pWidget->hide();
+        NotifyStateChanged();
         return TRUE;
     }
     m_dwStyle |= WS_VISIBLE;
@@ -186,8 +188,10 @@ BOOL CWnd::ShowWindow(int nCmdShow)
         else
             m_pWidget->showNormal();
     }
-    if (!bWas)
+    if (!bWas) {
         MarkForPaint(true, true);
+        NotifyStateChanged();
+    }
     return bWas ? TRUE : FALSE;
 }
 

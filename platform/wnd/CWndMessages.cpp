@@ -114,6 +114,19 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM /*lParam*/)
     case WM_CLOSE:
         DestroyWindow();
         return 0;
+    case WM_SYSCOMMAND:
+        switch (static_cast<UINT>(wParam) & 0xFFF0) {
+        case SC_CLOSE:
+            return HandleMessage(WM_CLOSE, 0, 0);
+        case SC_MINIMIZE:
+            ShowWindow(SW_MINIMIZE);
+            return 0;
+        case SC_RESTORE:
+            ShowWindow(SW_RESTORE);
+            return 0;
+        default:
+            return 0;
+        }
     default:
         return 0;
     }

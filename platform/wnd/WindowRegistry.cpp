@@ -43,6 +43,17 @@ std::deque<WindowClass>& Classes()
         {"AfxWnd", CS_DBLCLKS, nullptr, nullptr, nullptr},
         // Static controls paint their text on the button face.
         {"Static", 0, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1)), nullptr, nullptr},
+        // Dialogs: the button face behind their controls.
+        {"#32770", 0, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1)), nullptr, nullptr},
+        // Controls that stand on Qt widgets: the widget paints, the window
+        // draws nothing of its own.
+        {"Button", 0, nullptr, nullptr, nullptr},
+        {"Edit", 0, nullptr, nullptr, nullptr},
+        {"ComboBox", 0, nullptr, nullptr, nullptr},
+        {"ScrollBar", 0, nullptr, nullptr, nullptr},
+        {"msctls_trackbar32", 0, nullptr, nullptr, nullptr},
+        {"SysTabControl32", 0, nullptr, nullptr, nullptr},
+        {"ToolbarWindow32", 0, nullptr, nullptr, nullptr},
     };
     return classes;
 }
