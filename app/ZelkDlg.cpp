@@ -7,7 +7,7 @@
 #include "platform/wnd/CDataExchange.h"
 #include "platform/wnd/CMenu.h"
 #include "platform/wnd/CPaintDC.h"
-#include "platform/wnd/CWinApp.h"
+#include "platform/wnd/Resources.h"
 #include "res/ResourceIds.h"
 #include "views/AudioManagerWnd.h"
 
@@ -15,7 +15,19 @@
 
 CZelkDlg::CZelkDlg(CWnd* pParent) : CDialog(IDD_ZELK_DIALOG, pParent)
 {
-    m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+    // The dialog decodes and owns icon 128 itself: icons the application
+    // object loads are freed when it is destroyed at exit, later than the
+    // list that holds them, which crashes the process on its way out.
+    const BYTE* pData = nullptr;
+    size_t nBytes = 0;
+    m_hIcon = FindIconImage(IDR_MAINFRAME, &pData, &nBytes) ? CreateIconFromImageData(pData, nBytes) : nullptr;
+}
+
+CZelkDlg::~CZelkDlg()
+{
+    // The window shows the icon until it is gone.
+    DestroyWindow();
+    DestroyIcon(m_hIcon);
 }
 
 void CZelkDlg::DoDataExchange(CDataExchange* pDX)

@@ -16,14 +16,14 @@ constexpr UINT IDM_ABOUTBOX = 0x0010;
 class CZelkDlg : public CDialog {
   public:
     explicit CZelkDlg(CWnd* pParent = nullptr);
-    ~CZelkDlg() override = default;
+    ~CZelkDlg() override;
 
     static const CMessageMap* GetThisMessageMap();
     const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
 
     CAudioManagerWnd* m_pAudioWnd = nullptr; // owned; set by OnInitDialog
     CAction* m_pAction = nullptr;            // owned; set by OnInitDialog
-    HICON m_hIcon;
+    HICON m_hIcon;                           // icon 128, owned
     CTabCtrl m_tab;
 
   protected:

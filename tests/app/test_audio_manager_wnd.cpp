@@ -3,6 +3,8 @@
 // the sound server goes away.
 #include "tests/app/AppFixture.h"
 
+#include "platform/wnd/UiDriver.h"
+#include "res/ProgramResources.h"
 #include "views/AudioManagerWnd.h"
 
 #include <memory>
@@ -17,6 +19,7 @@ class AudioManagerWndTest : public AppTest {
     void SetUp() override
     {
         AppTest::SetUp();
+        RegisterProgramResources();
         m_pHost = std::make_unique<CWnd>();
         ASSERT_TRUE(m_pHost->CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 0, 0, 700, 450, nullptr, 0));
         m_pWnd = std::make_unique<CAudioManagerWnd>();
@@ -189,6 +192,72 @@ TEST_F(AudioManagerWndTest, LostSoundServerIsSaidInTheCaptionAndTheViewsGoBlank)
     g_nRecordDataCount = 0;
     m_pWnd->SendMessage(WM_RECORD_DATA, reinterpret_cast<WPARAM>(b.data()), AUDIO_BUFFER_BYTES);
     EXPECT_EQ(Readout(), PeakText(9000));
+}
+
+TEST_F(AudioManagerWndTest, GoingWithItsParentWhileTheTonePlaysAndIsRecordedStopsEverything)
+{
+    CAudioManager* pManager = g_pAudioManager;
+    pManager->m_nShowSource = AUDIO_DIR_PLAY;
+    pManager->m_nToneFreq = 1000;
+    pManager->SetState(AUDIO_RECORD_TEMP);
+    ASSERT_TRUE(pManager->SetState(AUDIO_PLAY_TONE));
+    // Played buffers are being drawn and captured ones written.
+    ASSERT_TRUE(
+        WaitFor([&] { return Readout().rfind("最大值为：", 0) == 0 && ScratchSize() >= 4 * AUDIO_BUFFER_BYTES; }));
+
+    const auto recorded = ScratchSize();
+    const auto start = std::chrono::steady_clock::now();
+    m_pHost->DestroyWindow();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(g_pAudioManager, nullptr);
+    EXPECT_EQ(LoopbackCard::OpenInputs(), 0);
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
+    // Announcements still queued find no window and harm nothing.
+    PumpMessagesFor(std::chrono::milliseconds(100));
+    EXPECT_GE(ScratchSize(), recorded);
+    EXPECT_EQ(ScratchSize() % AUDIO_BUFFER_BYTES, 0u);
+}
+
+TEST_F(AudioManagerWndTest, ToolbarPlaysStopsAndRecordsTheScratchFile)
+{
+    CToolBar& bar = m_pWnd->m_toolBar;
+    ASSERT_EQ(bar.GetCount(), 6);
+    EXPECT_EQ(bar.GetButtonStyle(2) & TBBS_SEPARATOR, TBBS_SEPARATOR);
+    EXPECT_EQ(bar.GetButtonStyle(3) & TBBS_SEPARATOR, TBBS_SEPARATOR);
+    EXPECT_EQ(bar.GetButtonStyle(4) & TBBS_SEPARATOR, TBBS_SEPARATOR);
+    auto recordLooksPressed = [&] { return (bar.GetButtonStyle(5) & TBBS_CHECKED) != 0; };
+    CAudioManager* pManager = g_pAudioManager;
+
+    // Record: the scratch file is emptied and written; the button stays down.
+    ASSERT_TRUE(UiDriver::ClickToolbarButton(&bar, 5));
+    EXPECT_TRUE(pManager->IsState(AUDIO_RECORD_TEMP));
+    EXPECT_TRUE(recordLooksPressed());
+    ASSERT_TRUE(WaitFor([&] { return ScratchSize() >= 4 * AUDIO_BUFFER_BYTES; }));
+    ASSERT_TRUE(UiDriver::ClickToolbarButton(&bar, 5));
+    EXPECT_FALSE(pManager->IsState(AUDIO_RECORD_TEMP));
+    EXPECT_FALSE(recordLooksPressed());
+    const auto recorded = ScratchSize();
+    PumpMessagesFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(ScratchSize(), recorded);
+
+    // Play twice: the recording plays from its start, then stops.
+    ASSERT_TRUE(UiDriver::ClickToolbarButton(&bar, 0));
+    EXPECT_EQ(pManager->m_dwState.load() & 0xF, 0x1u);
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), 1);
+    ASSERT_TRUE(UiDriver::ClickToolbarButton(&bar, 0));
+    EXPECT_EQ(pManager->m_dwState.load() & 0xF, 0x0u);
+    EXPECT_TRUE(WaitFor([] { return LoopbackCard::OpenOutputs() == 0; }));
+
+    // Stop ends whatever plays, here the tone.
+    pManager->m_nToneFreq = 1000;
+    pManager->SetState(AUDIO_PLAY_TONE);
+    ASSERT_EQ(LoopbackCard::OpenOutputs(), 1);
+    ASSERT_TRUE(UiDriver::ClickToolbarButton(&bar, 1));
+    EXPECT_TRUE(pManager->IsState(AUDIO_STOP_PLAY));
+    EXPECT_TRUE(WaitFor([] { return LoopbackCard::OpenOutputs() == 0; }));
+    // Capture ran all along.
+    EXPECT_TRUE(pManager->IsState(AUDIO_RECORD));
+    EXPECT_EQ(UiDriver::ToolTip(&bar, 5), "录音");
 }
 
 } // namespace

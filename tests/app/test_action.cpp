@@ -1,0 +1,164 @@
+// The control panel on the main dialog's tab: the tone frequency by edit and
+// scroll bar, the mode lists, the volume trackbar and playing a chosen file.
+#include "tests/app/MainDialogFixture.h"
+
+#include "devices/SoundOut.h"
+#include "platform/wnd/CComboBox.h"
+#include "platform/wnd/CFileDialog.h"
+#include "platform/wnd/CScrollBar.h"
+#include "platform/wnd/CSliderCtrl.h"
+
+#include <fstream>
+#include <optional>
+
+namespace {
+
+using ActionTest = MainDialogTest;
+
+TEST_F(ActionTest, FrequencyOutOfRangeIsReportedAndLimitedEverywhere)
+{
+    auto* pBar = static_cast<CScrollBar*>(Item(IDC_FREQUENCY_BAR));
+    EXPECT_EQ(Text(IDC_FREQUENCY), "2300");
+    EXPECT_EQ(g_pAudioManager->m_nToneFreq.load(), 2300);
+
+    ASSERT_TRUE(UiDriver::TypeText(Item(IDC_FREQUENCY), "30000"));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], "请输入一个介于 1 和 24000 之间的整数。");
+    EXPECT_EQ(Text(IDC_FREQUENCY), "24000");
+    EXPECT_EQ(pBar->GetScrollPos(), 24000);
+    EXPECT_EQ(Panel().m_nFrequency, 24000);
+    EXPECT_EQ(g_pAudioManager->m_nToneFreq.load(), 24000);
+
+    // An empty edit is no number: the message, and the last value stays.
+    ASSERT_TRUE(UiDriver::TypeText(Item(IDC_FREQUENCY), ""));
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[1], "请输入一个整数。");
+    EXPECT_EQ(Text(IDC_FREQUENCY), "24000");
+    EXPECT_EQ(g_pAudioManager->m_nToneFreq.load(), 24000);
+}
+
+TEST_F(ActionTest, ScrollBarStepsStopAtOneAndTwentyFourThousand)
+{
+    auto* pBar = static_cast<CScrollBar*>(Item(IDC_FREQUENCY_BAR));
+    struct Step {
+        UINT code;
+        int expected;
+    };
+    const Step steps[] = {
+        {SB_LEFT, 1},      {SB_LINELEFT, 1},      {SB_LINERIGHT, 11},    {SB_PAGERIGHT, 111},  {SB_PAGELEFT, 11},
+        {SB_RIGHT, 24000}, {SB_LINERIGHT, 24000}, {SB_PAGERIGHT, 24000}, {SB_LINELEFT, 23990}, {SB_ENDSCROLL, 23990},
+    };
+    for (const Step& s : steps) {
+        Panel().SendMessage(WM_HSCROLL, MAKEWPARAM(static_cast<WORD>(s.code), 0),
+                            reinterpret_cast<LPARAM>(pBar->GetSafeHwnd()));
+        EXPECT_EQ(Panel().m_nFrequency, s.expected) << "code " << s.code;
+        EXPECT_EQ(pBar->GetScrollPos(), s.expected) << "code " << s.code;
+        EXPECT_EQ(Text(IDC_FREQUENCY), std::to_string(s.expected)) << "code " << s.code;
+        EXPECT_EQ(g_pAudioManager->m_nToneFreq.load(), s.expected) << "code " << s.code;
+    }
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(ActionTest, ModeListsHoldSixModesAndTheFourthSelectsTwentyFourKilohertzPlayback)
+{
+    auto* pRecord = static_cast<CComboBox*>(Item(IDC_RECORD_MODE));
+    auto* pPlay = static_cast<CComboBox*>(Item(IDC_PLAY_MODE));
+    const char* names[] = {"PCM48_16_2", "PCM44_16_2", "PCM32_16_2", "PCM24_16_2", "PCM16_16_2", "PCM8_16_2"};
+    for (CComboBox* pBox : {pRecord, pPlay}) {
+        ASSERT_EQ(pBox->GetCount(), 6);
+        for (int i = 0; i < 6; ++i) {
+            CString s;
+            pBox->GetLBText(i, s);
+            EXPECT_EQ(std::string(s), names[i]);
+        }
+        EXPECT_EQ(pBox->GetCurSel(), 0);
+    }
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(UiDriver::PressKey(pPlay, VK_DOWN));
+    EXPECT_EQ(pPlay->GetCurSel(), 3);
+    EXPECT_EQ(g_pAudioManager->m_nPlayMode, 3);
+    EXPECT_EQ(g_pAudioManager->m_wfxPlay.nSamplesPerSec, 24000u);
+    EXPECT_EQ(g_pAudioManager->m_nRecordMode, 0);
+}
+
+TEST_F(ActionTest, HomeSilencesAndEndGivesTheLoudestVolumeOnBothChannels)
+{
+    CWnd* pSlider = Item(IDC_VOLUME);
+    CSoundOut* pOut = g_pAudioManager->m_pSoundOut;
+    auto deviceVolume = [] {
+        DWORD v = 0x12345678;
+        waveOutGetVolume(nullptr, &v);
+        return v;
+    };
+    struct Key {
+        UINT key;
+        LRESULT pos;
+        DWORD volume;
+    };
+    const Key keys[] = {
+        {VK_HOME, 0, 0x00000000},     // bottom end
+        {VK_DOWN, 0, 0x00000000},     // a step past the end stays there
+        {VK_END, -65535, 0xFFFFFFFF}, // top end
+        {VK_UP, -65535, 0xFFFFFFFF},
+    };
+    for (const Key& k : keys) {
+        ASSERT_TRUE(UiDriver::PressKey(pSlider, k.key));
+        EXPECT_EQ(pSlider->SendMessage(TBM_GETPOS, 0, 0), k.pos) << "key " << k.key;
+        EXPECT_EQ(pOut->m_dwVolume, k.volume) << "key " << k.key;
+        EXPECT_EQ(deviceVolume(), k.volume) << "key " << k.key;
+    }
+}
+
+TEST_F(ActionTest, ChosenFilePlaysToItsEndAndTheButtonWaitsForTheNextClick)
+{
+    // Three buffers of a recognisable pattern.
+    const auto path = m_dir / "chosen.raw";
+    {
+        std::ofstream f(path, std::ios::binary);
+        for (int i = 0; i < 3 * AUDIO_BUFFER_BYTES / 2; ++i) {
+            const short v = static_cast<short>(1000 + i % 500);
+            f.write(reinterpret_cast<const char*>(&v), 2);
+        }
+    }
+    std::optional<CFileDialog::Request> asked;
+    SetFileDialogHook([&](const CFileDialog::Request& r) -> std::optional<std::string> {
+        asked = r;
+        return path.string();
+    });
+    // The played side is shown, so the file's buffers reach the waveform view.
+    ASSERT_TRUE(UiDriver::Click(Item(IDC_SHOW_PLAY)));
+    ASSERT_EQ(g_pAudioManager->m_nShowSource.load(), AUDIO_DIR_PLAY);
+    ASSERT_TRUE(UiDriver::Click(Item(IDC_PLAY_FILE)));
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_TRUE(asked->bOpen);
+    EXPECT_EQ(Text(IDC_PLAY_FILE), "停止播放文件");
+    EXPECT_EQ(std::string(g_pAudioManager->m_strPlayFile), path.string());
+
+    // Played to its end, playback stops by itself; the button keeps its text
+    // and the file stays open until the next click.
+    ASSERT_TRUE(WaitFor([] { return g_pAudioManager->IsState(AUDIO_STOP_PLAY) != 0; }));
+    ASSERT_TRUE(WaitFor([] { return LoopbackCard::OpenOutputs() == 0; }));
+    EXPECT_EQ(Text(IDC_PLAY_FILE), "停止播放文件");
+    EXPECT_TRUE(g_pAudioManager->m_filePlay.IsOpen());
+    EXPECT_EQ(std::string(m_pDlg->m_pAudioWnd->m_waveShow.m_wndCaption.m_strReadout), "最大值为：1499    ");
+
+    ASSERT_TRUE(UiDriver::Click(Item(IDC_PLAY_FILE)));
+    EXPECT_EQ(Text(IDC_PLAY_FILE), "播放指定文件");
+    EXPECT_FALSE(g_pAudioManager->m_filePlay.IsOpen());
+    EXPECT_TRUE(m_boxes.empty());
+    SetFileDialogHook(nullptr);
+}
+
+TEST_F(ActionTest, CancelledFileDialogChangesNothing)
+{
+    SetFileDialogHook([](const CFileDialog::Request&) -> std::optional<std::string> { return std::nullopt; });
+    const DWORD state = g_pAudioManager->m_dwState.load();
+    ASSERT_TRUE(UiDriver::Click(Item(IDC_PLAY_FILE)));
+    EXPECT_EQ(Text(IDC_PLAY_FILE), "播放指定文件");
+    EXPECT_FALSE(g_pAudioManager->m_filePlay.IsOpen());
+    EXPECT_EQ(g_pAudioManager->m_dwState.load(), state);
+    EXPECT_TRUE(m_boxes.empty());
+    SetFileDialogHook(nullptr);
+}
+
+} // namespace
