@@ -2,8 +2,10 @@
 // units, notifications through a message map, data exchange and its
 // validation messages, modal loops, the system menu as context menu, the
 // toolbar and the file chooser's hook.
+#include "platform/gdi/CBitmap.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CFont.h"
+#include "platform/gdi/Icon.h"
 #include "platform/wnd/CButton.h"
 #include "platform/wnd/CComboBox.h"
 #include "platform/wnd/CDataExchange.h"
@@ -518,6 +520,86 @@ TEST(FileDialog, HookChoosesOrCancels)
         EXPECT_TRUE(asked);
     }
     SetFileDialogHook(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+constexpr UINT IDD_CHILD = 902;
+
+TEST(HostedControls, FollowTheirWindowsPlaceVisibilityAndLife)
+{
+    DialogTemplate panel;
+    panel.nID = IDD_CHILD;
+    panel.lpszCaption = "";
+    panel.dwStyle = WS_CHILD | DS_SETFONT;
+    panel.dwExStyle = 0;
+    panel.x = 10;
+    panel.y = 10;
+    panel.cx = 100;
+    panel.cy = 40;
+    panel.lpszFontName = "MS Shell Dlg";
+    panel.nPointSize = 8;
+    panel.items = {{IDC_EDIT, "Edit", "", WS_BORDER | WS_TABSTOP, 0, 4, 4, 40, 14}};
+    RegisterDialogTemplate(panel);
+
+    CWnd top;
+    ASSERT_TRUE(top.CreateEx(0, nullptr, "主窗口", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, 0));
+    CWnd frame;
+    ASSERT_TRUE(frame.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{20, 30, 320, 230}, &top, 1));
+    CDialog dlg(IDD_CHILD);
+    ASSERT_TRUE(dlg.Create(IDD_CHILD, &frame));
+    dlg.ShowWindow(SW_SHOW);
+    CWnd* edit = dlg.GetDlgItem(IDC_EDIT);
+    ASSERT_NE(edit, nullptr);
+
+    const RECT before = UiDriver::WidgetRect(edit);
+    EXPECT_EQ(before.left, edit->GetRectInHost().left);
+    EXPECT_TRUE(UiDriver::WidgetVisible(edit));
+    frame.MoveWindow(50, 60, 300, 200);
+    const RECT after = UiDriver::WidgetRect(edit);
+    EXPECT_EQ(after.left - before.left, 30);
+    EXPECT_EQ(after.top - before.top, 30);
+    // Hidden or disabled with an ancestor.
+    frame.ShowWindow(SW_HIDE);
+    EXPECT_FALSE(UiDriver::WidgetVisible(edit));
+    frame.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(UiDriver::WidgetVisible(edit));
+    dlg.EnableWindow(FALSE);
+    EXPECT_FALSE(UiDriver::WidgetEnabled(edit));
+    dlg.EnableWindow(TRUE);
+    EXPECT_TRUE(UiDriver::WidgetEnabled(edit));
+    // Destroyed with its top-level window.
+    top.DestroyWindow();
+    EXPECT_EQ(dlg.m_hWnd, nullptr);
+    EXPECT_FALSE(UiDriver::WidgetVisible(edit));
+    PumpMessages();
+}
+
+TEST(Icons, DecodedFromImageBytesAndDrawn)
+{
+    static const std::vector<BYTE> strip = MakeStrip();
+    HICON hIcon = CreateIconFromImageData(strip.data(), strip.size());
+    ASSERT_NE(hIcon, nullptr);
+    EXPECT_EQ(hIcon->width, 48);
+    EXPECT_EQ(hIcon->height, 16);
+    EXPECT_EQ(CreateIconFromImageData(reinterpret_cast<const BYTE*>("no picture"), 10), nullptr);
+
+    CBitmap bmp;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    bmp.CreateCompatibleBitmap(&dc, 64, 32);
+    CBitmap* old = dc.SelectObject(&bmp);
+    dc.FillSolidRect(0, 0, 64, 32, RGB(255, 0, 0));
+    EXPECT_TRUE(dc.DrawIcon(4, 2, hIcon));
+    EXPECT_EQ(dc.GetPixel(4 + 8, 2 + 3), RGB(0, 0, 0));       // the stripe
+    EXPECT_EQ(dc.GetPixel(4 + 9, 2 + 3), RGB(192, 192, 192)); // the rest
+    EXPECT_EQ(dc.GetPixel(3, 2), RGB(255, 0, 0));             // outside
+    EXPECT_EQ(dc.GetPixel(4 + 48, 2), RGB(255, 0, 0));
+    dc.SelectObject(old);
+    DestroyIcon(hIcon);
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
 }
 
 } // namespace
