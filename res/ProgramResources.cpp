@@ -69,16 +69,19 @@ DialogTemplate ControlPanel()
         "MS Shell Dlg",
         8,
         {
+            // The two group boxes come first, so that they lie beneath the
+            // controls they frame: a group box takes the clicks that land on
+            // it. They take no focus, so the tab order stays as it was.
+            {IDC_STATIC, "Button", "录音设置", BS_GROUPBOX, 0, 10, 3, 97, 94},
+            {IDC_STATIC, "Button", "播放设置", BS_GROUPBOX, 0, 138, 4, 222, 94},
             {IDC_RECORD_MODE, "ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 21, 28, 62, 125},
             {IDC_FREQUENCY, "Edit", "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 147, 67, 56, 14},
             {IDC_FREQUENCY_BAR, "ScrollBar", "", SBS_HORZ, 0, 143, 54, 150, 10},
             {IDC_HZ, "Static", "Hz", SS_LEFT, 0, 211, 69, 13, 9},
             {IDC_RECORD_MODE_LABEL, "Static", "音频模式", SS_LEFT, 0, 20, 17, 41, 9},
             {IDC_SIMULATE, "Button", "打开", kPushButton, 0, 227, 70, 40, 12},
-            {IDC_STATIC, "Button", "录音设置", BS_GROUPBOX, 0, 10, 3, 97, 94},
             {IDC_PLAY_MODE, "ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 144, 28, 62, 129},
             {IDC_PLAY_MODE_LABEL, "Static", "音频模式", SS_LEFT, 0, 146, 18, 41, 9},
-            {IDC_STATIC, "Button", "播放设置", BS_GROUPBOX, 0, 138, 4, 222, 94},
             {IDC_FREQUENCY_LABEL, "Static", "模拟频率：", SS_LEFT, 0, 143, 45, 41, 9},
             {IDC_SHOW_RECORD, "Button", "录音显示", kRadioButton | BS_LEFTTEXT, 0, 106, 7, 20, 42},
             {IDC_SHOW_PLAY, "Button", "播放显示", kRadioButton, 0, 115, 35, 23, 37},

@@ -5,8 +5,11 @@
 #include "devices/SoundOut.h"
 #include "platform/wnd/CComboBox.h"
 #include "platform/wnd/CFileDialog.h"
+#include "platform/wnd/CHostedControl.h"
 #include "platform/wnd/CScrollBar.h"
 #include "platform/wnd/CSliderCtrl.h"
+
+#include <QWidget>
 
 #include <fstream>
 #include <optional>
@@ -14,6 +17,21 @@
 namespace {
 
 using ActionTest = MainDialogTest;
+
+TEST_F(ActionTest, EveryControlTakesTheClicksAtItsCentre)
+{
+    // Nothing that lies over a control (a group box framing it) takes the
+    // mouse from it.
+    for (UINT id : {IDC_RECORD_MODE, IDC_FREQUENCY, IDC_FREQUENCY_BAR, IDC_SIMULATE, IDC_PLAY_MODE, IDC_SHOW_RECORD,
+                    IDC_SHOW_PLAY, IDC_VOLUME, IDC_PLAY_FILE}) {
+        auto* pCtrl = dynamic_cast<CHostedControl*>(Item(id));
+        ASSERT_NE(pCtrl, nullptr) << id;
+        QWidget* w = pCtrl->GetControlWidget();
+        ASSERT_NE(w, nullptr) << id;
+        QWidget* hit = w->parentWidget()->childAt(w->geometry().center());
+        EXPECT_TRUE(hit == w || w->isAncestorOf(hit)) << "control " << id;
+    }
+}
 
 TEST_F(ActionTest, FrequencyOutOfRangeIsReportedAndLimitedEverywhere)
 {
