@@ -255,13 +255,15 @@ void CAction::OnPlayFile()
             return; // cancelled
         // Opening a pipe or a device waits for a writer that may never come:
         // only plain files are played.
+        const std::filesystem::path chosen(static_cast<const char*>(path));
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(std::filesystem::path(static_cast<const char*>(path)), ec)) {
+        const bool bExists = std::filesystem::exists(chosen, ec);
+        if (bExists && !std::filesystem::is_regular_file(chosen, ec)) {
             AfxMessageBox("无法播放所选文件：它不是普通文件。", MB_OK | MB_ICONWARNING);
             return;
         }
         m_pManager->m_filePlay.Close();
-        if (!m_pManager->m_filePlay.Open(path, CFile::modeRead | CFile::typeBinary)) {
+        if (!bExists || !m_pManager->m_filePlay.Open(path, CFile::modeRead | CFile::typeBinary)) {
             AfxMessageBox("无法打开所选文件。", MB_OK | MB_ICONWARNING);
             return;
         }

@@ -11,12 +11,35 @@
 
 #include <QWidget>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <fstream>
 #include <optional>
 
 namespace {
 
 using ActionTest = MainDialogTest;
+
+// How this process holds the file at path open: O_RDONLY, O_WRONLY or O_RDWR;
+// -1 when it does not hold it.
+int OpenAccessMode(const std::filesystem::path& path)
+{
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path(), ec) != path)
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + e.path().filename().string());
+        std::string key;
+        while (info >> key)
+            if (key == "flags:") {
+                std::string octal;
+                info >> octal;
+                return static_cast<int>(std::stoul(octal, nullptr, 8)) & O_ACCMODE;
+            }
+    }
+    return -1;
+}
 
 TEST_F(ActionTest, EveryControlTakesTheClicksAtItsCentre)
 {
@@ -158,6 +181,7 @@ TEST_F(ActionTest, ChosenFilePlaysToItsEndAndTheButtonWaitsForTheNextClick)
     ASSERT_TRUE(WaitFor([] { return LoopbackCard::OpenOutputs() == 0; }));
     EXPECT_EQ(Text(IDC_PLAY_FILE), "停止播放文件");
     EXPECT_TRUE(g_pAudioManager->m_filePlay.IsOpen());
+    EXPECT_EQ(OpenAccessMode(path), O_RDONLY);
     EXPECT_EQ(std::string(m_pDlg->m_pAudioWnd->m_waveShow.m_wndCaption.m_strReadout), "最大值为：1499    ");
 
     ASSERT_TRUE(UiDriver::Click(Item(IDC_PLAY_FILE)));
@@ -167,15 +191,34 @@ TEST_F(ActionTest, ChosenFilePlaysToItsEndAndTheButtonWaitsForTheNextClick)
     SetFileDialogHook(nullptr);
 }
 
-TEST_F(ActionTest, CancelledFileDialogChangesNothing)
+TEST_F(ActionTest, CancelledOrUnplayableChoiceChangesNothing)
 {
-    SetFileDialogHook([](const CFileDialog::Request&) -> std::optional<std::string> { return std::nullopt; });
-    const DWORD state = g_pAudioManager->m_dwState.load();
-    ASSERT_TRUE(UiDriver::Click(Item(IDC_PLAY_FILE)));
-    EXPECT_EQ(Text(IDC_PLAY_FILE), "播放指定文件");
-    EXPECT_FALSE(g_pAudioManager->m_filePlay.IsOpen());
-    EXPECT_EQ(g_pAudioManager->m_dwState.load(), state);
-    EXPECT_TRUE(m_boxes.empty());
+    // A pipe would hold the window until someone writes into it.
+    const auto fifo = m_dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::optional<std::string> chosen;
+        const char* message; // null: none
+    };
+    const Case cases[] = {
+        {std::nullopt, nullptr},
+        {fifo.string(), "无法播放所选文件：它不是普通文件。"},
+        {(m_dir / "missing.raw").string(), "无法打开所选文件。"},
+        {m_dir.string(), "无法播放所选文件：它不是普通文件。"},
+    };
+    for (const Case& c : cases) {
+        SetFileDialogHook([&](const CFileDialog::Request&) { return c.chosen; });
+        m_boxes.clear();
+        const DWORD state = g_pAudioManager->m_dwState.load();
+        ASSERT_TRUE(UiDriver::Click(Item(IDC_PLAY_FILE)));
+        EXPECT_EQ(Text(IDC_PLAY_FILE), "播放指定文件");
+        EXPECT_FALSE(g_pAudioManager->m_filePlay.IsOpen());
+        EXPECT_EQ(g_pAudioManager->m_dwState.load(), state);
+        if (c.message == nullptr)
+            EXPECT_TRUE(m_boxes.empty());
+        else
+            EXPECT_EQ(m_boxes, std::vector<std::string>{c.message});
+    }
     SetFileDialogHook(nullptr);
 }
 
