@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 
@@ -148,6 +150,44 @@ TEST_F(ActionTest, HomeSilencesAndEndGivesTheLoudestVolumeOnBothChannels)
         EXPECT_EQ(pOut->m_dwVolume, k.volume) << "key " << k.key;
         EXPECT_EQ(deviceVolume(), k.volume) << "key " << k.key;
     }
+}
+
+TEST_F(ActionTest, VolumeOfTheTrackbarIsWhatComesBackFromTheCard)
+{
+    CWnd* pSlider = Item(IDC_VOLUME);
+    // The loudest sample of a few buffers recorded from the card now.
+    auto recordedPeak = [&] {
+        PumpMessagesFor(std::chrono::milliseconds(150)); // buffers of the old volume pass
+        g_pAudioManager->SetState(AUDIO_RECORD_TEMP);
+        EXPECT_TRUE(WaitFor([&] { return ScratchSize() >= 4 * AUDIO_BUFFER_BYTES; }));
+        g_pAudioManager->SetState(AUDIO_STOP_RECORD_TEMP);
+        std::ifstream f(m_dir / "temp.wav", std::ios::binary);
+        int peak = 0;
+        short v = 0;
+        while (f.read(reinterpret_cast<char*>(&v), 2))
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
+        return peak;
+    };
+    ASSERT_TRUE(UiDriver::Click(Item(IDC_SIMULATE)));
+    ASSERT_EQ(Text(IDC_SIMULATE), "关闭模拟");
+    ASSERT_TRUE(UiDriver::PressKey(pSlider, VK_HOME));
+    EXPECT_EQ(recordedPeak(), 0);
+    ASSERT_TRUE(UiDriver::PressKey(pSlider, VK_END));
+    EXPECT_GT(recordedPeak(), 30000);
+    ASSERT_TRUE(UiDriver::Click(Item(IDC_SIMULATE)));
+    EXPECT_EQ(Text(IDC_SIMULATE), "开始模拟");
+}
+
+TEST_F(ActionTest, WithoutAnOutputDeviceTheTrackbarShowsTheLoudest)
+{
+    m_pDlg.reset();
+    LoopbackFaults faults;
+    faults.noOutputDevice = true;
+    LoopbackCard::SetFaults(faults);
+    m_pDlg = std::make_unique<CZelkDlg>();
+    ASSERT_TRUE(m_pDlg->Create(IDD_ZELK_DIALOG));
+    EXPECT_EQ(Item(IDC_VOLUME)->SendMessage(TBM_GETPOS, 0, 0), -65535);
+    EXPECT_EQ(g_pAudioManager->m_pSoundOut->m_dwVolume, 0xFFFFFFFFu);
 }
 
 TEST_F(ActionTest, ChosenFilePlaysToItsEndAndTheButtonWaitsForTheNextClick)
