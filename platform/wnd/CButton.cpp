@@ -61,6 +61,9 @@ QWidget* CButton::CreateWidget(QWidget* pHost)
     case BS_GROUPBOX: {
         auto* box = new QGroupBox(pHost);
         box->setFocusPolicy(Qt::NoFocus);
+        // A frame around other controls, usually made after them: clicks go
+        // through it to whatever lies beneath.
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
         return box;
     }
     case BS_RADIOBUTTON:

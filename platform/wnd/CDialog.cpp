@@ -241,6 +241,37 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& dlg, CWnd* pParentWnd, bo
     return TRUE;
 }
 
+namespace {
+
+// The text of the static that labels a control on screen (dialog units): the
+// nearest that ends left of the control on an overlapping row, or above it in
+// an overlapping column (a few units of overlap allowed). Empty when none does.
+CString LabelBeside(const DialogTemplate& dlg, const DialogItemTemplate& ctl)
+{
+    constexpr int kSlack = 3;
+    long best = -1;
+    CString label;
+    for (const DialogItemTemplate& s : dlg.items) {
+        if (!SameClass(s.lpszClass, "Static") || !IsTextStatic(s.dwStyle) || (s.dwStyle & SS_TYPEMASK) == SS_ICON ||
+            s.lpszText == nullptr || s.lpszText[0] == '\0')
+            continue;
+        const bool rowsOverlap = s.y < ctl.y + ctl.cy && ctl.y < s.y + s.cy;
+        const bool columnsOverlap = s.x < ctl.x + ctl.cx && ctl.x < s.x + s.cx;
+        long distance = -1;
+        if (rowsOverlap && s.x + s.cx <= ctl.x + kSlack)
+            distance = std::max(0, ctl.x - (s.x + s.cx));
+        else if (columnsOverlap && s.y + s.cy <= ctl.y + kSlack)
+            distance = std::max(0, ctl.y - (s.y + s.cy));
+        if (distance >= 0 && (best < 0 || distance < best)) {
+            best = distance;
+            label = WithoutMnemonics(s.lpszText);
+        }
+    }
+    return label;
+}
+
+} // namespace
+
 void CDialog::CreateControls(const DialogTemplate& dlg)
 {
     CString lastLabel;
@@ -275,13 +306,20 @@ void CDialog::CreateControls(const DialogTemplate& dlg)
                             this, nID))
             continue;
         // Screen readers name a control without a text of its own after the
-        // nearest static text before it in the template.
+        // static text that labels it on screen: the nearest one to its left
+        // on its row or above it in its column; failing that, the nearest
+        // static text before it in the template.
         const bool bHasText = item.lpszText != nullptr && item.lpszText[0] != '\0';
         if (bStatic && IsTextStatic(item.dwStyle) && (item.dwStyle & SS_TYPEMASK) != SS_ICON && bHasText)
             lastLabel = WithoutMnemonics(item.lpszText);
         auto* pHosted = dynamic_cast<CHostedControl*>(pCtl.get());
-        if (pHosted != nullptr && !bHasText && !bStatic && !lastLabel.IsEmpty())
-            pHosted->SetAccessibleName(lastLabel);
+        if (pHosted != nullptr && !bHasText && !bStatic) {
+            const CString label = LabelBeside(dlg, item);
+            if (!label.IsEmpty())
+                pHosted->SetAccessibleName(label);
+            else if (!lastLabel.IsEmpty())
+                pHosted->SetAccessibleName(lastLabel);
+        }
         m_ownedControls.push_back(std::move(pCtl));
     }
 }

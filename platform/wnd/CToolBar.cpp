@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QWidget>
 
@@ -208,10 +209,22 @@ void CToolBar::Rebuild()
         button->setCheckable((b.nStyle & TBBS_CHECKBOX) != 0);
         button->setChecked(b.bChecked);
         button->setVisible(!(b.nStyle & TBBS_SEPARATOR));
-        QObject::connect(button, &QToolButton::clicked, Context(), [hWnd, i] {
-            if (auto* self = dynamic_cast<CToolBar*>(FromHandle(hWnd)))
-                self->Click(i);
-        });
+        if (button->isCheckable()) {
+            // A check button acts on its change of state, however it comes:
+            // a click, the keyboard, or a screen reader's toggle action
+            // (which toggles without a click).
+            QObject::connect(button, &QToolButton::toggled, Context(), [hWnd, i](bool bOn) {
+                auto* self = dynamic_cast<CToolBar*>(FromHandle(hWnd));
+                if (self != nullptr && static_cast<size_t>(i) < self->m_buttons.size() &&
+                    self->m_buttons[static_cast<size_t>(i)].bChecked != bOn)
+                    self->Click(i);
+            });
+        } else {
+            QObject::connect(button, &QToolButton::clicked, Context(), [hWnd, i] {
+                if (auto* self = dynamic_cast<CToolBar*>(FromHandle(hWnd)))
+                    self->Click(i);
+            });
+        }
     }
 }
 
@@ -222,8 +235,17 @@ void CToolBar::Click(int nIndex)
     Button& b = m_buttons[static_cast<size_t>(nIndex)];
     if (b.nStyle & TBBS_SEPARATOR)
         return;
-    if (b.nStyle & TBBS_CHECKBOX)
+    if (b.nStyle & TBBS_CHECKBOX) {
         b.bChecked = !b.bChecked;
+        // The button's look follows, also when the click came another way.
+        if (QWidget* bar = Bar(this)) {
+            const auto buttons = bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+            if (nIndex < buttons.size() && buttons[nIndex]->isChecked() != b.bChecked) {
+                const QSignalBlocker quiet(buttons[nIndex]);
+                buttons[nIndex]->setChecked(b.bChecked);
+            }
+        }
+    }
     // Commands go to the owner, as menu commands do: code 0.
     CWnd* pOwner = GetOwner();
     const UINT nID = b.nID;

@@ -5,6 +5,7 @@
 #include "platform/wnd/CWnd.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -171,6 +172,22 @@ BOOL Wheel(CWnd* pCtrl, int nNotches)
     QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, 120 * nNotches), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
+    return TRUE;
+}
+
+BOOL ToggleToolbarButtonAccessibly(CToolBar* pBar, int nIndex)
+{
+    QWidget* w = WidgetOf(pBar);
+    if (w == nullptr)
+        return FALSE;
+    RECT rc;
+    pBar->GetItemRect(nIndex, &rc);
+    QWidget* target = w->childAt(QPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2));
+    QAccessibleInterface* acc = target != nullptr ? QAccessible::queryAccessibleInterface(target) : nullptr;
+    QAccessibleActionInterface* actions = acc != nullptr ? acc->actionInterface() : nullptr;
+    if (actions == nullptr || !actions->actionNames().contains(QAccessibleActionInterface::toggleAction()))
+        return FALSE;
+    actions->doAction(QAccessibleActionInterface::toggleAction());
     return TRUE;
 }
 

@@ -47,6 +47,8 @@ BOOL TypeText(CWnd* pEdit, LPCSTR lpszUtf8);
 BOOL Wheel(CWnd* pCtrl, int nNotches);
 // Clicks toolbar button nIndex.
 BOOL ClickToolbarButton(CToolBar* pBar, int nIndex);
+// What a screen reader does to a check button: its accessible toggle action.
+BOOL ToggleToolbarButtonAccessibly(CToolBar* pBar, int nIndex);
 // Asks the top-level window of pWnd to close, as the close box does.
 BOOL RequestClose(CWnd* pWnd);
 

@@ -181,7 +181,8 @@ def run(proc, close_limit):
     wait_for("the edit to show 1000", lambda: edit.queryText().getText(0, -1) == "1000")
     expect_tone("tone after typing 1000", capture(1.5), 1000)
 
-    record = wait_for("the record button", lambda: by_name(app, pyatspi.ROLE_TOGGLE_BUTTON, "录音")
+    record = wait_for("the record button", lambda: by_name(app, pyatspi.ROLE_CHECK_BOX, "录音")
+                      or by_name(app, pyatspi.ROLE_TOGGLE_BUTTON, "录音")
                       or by_name(app, pyatspi.ROLE_PUSH_BUTTON, "录音"))
     click(record)
     time.sleep(2.0)

@@ -494,7 +494,14 @@ TEST(ToolBar, ClicksCommandsChecksSeparatorsAndBottomPlace)
     EXPECT_EQ(bar.GetButtonStyle(2) & TBBS_CHECKED, TBBS_CHECKED);
     EXPECT_TRUE(UiDriver::ClickToolbarButton(&bar, 2));
     EXPECT_EQ(bar.GetButtonStyle(2) & TBBS_CHECKED, 0u);
-    const std::vector<UINT> want = {MAKEWPARAM(1000, 0), MAKEWPARAM(1002, 0), MAKEWPARAM(1002, 0)};
+    // A screen reader toggles the check button without a click: one command,
+    // and the state follows; a click then takes it back.
+    EXPECT_TRUE(UiDriver::ToggleToolbarButtonAccessibly(&bar, 2));
+    EXPECT_EQ(bar.GetButtonStyle(2) & TBBS_CHECKED, TBBS_CHECKED);
+    EXPECT_TRUE(UiDriver::ClickToolbarButton(&bar, 2));
+    EXPECT_EQ(bar.GetButtonStyle(2) & TBBS_CHECKED, 0u);
+    const std::vector<UINT> want = {MAKEWPARAM(1000, 0), MAKEWPARAM(1002, 0), MAKEWPARAM(1002, 0),
+                                    MAKEWPARAM(1002, 0), MAKEWPARAM(1002, 0)};
     EXPECT_EQ(owner.commands, want);
     EXPECT_EQ(UiDriver::ToolTip(&bar, 0), "播放");
     owner.DestroyWindow();

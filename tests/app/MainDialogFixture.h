@@ -1,0 +1,45 @@
+// Fixture of the control panel and main dialog tests: the program's
+// resources registered and its main dialog made as a modeless top-level
+// window, so that its initialisation (audio manager window, audio manager,
+// tab, control panel) runs as in the program without a nested loop.
+#pragma once
+
+#include "tests/app/AppFixture.h"
+
+#include "app/Action.h"
+#include "app/ZelkDlg.h"
+#include "platform/wnd/UiDriver.h"
+#include "res/ProgramResources.h"
+#include "res/ResourceIds.h"
+#include "views/AudioManagerWnd.h"
+
+#include <memory>
+
+class MainDialogTest : public AppTest {
+  protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        RegisterProgramResources();
+        m_pDlg = std::make_unique<CZelkDlg>();
+        ASSERT_TRUE(m_pDlg->Create(IDD_ZELK_DIALOG));
+        ASSERT_NE(m_pDlg->m_pAction, nullptr);
+        ASSERT_NE(g_pAudioManager, nullptr);
+    }
+    void TearDown() override
+    {
+        m_pDlg.reset();
+        AppTest::TearDown();
+    }
+
+    CAction& Panel() { return *m_pDlg->m_pAction; }
+    CWnd* Item(UINT nID) { return Panel().GetDlgItem(static_cast<int>(nID)); }
+    std::string Text(UINT nID)
+    {
+        CString s;
+        Item(nID)->GetWindowText(s);
+        return std::string(s);
+    }
+
+    std::unique_ptr<CZelkDlg> m_pDlg;
+};

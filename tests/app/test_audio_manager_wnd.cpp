@@ -1,0 +1,263 @@
+// The audio manager window: layout of the views, which buffers are drawn,
+// rescaling of the spectrum view, the toolbar's commands and the notice when
+// the sound server goes away.
+#include "tests/app/AppFixture.h"
+
+#include "platform/wnd/UiDriver.h"
+#include "res/ProgramResources.h"
+#include "views/AudioManagerWnd.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr UINT kAudioServerMessage = 1257;
+
+class AudioManagerWndTest : public AppTest {
+  protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        RegisterProgramResources();
+        m_pHost = std::make_unique<CWnd>();
+        ASSERT_TRUE(m_pHost->CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 0, 0, 700, 450, nullptr, 0));
+        m_pWnd = std::make_unique<CAudioManagerWnd>();
+        RECT rc{0, 0, 700, 450};
+        ASSERT_TRUE(m_pWnd->Create(nullptr, "", WS_CHILD | WS_VISIBLE, rc, m_pHost.get(), 101));
+        ASSERT_TRUE(m_pWnd->CreateContents(&rc));
+        ASSERT_NE(g_pAudioManager, nullptr);
+    }
+    void TearDown() override
+    {
+        m_pWnd.reset();
+        m_pHost.reset();
+        AppTest::TearDown();
+    }
+
+    // Capture stopped and its announcements drained, so that only the
+    // test's own buffers arrive.
+    void QuietCapture()
+    {
+        g_pAudioManager->SetState(AUDIO_STOP_RECORD);
+        PumpMessagesFor(std::chrono::milliseconds(20));
+    }
+
+    // A buffer whose largest sample is peak; the waveform view's read-out
+    // names it when the buffer is drawn.
+    static std::vector<short> BufferWithPeak(int peak)
+    {
+        std::vector<short> b(AUDIO_BUFFER_BYTES / 2, 0);
+        for (size_t i = 0; i < b.size(); i += 2)
+            b[i] = static_cast<short>((i / 2) % 7 == 0 ? peak : peak / 2);
+        return b;
+    }
+    std::string Readout() const { return std::string(m_pWnd->m_waveShow.m_wndCaption.m_strReadout); }
+    static std::string PeakText(int peak) { return "最大值为：" + std::to_string(peak) + "    "; }
+
+    RECT ChildRect(CWnd& child) const
+    {
+        RECT rc;
+        child.GetWindowRect(&rc);
+        m_pWnd->ScreenToClient(&rc);
+        return rc;
+    }
+
+    std::unique_ptr<CWnd> m_pHost;
+    std::unique_ptr<CAudioManagerWnd> m_pWnd;
+};
+
+TEST_F(AudioManagerWndTest, ViewsAreLaidOutInTheGivenRectangle)
+{
+    // Waveform view (47, 6, 653, 150) and spectrum view (47, 155, 653, 416);
+    // each view window reaches five rows further down, over its strips.
+    const RECT wave = ChildRect(m_pWnd->m_waveShow);
+    const RECT spectrum = ChildRect(m_pWnd->m_reflect);
+    EXPECT_EQ(wave.left, 47);
+    EXPECT_EQ(wave.top, 6);
+    EXPECT_EQ(wave.right, 653);
+    EXPECT_EQ(wave.bottom, 150 + 5);
+    EXPECT_EQ(spectrum.left, 47);
+    EXPECT_EQ(spectrum.top, 155);
+    EXPECT_EQ(spectrum.right, 653);
+    EXPECT_EQ(spectrum.bottom, 416 + 5);
+    // The spectrum view starts on the capture side's 48000 Hz.
+    EXPECT_FLOAT_EQ(m_pWnd->m_reflect.m_wndTimeLine.m_fTickValue, 240.0f);
+}
+
+TEST_F(AudioManagerWndTest, OneCapturedBufferInFourIsDrawnAndTheCountSurvivesDisplaySwitches)
+{
+    QuietCapture();
+    g_nRecordDataCount = 0;
+    auto post = [&](int peak) {
+        auto b = BufferWithPeak(peak);
+        m_pWnd->SendMessage(WM_RECORD_DATA, reinterpret_cast<WPARAM>(b.data()), AUDIO_BUFFER_BYTES);
+        return Readout();
+    };
+    // Buffers 1 to 9: the 1st, 5th and 9th are drawn.
+    std::vector<int> drawn;
+    for (int i = 1; i <= 9; ++i)
+        if (post(100 * i) == PeakText(100 * i))
+            drawn.push_back(i);
+    EXPECT_EQ(drawn, (std::vector<int>{1, 5, 9}));
+    EXPECT_EQ(g_nRecordDataCount, 9);
+
+    // Two more counted (10, 11), then the playback side is shown: captured
+    // buffers are neither drawn nor counted, played ones are all drawn.
+    post(1000);
+    post(1100);
+    g_pAudioManager->m_nShowSource = AUDIO_DIR_PLAY;
+    EXPECT_NE(post(1200), PeakText(1200));
+    EXPECT_EQ(g_nRecordDataCount, 11);
+    for (int peak : {1300, 1400}) {
+        auto b = BufferWithPeak(peak);
+        EXPECT_EQ(m_pWnd->SendMessage(WM_PLAY_DATA, reinterpret_cast<WPARAM>(b.data()), AUDIO_BUFFER_BYTES), 1);
+        EXPECT_EQ(Readout(), PeakText(peak));
+    }
+
+    // Back on capture the count goes on: the 12th is not drawn, the 13th is.
+    g_pAudioManager->m_nShowSource = AUDIO_DIR_RECORD;
+    EXPECT_NE(post(1500), PeakText(1500));
+    EXPECT_EQ(post(1600), PeakText(1600));
+    // A played buffer is answered but not drawn while capture is shown.
+    auto b = BufferWithPeak(1700);
+    EXPECT_EQ(m_pWnd->SendMessage(WM_PLAY_DATA, reinterpret_cast<WPARAM>(b.data()), AUDIO_BUFFER_BYTES), 1);
+    EXPECT_EQ(Readout(), PeakText(1600));
+}
+
+TEST_F(AudioManagerWndTest, FormatMessagesRescaleTheSpectrumViewOnlyForTheShownSide)
+{
+    const float& tick = m_pWnd->m_reflect.m_wndTimeLine.m_fTickValue;
+    struct Case {
+        int showSource;
+        WPARAM dir;
+        LPARAM mode;
+        float expected;
+    };
+    // The playback side runs in mode 5 (8000 Hz), capture in mode 0 (48000 Hz).
+    // The playback side runs in mode 5 (8000 Hz), capture in mode 0 (48000 Hz);
+    // each message that must change nothing comes when it would show.
+    const Case cases[] = {
+        {AUDIO_DIR_PLAY, AUDIO_DIR_PLAY, 5, 40.0f},      // shown side changed
+        {AUDIO_DIR_PLAY, AUDIO_DIR_RECORD, 0, 40.0f},    // other side: nothing
+        {AUDIO_DIR_PLAY, AUDIO_DIR_BOTH, 0, 40.0f},      // both: nothing
+        {AUDIO_DIR_RECORD, AUDIO_DIR_RECORD, 0, 240.0f}, // shown side changed
+        {AUDIO_DIR_RECORD, AUDIO_DIR_PLAY, 5, 240.0f},   // other side: nothing
+        {AUDIO_DIR_RECORD, AUDIO_DIR_BOTH, 0, 240.0f},   // both: nothing
+    };
+    g_pAudioManager->SetFormat(AUDIO_DIR_PLAY, 5);
+    for (const Case& c : cases) {
+        g_pAudioManager->m_nShowSource = c.showSource;
+        EXPECT_EQ(m_pWnd->SendMessage(WM_AUDIO_FORMAT, c.dir, c.mode), 1);
+        EXPECT_FLOAT_EQ(tick, c.expected)
+            << "source " << c.showSource << ", message (" << c.dir << ", " << c.mode << ")";
+    }
+}
+
+TEST_F(AudioManagerWndTest, LostSoundServerIsSaidInTheCaptionAndTheViewsGoBlank)
+{
+    QuietCapture();
+    g_nRecordDataCount = 0;
+    auto b = BufferWithPeak(9000);
+    m_pWnd->SendMessage(WM_RECORD_DATA, reinterpret_cast<WPARAM>(b.data()), AUDIO_BUFFER_BYTES);
+    ASSERT_EQ(Readout(), PeakText(9000));
+    CWaveShow& wave = m_pWnd->m_waveShow;
+    CReflect& spectrum = m_pWnd->m_reflect;
+    ASSERT_FALSE(spectrum.m_wndCaption.m_strReadout.IsEmpty());
+    const COLORREF trace = RGB(75, 230, 20);
+    auto tracePixels = [&](CWaveShow& v) {
+        int n = 0;
+        const int rows = v.m_rcPlot.bottom - v.m_rcPlot.top - 4;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < v.m_nPlotWidth; ++x)
+                n += v.m_dcTrace.GetPixel(x, y) == trace;
+        return n;
+    };
+    ASSERT_GT(tracePixels(wave), 0);
+    ASSERT_GT(tracePixels(spectrum), 0);
+
+    EXPECT_EQ(m_pWnd->SendMessage(kAudioServerMessage, 0, 0), 1);
+    EXPECT_EQ(Readout(), "声音服务器已断开，正在重新连接…");
+    EXPECT_TRUE(spectrum.m_wndCaption.m_strReadout.IsEmpty());
+    EXPECT_EQ(tracePixels(wave), 0);
+    EXPECT_EQ(tracePixels(spectrum), 0);
+    EXPECT_TRUE(m_boxes.empty());
+    // An old buffer still in the queue does not cover the notice.
+    for (int i = 0; i < 4; ++i)
+        m_pWnd->SendMessage(WM_RECORD_DATA, reinterpret_cast<WPARAM>(b.data()), AUDIO_BUFFER_BYTES);
+    EXPECT_EQ(Readout(), "声音服务器已断开，正在重新连接…");
+
+    EXPECT_EQ(m_pWnd->SendMessage(kAudioServerMessage, 1, 0), 1);
+    EXPECT_TRUE(m_pWnd->m_waveShow.m_wndCaption.m_strReadout.IsEmpty());
+    g_nRecordDataCount = 0;
+    m_pWnd->SendMessage(WM_RECORD_DATA, reinterpret_cast<WPARAM>(b.data()), AUDIO_BUFFER_BYTES);
+    EXPECT_EQ(Readout(), PeakText(9000));
+}
+
+TEST_F(AudioManagerWndTest, GoingWithItsParentWhileTheTonePlaysAndIsRecordedStopsEverything)
+{
+    CAudioManager* pManager = g_pAudioManager;
+    pManager->m_nShowSource = AUDIO_DIR_PLAY;
+    pManager->m_nToneFreq = 1000;
+    pManager->SetState(AUDIO_RECORD_TEMP);
+    ASSERT_TRUE(pManager->SetState(AUDIO_PLAY_TONE));
+    // Played buffers are being drawn and captured ones written.
+    ASSERT_TRUE(
+        WaitFor([&] { return Readout().rfind("最大值为：", 0) == 0 && ScratchSize() >= 4 * AUDIO_BUFFER_BYTES; }));
+
+    const auto recorded = ScratchSize();
+    const auto start = std::chrono::steady_clock::now();
+    m_pHost->DestroyWindow();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(g_pAudioManager, nullptr);
+    EXPECT_EQ(LoopbackCard::OpenInputs(), 0);
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
+    // Announcements still queued find no window and harm nothing.
+    PumpMessagesFor(std::chrono::milliseconds(100));
+    EXPECT_GE(ScratchSize(), recorded);
+    EXPECT_EQ(ScratchSize() % AUDIO_BUFFER_BYTES, 0u);
+}
+
+TEST_F(AudioManagerWndTest, ToolbarPlaysStopsAndRecordsTheScratchFile)
+{
+    CToolBar& bar = m_pWnd->m_toolBar;
+    ASSERT_EQ(bar.GetCount(), 6);
+    EXPECT_EQ(bar.GetButtonStyle(2) & TBBS_SEPARATOR, TBBS_SEPARATOR);
+    EXPECT_EQ(bar.GetButtonStyle(3) & TBBS_SEPARATOR, TBBS_SEPARATOR);
+    EXPECT_EQ(bar.GetButtonStyle(4) & TBBS_SEPARATOR, TBBS_SEPARATOR);
+    auto recordLooksPressed = [&] { return (bar.GetButtonStyle(5) & TBBS_CHECKED) != 0; };
+    CAudioManager* pManager = g_pAudioManager;
+
+    // Record: the scratch file is emptied and written; the button stays down.
+    ASSERT_TRUE(UiDriver::ClickToolbarButton(&bar, 5));
+    EXPECT_TRUE(pManager->IsState(AUDIO_RECORD_TEMP));
+    EXPECT_TRUE(recordLooksPressed());
+    ASSERT_TRUE(WaitFor([&] { return ScratchSize() >= 4 * AUDIO_BUFFER_BYTES; }));
+    ASSERT_TRUE(UiDriver::ClickToolbarButton(&bar, 5));
+    EXPECT_FALSE(pManager->IsState(AUDIO_RECORD_TEMP));
+    EXPECT_FALSE(recordLooksPressed());
+    const auto recorded = ScratchSize();
+    PumpMessagesFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(ScratchSize(), recorded);
+
+    // Play twice: the recording plays from its start, then stops.
+    ASSERT_TRUE(UiDriver::ClickToolbarButton(&bar, 0));
+    EXPECT_EQ(pManager->m_dwState.load() & 0xF, 0x1u);
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), 1);
+    ASSERT_TRUE(UiDriver::ClickToolbarButton(&bar, 0));
+    EXPECT_EQ(pManager->m_dwState.load() & 0xF, 0x0u);
+    EXPECT_TRUE(WaitFor([] { return LoopbackCard::OpenOutputs() == 0; }));
+
+    // Stop ends whatever plays, here the tone.
+    pManager->m_nToneFreq = 1000;
+    pManager->SetState(AUDIO_PLAY_TONE);
+    ASSERT_EQ(LoopbackCard::OpenOutputs(), 1);
+    ASSERT_TRUE(UiDriver::ClickToolbarButton(&bar, 1));
+    EXPECT_TRUE(pManager->IsState(AUDIO_STOP_PLAY));
+    EXPECT_TRUE(WaitFor([] { return LoopbackCard::OpenOutputs() == 0; }));
+    // Capture ran all along.
+    EXPECT_TRUE(pManager->IsState(AUDIO_RECORD));
+    EXPECT_EQ(UiDriver::ToolTip(&bar, 5), "录音");
+}
+
+} // namespace
