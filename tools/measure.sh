@@ -12,8 +12,9 @@ mode=${1:-capture}
 seconds=${2:-20}
 case $mode in capture | tone) ;; *) echo "usage: $0 [capture|tone] [SECONDS]" >&2; exit 2 ;; esac
 root=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j2 --target soundlab >/dev/null
+build=${SOUNDLAB_BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j2 --target soundlab >/dev/null
 work=$(mktemp -d /tmp/soundlab-measure-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -44,4 +45,4 @@ timeout -k 5 $((seconds + 90)) dbus-run-session -- xvfb-run -a -s "-screen 0 102
     awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$seconds" -v hwm="$hwm" -v rss="$rss" -v m="$mode" "BEGIN {
         printf \"%s for %d s: CPU %.1f %% of one core, memory %.1f MiB resident (peak %.1f MiB)\\n\",
                m, s, 100 * (b - a) / hz / s, rss / 1024, hwm / 1024 }"
-' "$root/build/app/soundlab" "$seconds" "$mode" "$root/tools/ui_action.py"
+' "$build/app/soundlab" "$seconds" "$mode" "$root/tools/ui_action.py"

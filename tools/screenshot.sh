@@ -6,13 +6,14 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$root/docs/screenshot.png}")
 mkdir -p "$(dirname "$out")"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j2 --target soundlab >/dev/null
+build=${SOUNDLAB_BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j2 --target soundlab >/dev/null
 work=$(mktemp -d /tmp/soundlab-shot-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
-timeout -k 5 90 dbus-run-session -- xvfb-run -a -s "-screen 0 720x720x24" \
+timeout -k 5 90 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$root/tools/private-pulse.sh" sh -c '
     program=$0 ui=$1 out=$2
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
@@ -21,8 +22,8 @@ timeout -k 5 90 dbus-run-session -- xvfb-run -a -s "-screen 0 720x720x24" \
     pid=$!
     /usr/bin/python3 "$ui" $pid click "开始模拟"
     sleep 3
-    /usr/bin/python3 "$ui" - screenshot "$out"
+    /usr/bin/python3 "$ui" - screenshot "$out" Morvel
     kill $pid; wait $pid || true
     kill $bus 2>/dev/null || true
-' "$root/build/app/soundlab" "$root/tools/ui_action.py" "$out"
+' "$build/app/soundlab" "$root/tools/ui_action.py" "$out"
 echo "wrote $out"

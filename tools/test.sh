@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 
+echo "== formatting"
+./tools/check-format.sh
+
 JOBS=2
 export QT_QPA_PLATFORM=offscreen
 

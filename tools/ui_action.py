@@ -5,7 +5,9 @@ the desktop's accessibility layer, and saves the virtual display as a PNG.
 
     ui_action.py PID click NAME [NAME...]   click each named button in turn
     ui_action.py PID wait NAME              wait until a control so named shows
-    ui_action.py - screenshot FILE.png      save the whole X display
+    ui_action.py - screenshot FILE.png [TITLE]
+                                            save the X display, or the top-level
+                                            window so titled
 """
 import struct
 import sys
@@ -52,18 +54,42 @@ def click(acc):
     action.doAction(0)
 
 
-def screenshot(path):
+def window_area(d, root, title):
+    """(x, y, width, height) of the top-level window so titled, on the root."""
+    def walk(w):
+        try:
+            if w.get_wm_name() == title:
+                g = w.get_geometry()
+                pos = w.translate_coords(root, 0, 0)
+                return (-pos.x, -pos.y, g.width, g.height)
+            for c in w.query_tree().children:
+                r = walk(c)
+                if r:
+                    return r
+        except Exception:
+            return None
+        return None
+    return walk(root)
+
+
+def screenshot(path, title=None):
     from Xlib import X, display
     d = display.Display()
     root = d.screen().root
     g = root.get_geometry()
-    img = root.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF)
+    x0, y0, width, height = 0, 0, g.width, g.height
+    if title:
+        area = window_area(d, root, title)
+        if area is None:
+            sys.exit(f"ui_action: no window titled {title}")
+        x0, y0, width, height = area
+    img = root.get_image(x0, y0, width, height, X.ZPixmap, 0xFFFFFFFF)
     data = img.data
     rows = []
-    for y in range(g.height):
+    for y in range(height):
         row = bytearray(b"\0")
-        line = data[y * g.width * 4:(y + 1) * g.width * 4]
-        for x in range(g.width):
+        line = data[y * width * 4:(y + 1) * width * 4]
+        for x in range(width):
             b, gr, r = line[4 * x], line[4 * x + 1], line[4 * x + 2]
             row += bytes((r, gr, b))
         rows.append(bytes(row))
@@ -71,7 +97,7 @@ def screenshot(path):
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", g.width, g.height, 8, 2, 0, 0, 0))
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(png)
@@ -89,7 +115,7 @@ def main():
     elif what == "wait":
         find(pid, sys.argv[3])
     elif what == "screenshot":
-        screenshot(sys.argv[3])
+        screenshot(sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
     else:
         sys.exit(__doc__)
 
