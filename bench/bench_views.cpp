@@ -4,10 +4,10 @@
 // 600 × 110 and 600 × 227), on Qt's offscreen platform unless a display is
 // named.
 #include "audio/AudioManager.h"
-#include "platform/wnd/GuiSession.h"
-#include "platform/wnd/Screen.h"
 #include "platform/waveaudio/WaveAudio.h"
 #include "platform/waveaudio/loopback/LoopbackCard.h"
+#include "platform/wnd/GuiSession.h"
+#include "platform/wnd/Screen.h"
 #include "views/Reflect.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 
 #include "audio/AudioManager.h"
 #include "devices/DeviceHelpers.h"
-#include "platform/wnd/MessageBox.h"
 #include "platform/core/Messages.h"
+#include "platform/wnd/MessageBox.h"
 
 #include <cstring>
 

@@ -4,9 +4,9 @@
 // invalidates it.
 #pragma once
 
+#include "platform/core/CString.h"
 #include "platform/gdi/CBrush.h"
 #include "platform/wnd/CStatic.h"
-#include "platform/core/CString.h"
 
 class CWaveAllView : public CStatic {
   public:

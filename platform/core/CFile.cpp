@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-CFile::~CFile() { Close(); }
+CFile::~CFile()
+{
+    Close();
+}
 
 BOOL CFile::Open(const char* path, UINT flags)
 {
@@ -158,7 +161,7 @@ void CFile::Close()
 {
     std::lock_guard<std::mutex> lk(m_mutex);
     if (m_fd >= 0) {
-        ::close(m_fd);  // closing drops the advisory lock
+        ::close(m_fd); // closing drops the advisory lock
         m_fd = -1;
     }
 }

@@ -13,7 +13,7 @@
 #include <mutex>
 
 class CFile {
-public:
+  public:
     enum OpenFlags : UINT {
         modeRead = 0x0000,
         modeWrite = 0x0001,
@@ -60,7 +60,7 @@ public:
     bool ReadFailed() const { return m_bReadFailed; }
     const CString& GetFilePath() const { return m_strPath; }
 
-private:
+  private:
     mutable std::mutex m_mutex;
     int m_fd = -1;
     bool m_bReadFailed = false;

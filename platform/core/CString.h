@@ -7,7 +7,7 @@
 #include <string>
 
 class CString {
-public:
+  public:
     CString() = default;
     CString(const char* s) : m_str(s != nullptr ? s : "") {}
     CString(const std::string& s) : m_str(s) {}
@@ -44,6 +44,6 @@ public:
     using StringLoader = bool (*)(UINT nID, std::string& rText);
     static void SetStringLoader(StringLoader pfn);
 
-private:
+  private:
     std::string m_str;
 };

@@ -38,11 +38,11 @@ struct PostedItem {
 // Wakes the Qt event loop of the user-interface thread through an eventfd, so
 // that other threads never touch Qt's own event queue.
 class CDispatcher {
-public:
+  public:
     CDispatcher();
     void Wake();
 
-private:
+  private:
     int m_fd;
     QSocketNotifier* m_notifier;
 };
@@ -63,7 +63,7 @@ struct MessageState {
 
 MessageState& State()
 {
-    static MessageState* s = new MessageState;  // lives until exit: audio threads may outlive statics
+    static MessageState* s = new MessageState; // lives until exit: audio threads may outlive statics
     return *s;
 }
 
@@ -108,7 +108,7 @@ CMessageTarget* LookUp(HWND hWnd)
     return it == s.windows.end() ? nullptr : it->second;
 }
 
-}  // namespace
+} // namespace
 
 void InitUiThread()
 {
@@ -173,7 +173,10 @@ void FreeWindowHandle(HWND hWnd)
     s.cv.notify_all();
 }
 
-bool IsWindowHandle(HWND hWnd) { return hWnd != nullptr && LookUp(hWnd) != nullptr; }
+bool IsWindowHandle(HWND hWnd)
+{
+    return hWnd != nullptr && LookUp(hWnd) != nullptr;
+}
 
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -32,7 +32,7 @@ constexpr UINT WM_USER = 0x0400;
 
 // Anything that owns a window handle and answers messages sent or posted to it.
 class CMessageTarget {
-public:
+  public:
     virtual ~CMessageTarget() = default;
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };

@@ -59,15 +59,15 @@ struct WaveDevice {
     DWORD_PTR instance = 0;
     uintptr_t handle = 0;
     int chunkBytes = 0;
-    int captureChunkBytes = 0;  // what the stream asks for, 0 for chunkBytes
-    std::vector<char> chunk;  // the worker's copy of the playback chunk it hands on
+    int captureChunkBytes = 0; // what the stream asks for, 0 for chunkBytes
+    std::vector<char> chunk;   // the worker's copy of the playback chunk it hands on
 
     std::mutex mu;
     std::condition_variable cv;
     std::deque<WAVEHDR*> queue;
-    DWORD frontOffset = 0;  // bytes of the front playback buffer already handed on
-    bool started = false;   // capture only
-    bool paused = false;    // playback only
+    DWORD frontOffset = 0; // bytes of the front playback buffer already handed on
+    bool started = false;  // capture only
+    bool paused = false;   // playback only
     bool failed = false;
     bool resetRequested = false;
     bool stopRequested = false;
@@ -124,7 +124,6 @@ struct WaveDevice {
     void Run();
     void RunStep(std::unique_lock<std::mutex>& lk);
 };
-
 
 std::shared_ptr<WaveDevice> Find(const void* h, bool input)
 {
@@ -289,7 +288,8 @@ MMRESULT Open(bool input, void** phandle, UINT deviceId, const WAVEFORMATEX* pwf
     dev->fmt = *pwfx;
     dev->callback = kind == CALLBACK_FUNCTION ? callback : 0;
     dev->instance = instance;
-    dev->chunkBytes = std::max<int>(pwfx->nBlockAlign, static_cast<int>(pwfx->nSamplesPerSec / 100) * pwfx->nBlockAlign);
+    dev->chunkBytes =
+        std::max<int>(pwfx->nBlockAlign, static_cast<int>(pwfx->nSamplesPerSec / 100) * pwfx->nBlockAlign);
     dev->captureChunkBytes = dev->stream->CaptureChunkBytes();
     {
         std::lock_guard<std::mutex> lk(g_tableMutex);
@@ -399,9 +399,8 @@ MMRESULT Reset(const void* h, bool input)
     const bool flushed = d->stream->Reset() || d->stream->Lost();
     // The queued buffers are ours to hand back whatever the stream did, so
     // that the device can be closed even when its own reset failed.
-    WorkerRound(
-        *d, &WaveDevice::resetRequested, &WaveDevice::resetsDone,
-        [&](std::unique_lock<std::mutex>& lk) { d->ReturnAll(lk); });
+    WorkerRound(*d, &WaveDevice::resetRequested, &WaveDevice::resetsDone,
+                [&](std::unique_lock<std::mutex>& lk) { d->ReturnAll(lk); });
     return flushed ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
 }
 
@@ -458,7 +457,7 @@ MMRESULT Close(const void* h, bool input)
     return MMSYSERR_NOERROR;
 }
 
-}  // namespace
+} // namespace
 
 int WaveQueuedBuffers(const void* hDevice)
 {
@@ -513,10 +512,19 @@ void RemoveWaveLossListener(int id)
     g_lossListeners.erase(id);
 }
 
-void SetWaveBackend(IWaveBackend* pBackend) { g_pBackend.store(pBackend); }
-IWaveBackend* GetWaveBackend() { return g_pBackend.load(); }
+void SetWaveBackend(IWaveBackend* pBackend)
+{
+    g_pBackend.store(pBackend);
+}
+IWaveBackend* GetWaveBackend()
+{
+    return g_pBackend.load();
+}
 
-UINT waveInGetNumDevs() { return Backend().InputDeviceCount(); }
+UINT waveInGetNumDevs()
+{
+    return Backend().InputDeviceCount();
+}
 
 MMRESULT waveInGetDevCapsA(UINT_PTR uDeviceID, LPWAVEINCAPSA pwic, UINT cbwic)
 {
@@ -534,12 +542,18 @@ MMRESULT waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DW
     return Open(true, reinterpret_cast<void**>(phwi), uDeviceID, pwfx, dwCallback, dwInstance, fdwOpen);
 }
 
-MMRESULT waveInPrepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh) { return PrepareHeader(hwi, true, pwh, cbwh); }
+MMRESULT waveInPrepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh)
+{
+    return PrepareHeader(hwi, true, pwh, cbwh);
+}
 MMRESULT waveInUnprepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh)
 {
     return UnprepareHeader(hwi, true, pwh, cbwh);
 }
-MMRESULT waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh) { return Enqueue(hwi, true, pwh, cbwh); }
+MMRESULT waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh)
+{
+    return Enqueue(hwi, true, pwh, cbwh);
+}
 
 MMRESULT waveInStart(HWAVEIN hwi)
 {
@@ -568,25 +582,32 @@ MMRESULT waveInStop(HWAVEIN hwi)
         d->started = false;
     }
     // The buffer being filled comes back with what it holds; empty ones stay queued.
-    WorkerRound(
-        *d, &WaveDevice::stopRequested, &WaveDevice::stopsDone,
-        [&](std::unique_lock<std::mutex>& lk) {
-            if (!d->queue.empty() && d->queue.front()->dwBytesRecorded > 0) {
-                WAVEHDR* h = d->queue.front();
-                d->queue.pop_front();
-                lk.unlock();
-                h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-                d->Notify(WIM_DATA, reinterpret_cast<DWORD_PTR>(h));
-                lk.lock();
-            }
-        });
+    WorkerRound(*d, &WaveDevice::stopRequested, &WaveDevice::stopsDone, [&](std::unique_lock<std::mutex>& lk) {
+        if (!d->queue.empty() && d->queue.front()->dwBytesRecorded > 0) {
+            WAVEHDR* h = d->queue.front();
+            d->queue.pop_front();
+            lk.unlock();
+            h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+            d->Notify(WIM_DATA, reinterpret_cast<DWORD_PTR>(h));
+            lk.lock();
+        }
+    });
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInReset(HWAVEIN hwi) { return Reset(hwi, true); }
-MMRESULT waveInClose(HWAVEIN hwi) { return Close(hwi, true); }
+MMRESULT waveInReset(HWAVEIN hwi)
+{
+    return Reset(hwi, true);
+}
+MMRESULT waveInClose(HWAVEIN hwi)
+{
+    return Close(hwi, true);
+}
 
-UINT waveOutGetNumDevs() { return Backend().OutputDeviceCount(); }
+UINT waveOutGetNumDevs()
+{
+    return Backend().OutputDeviceCount();
+}
 
 MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
                      DWORD_PTR dwInstance, DWORD fdwOpen)
@@ -594,13 +615,22 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, 
     return Open(false, reinterpret_cast<void**>(phwo), uDeviceID, pwfx, dwCallback, dwInstance, fdwOpen);
 }
 
-MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) { return PrepareHeader(hwo, false, pwh, cbwh); }
+MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
+{
+    return PrepareHeader(hwo, false, pwh, cbwh);
+}
 MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
 {
     return UnprepareHeader(hwo, false, pwh, cbwh);
 }
-MMRESULT waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) { return Enqueue(hwo, false, pwh, cbwh); }
-MMRESULT waveOutReset(HWAVEOUT hwo) { return Reset(hwo, false); }
+MMRESULT waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
+{
+    return Enqueue(hwo, false, pwh, cbwh);
+}
+MMRESULT waveOutReset(HWAVEOUT hwo)
+{
+    return Reset(hwo, false);
+}
 
 MMRESULT waveOutPause(HWAVEOUT hwo)
 {
@@ -624,7 +654,10 @@ MMRESULT waveOutRestart(HWAVEOUT hwo)
     d->cv.notify_all();
     return MMSYSERR_NOERROR;
 }
-MMRESULT waveOutClose(HWAVEOUT hwo) { return Close(hwo, false); }
+MMRESULT waveOutClose(HWAVEOUT hwo)
+{
+    return Close(hwo, false);
+}
 
 MMRESULT waveOutGetVolume(HWAVEOUT hwo, DWORD* pdwVolume)
 {

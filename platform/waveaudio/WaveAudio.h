@@ -110,8 +110,7 @@ constexpr UINT WIM_CLOSE = MM_WIM_CLOSE;
 constexpr UINT WIM_DATA = MM_WIM_DATA;
 
 typedef void (*WAVEINPROC)(HWAVEIN hwi, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1, DWORD_PTR dwParam2);
-typedef void (*WAVEOUTPROC)(HWAVEOUT hwo, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1,
-                            DWORD_PTR dwParam2);
+typedef void (*WAVEOUTPROC)(HWAVEOUT hwo, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1, DWORD_PTR dwParam2);
 
 UINT waveInGetNumDevs();
 MMRESULT waveInGetDevCapsA(UINT_PTR uDeviceID, LPWAVEINCAPSA pwic, UINT cbwic);
@@ -153,4 +152,3 @@ int AddWaveLossListener(std::function<void()> fn);
 // theme. Takes effect for connections made from now on; call it at start.
 void SetWaveClientName(const char* pszName, const char* pszIconName);
 void RemoveWaveLossListener(int id);
-

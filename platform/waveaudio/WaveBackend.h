@@ -15,7 +15,7 @@
 // threads. Stop and Reset give up within a fraction of a second on a server
 // that does not answer.
 class IWaveStream {
-public:
+  public:
     virtual ~IWaveStream() = default;
     // Capture: fills buf with exactly `bytes` bytes of audio, blocking at the
     // pace of the hardware. Returns bytes; when interrupted, the whole frames
@@ -42,7 +42,7 @@ public:
 };
 
 class IWaveBackend {
-public:
+  public:
     virtual ~IWaveBackend() = default;
     virtual UINT InputDeviceCount() = 0;
     virtual bool InputDeviceCaps(UINT id, WAVEINCAPSA* caps) = 0;

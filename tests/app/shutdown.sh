@@ -12,9 +12,13 @@
 #   window-destroyed          another X client destroys the main window
 #                             (exit code 0)
 #   closed-during-box         started without a sound server, the program
-#                             shows its message box without an owner; the
-#                             main window's close box is used meanwhile
-#                             (exit code 0)
+#                             shows its message box without an owner once,
+#                             before its main window; the box's close box
+#                             answers it, the main window shows and the
+#                             program goes on without a second box; then the
+#                             main window's close box is used (exit code 0)
+#   sigterm-during-box        started without a sound server, SIGTERM while
+#                             that box shows (exit code 0)
 set -eu
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 how=$2
@@ -22,7 +26,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
 case $how in
-sigterm | sigint | sighup | window-destroyed | closed-during-box) expected=0 ;;
+sigterm | sigint | sighup | window-destroyed | closed-during-box | sigterm-during-box) expected=0 ;;
 display-lost) expected=1 ;;
 *)
     echo "unknown way to end the program: $how" >&2
@@ -68,41 +72,80 @@ status=0
 XVFB_PID=$xvfb HOW=$how EXPECTED=$expected "$root/tools/private-pulse.sh" sh -c '
     program=$1
     name=$(basename "$program")
-    if [ "$HOW" = closed-during-box ]; then
+    box=no
+    case $HOW in *-during-box) box=yes ;; esac
+    if [ $box = yes ]; then
         PULSE_SERVER=unix:$PWD/no-server
         export PULSE_SERVER
     fi
+    # What a window manager sends when a close box is clicked.
+    close_window() {
+        /usr/bin/python3 -c "
+import sys
+from Xlib import X, display
+from Xlib.protocol import event
+d = display.Display()
+w = d.create_resource_object(\"window\", int(sys.argv[1], 0))
+protocols = d.intern_atom(\"WM_PROTOCOLS\")
+delete = d.intern_atom(\"WM_DELETE_WINDOW\")
+w.send_event(event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+d.sync()
+" "$1"
+    }
+    # The shown top-level windows of the program other than the main window:
+    # its message boxes.
+    shown_boxes() {
+        xwininfo -root -tree 2>/dev/null | grep -v "\"Morvel\"" | grep ": (\"$name\" \"$name\")" |
+            awk "{ print \$1 }" | while read -r w; do
+                if xwininfo -id "$w" 2>/dev/null | grep -q "IsViewable"; then echo "$w"; fi
+            done
+    }
+    main_window() {
+        xwininfo -root -tree 2>/dev/null | awk "/\"Morvel\"/ { print \$1; exit }"
+    }
     # As from a terminal: a background job of a script starts with SIGINT
     # ignored, which the program keeps ignoring.
     env --default-signal "$program" >program.log 2>&1 &
     pid=$!
-    # The main window and the capture stream, or with no server the main
-    # window and a message box (a second top-level window of the program).
-    window="" capture=no
-    i=0
-    while [ $i -lt 100 ]; do
-        tree=$(xwininfo -root -tree 2>/dev/null || true)
-        if [ -z "$window" ]; then
-            window=$(echo "$tree" | awk "/\"Morvel\"/ { print \$1; exit }")
+    # Waits up to 10 s for what the shell command given prints something.
+    wait_for() {
+        found="" i=0
+        while [ $i -lt 100 ]; do
+            found=$($1 | head -n 1)
+            [ -n "$found" ] && return 0
+            if ! kill -0 $pid 2>/dev/null; then echo "the program ended early:"; cat program.log; exit 1; fi
+            sleep 0.1
+            i=$((i + 1))
+        done
+        return 1
+    }
+    if [ $box = yes ]; then
+        # Without a server, the capture device says so once, in a box without
+        # an owner, before the main window shows.
+        if ! wait_for shown_boxes; then
+            echo "no message box within 10 s"
+            kill -KILL $pid
+            exit 1
         fi
-        if [ "$HOW" = closed-during-box ]; then
-            if echo "$tree" | grep -v "\"Morvel\"" | grep -q ": (\"$name\" \"$name\")"; then capture=yes; fi
-        elif [ $capture = no ] && pactl list source-outputs 2>/dev/null |
-            grep -q "application.process.binary = \"$name\""; then capture=yes; fi
-        [ -n "$window" ] && [ $capture = yes ] && break
-        if ! kill -0 $pid 2>/dev/null; then echo "the program ended early:"; cat program.log; exit 1; fi
-        sleep 0.1
-        i=$((i + 1))
-    done
-    if [ -z "$window" ] || [ $capture = no ]; then
-        echo "no window, or no capture (no message box) within 10 s"
-        kill -KILL $pid
-        exit 1
+        box_window=$found
+        sleep 0.5
+    else
+        # The main window and the capture stream.
+        capturing() {
+            pactl list source-outputs 2>/dev/null |
+                grep -q "application.process.binary = \"$name\"" && echo yes
+        }
+        if ! wait_for main_window || ! wait_for capturing; then
+            echo "no window, or no capture within 10 s"
+            kill -KILL $pid
+            exit 1
+        fi
+        sleep 0.5
     fi
-    sleep 0.5
+    window=$(main_window)
 
     case $HOW in
-    sigterm) kill -TERM $pid ;;
+    sigterm | sigterm-during-box) kill -TERM $pid ;;
     sigint) kill -INT $pid ;;
     sighup) kill -HUP $pid ;;
     display-lost) kill -KILL "$XVFB_PID" ;;
@@ -116,18 +159,24 @@ d.sync()
 " "$window"
         ;;
     closed-during-box)
-        # What a window manager sends when its close box is clicked.
-        /usr/bin/python3 -c "
-import sys
-from Xlib import X, display
-from Xlib.protocol import event
-d = display.Display()
-w = d.create_resource_object(\"window\", int(sys.argv[1], 0))
-protocols = d.intern_atom(\"WM_PROTOCOLS\")
-delete = d.intern_atom(\"WM_DELETE_WINDOW\")
-w.send_event(event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-d.sync()
-" "$window"
+        # Answered, the box lets the main window show, and the program goes
+        # on: no second box while it keeps looking for a server.
+        close_window "$box_window"
+        if ! wait_for main_window; then
+            echo "answering the box did not show the main window within 10 s"
+            kill -KILL $pid
+            cat program.log
+            exit 1
+        fi
+        window=$found
+        sleep 1.5
+        if ! kill -0 $pid 2>/dev/null; then echo "the program ended after the box was answered:"; cat program.log; exit 1; fi
+        if [ -n "$(shown_boxes)" ]; then
+            echo "a second message box showed"
+            kill -KILL $pid
+            exit 1
+        fi
+        close_window "$window"
         ;;
     esac
 

@@ -64,8 +64,11 @@ TEST_F(ActionTest, ControlsWithoutTextAreNamedAfterTheLabelBesideThem)
     const struct {
         UINT id;
         const char* name;
-    } cases[] = {{IDC_RECORD_MODE, "音频模式"}, {IDC_PLAY_MODE, "音频模式"}, {IDC_FREQUENCY, "模拟频率："},
-                 {IDC_FREQUENCY_BAR, "模拟频率："}, {IDC_VOLUME, "音量控制"}};
+    } cases[] = {{IDC_RECORD_MODE, "音频模式"},
+                 {IDC_PLAY_MODE, "音频模式"},
+                 {IDC_FREQUENCY, "模拟频率："},
+                 {IDC_FREQUENCY_BAR, "模拟频率："},
+                 {IDC_VOLUME, "音量控制"}};
     for (const auto& c : cases)
         EXPECT_EQ(std::string(UiDriver::AccessibleName(Item(c.id)).GetString()), c.name) << "control " << c.id;
 }

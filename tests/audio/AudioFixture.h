@@ -4,9 +4,9 @@
 #pragma once
 
 #include "audio/AudioManager.h"
+#include "platform/core/Messages.h"
 #include "platform/waveaudio/loopback/LoopbackCard.h"
 #include "platform/wnd/MessageBox.h"
-#include "platform/core/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include <vector>
 
 class CTestWindow : public CMessageTarget {
-public:
+  public:
     CTestWindow() { m_hWnd = AllocWindowHandle(this); }
     ~CTestWindow() override { FreeWindowHandle(m_hWnd); }
 
@@ -71,7 +71,7 @@ public:
     bool keepPlayed = false;
     bool keepRecorded = false;
     bool releaseCopies = true;
-    std::vector<const void*> heldCopies;  // copies not given back
+    std::vector<const void*> heldCopies; // copies not given back
     // Called for each WM_PLAY_DATA, with mu held.
     std::function<void()> onPlayData;
     std::vector<int> serverNotices;
@@ -81,7 +81,7 @@ public:
 };
 
 class AudioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         LoopbackCard::Use();

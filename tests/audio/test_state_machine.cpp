@@ -14,7 +14,7 @@ void WriteFile(const char* name, size_t bytes, char fill)
     f.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(AudioTest, FreshManagerCapturesInModeZero)
 {
@@ -62,7 +62,7 @@ TEST_F(AudioTest, TransitionsFollowTheStateTable)
     const Step steps[] = {
         {AUDIO_PLAY_TONE, 0x10003, 1, 1, 1},
         {AUDIO_PLAY_TONE, 0x10003, 0, 1, 1},
-        {AUDIO_PLAY_TEMP, 0x10001, 0, 1, 1},  // switches the source while playing
+        {AUDIO_PLAY_TEMP, 0x10001, 0, 1, 1}, // switches the source while playing
         {AUDIO_PLAY_FILE, 0x10005, 0, 1, 1},
         {AUDIO_STOP_PLAY, 0x10000, 1, 0, 1},
         {AUDIO_STOP_PLAY, 0x10000, 0, 0, 1},
@@ -73,7 +73,7 @@ TEST_F(AudioTest, TransitionsFollowTheStateTable)
         {5, 0x10031, 0, 0, 1},
         {10, 0x10031, 0, 0, 1},
         {7, 0x30031, 0, 0, 1},
-        {11, 0x30031, 0, 0, 1},  // not a state number: nothing changes
+        {11, 0x30031, 0, 0, 1}, // not a state number: nothing changes
         {AUDIO_STOP_RECORD, 0x31, 1, 0, 0},
         {AUDIO_STOP_RECORD, 0x31, 0, 0, 0},
         {AUDIO_RECORD, 0x10031, 1, 0, 1},
@@ -101,16 +101,26 @@ TEST_F(AudioTest, IsStateReadsTheWord)
         int expected;
     };
     const Case cases[] = {
-        {0x10000, AUDIO_STOP_ALL, 1},        {0x0, AUDIO_STOP_ALL, 1},
-        {0x10001, AUDIO_PLAY_TEMP, 1},       {0x10003, AUDIO_PLAY_TEMP, 0},
-        {0x10003, AUDIO_PLAY_TONE, 1},       {0x10005, AUDIO_PLAY_FILE, 1},
-        {0x10005, AUDIO_PLAY_TONE, 0},       {0x110003, AUDIO_RECORD_TEMP, 1},
-        {0x210000, AUDIO_RECORD_TEMP, 0},    {0x210000, 9, 1},
-        {0x10000, AUDIO_STOP_PLAY, 1},       {0x10003, AUDIO_STOP_PLAY, 0},
-        {0x10003, AUDIO_STOP_RECORD, 0},     {0x3, AUDIO_STOP_RECORD, 1},
-        {0x110000, AUDIO_STOP_RECORD_TEMP, 0}, {0x210000, AUDIO_STOP_RECORD_TEMP, 0},
-        {0x10000, AUDIO_STOP_RECORD_TEMP, 1}, {0x10001, 10, 1},
-        {0x30000, 7, 1},                     {0x10000, 7, 0},
+        {0x10000, AUDIO_STOP_ALL, 1},
+        {0x0, AUDIO_STOP_ALL, 1},
+        {0x10001, AUDIO_PLAY_TEMP, 1},
+        {0x10003, AUDIO_PLAY_TEMP, 0},
+        {0x10003, AUDIO_PLAY_TONE, 1},
+        {0x10005, AUDIO_PLAY_FILE, 1},
+        {0x10005, AUDIO_PLAY_TONE, 0},
+        {0x110003, AUDIO_RECORD_TEMP, 1},
+        {0x210000, AUDIO_RECORD_TEMP, 0},
+        {0x210000, 9, 1},
+        {0x10000, AUDIO_STOP_PLAY, 1},
+        {0x10003, AUDIO_STOP_PLAY, 0},
+        {0x10003, AUDIO_STOP_RECORD, 0},
+        {0x3, AUDIO_STOP_RECORD, 1},
+        {0x110000, AUDIO_STOP_RECORD_TEMP, 0},
+        {0x210000, AUDIO_STOP_RECORD_TEMP, 0},
+        {0x10000, AUDIO_STOP_RECORD_TEMP, 1},
+        {0x10001, 10, 1},
+        {0x30000, 7, 1},
+        {0x10000, 7, 0},
         {0x10000, 11, 0},
     };
     for (const Case& c : cases) {

@@ -20,7 +20,7 @@ int MostQueued(const void* hDevice)
     return most;
 }
 
-}  // namespace
+} // namespace
 
 // From the user-interface thread, thousands of commands in a fixed random
 // order while both callback threads run and send their messages: it must end

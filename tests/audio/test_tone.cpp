@@ -25,7 +25,7 @@ std::vector<int16_t> ReferenceTone(double& phase, int frames, int freq, int rate
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ToneGenerator, FollowsTheFormulaAndCarriesThePhase)
 {
@@ -90,7 +90,7 @@ TEST_F(AudioTest, PlayedToneIsContinuousAcrossStopAndStart)
     const int afterStop = PlayCount();
     EXPECT_LE(afterStop - beforeStop, 1);
     for (const WAVEHDR& h : m->m_pSoundOut->m_waveHdr)
-        EXPECT_NE(h.dwFlags & WHDR_DONE, 0u);  // every buffer came back
+        EXPECT_NE(h.dwFlags & WHDR_DONE, 0u); // every buffer came back
     PumpMessagesFor(std::chrono::milliseconds(30));
     EXPECT_EQ(PlayCount(), afterStop);
     LoopbackCard::SetSpeed(4.0);

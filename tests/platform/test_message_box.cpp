@@ -2,9 +2,9 @@
 // so the other windows keep answering (their close box included) and a quit
 // asked for while it shows ends it; a box with an owner keeps the user from
 // its owner's window.
+#include "platform/core/Messages.h"
 #include "platform/wnd/CWnd.h"
 #include "platform/wnd/MessageBox.h"
-#include "platform/core/Messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -10,7 +10,7 @@
 namespace {
 
 class CCounter : public CMessageTarget {
-public:
+  public:
     CCounter() : hWnd(AllocWindowHandle(this)) {}
     ~CCounter() override { FreeWindowHandle(hWnd); }
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM) override
@@ -26,7 +26,7 @@ public:
     std::atomic<bool> handledOnUi{true};
 };
 
-}  // namespace
+} // namespace
 
 // A send from another thread waits for the user-interface thread, which
 // handles it even while it sleeps.
@@ -52,13 +52,13 @@ TEST(Messages, PostsArriveInOrderAndNotAfterTheWindowIsGone)
     const HWND h = target->hWnd;
     EXPECT_TRUE(PostMessage(h, WM_USER + 1, 0, 0));
     EXPECT_TRUE(PostMessage(h, WM_USER + 2, 0, 0));
-    EXPECT_EQ(target->count.load(), 0);  // posted, not yet handled
+    EXPECT_EQ(target->count.load(), 0); // posted, not yet handled
     PumpMessages();
     EXPECT_EQ(target->count.load(), 2);
     EXPECT_EQ(target->last.load(), WM_USER + 2u);
 
     EXPECT_TRUE(PostMessage(h, WM_USER + 3, 0, 0));
-    target.reset();  // the window goes away with a message queued
+    target.reset(); // the window goes away with a message queued
     PumpMessages();
     EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0));
     EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), 0);
@@ -90,7 +90,7 @@ TEST(CFileTest, ExclusiveWritersAndBasicCalls)
     ASSERT_TRUE(a.Open(path.c_str(), CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate));
     CFile b;
     EXPECT_FALSE(b.Open(path.c_str(), CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate));
-    CFile reader;  // reading is not shut out
+    CFile reader; // reading is not shut out
     EXPECT_TRUE(reader.Open(path.c_str(), CFile::modeRead));
     const char data[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     EXPECT_TRUE(a.Write(data, 10));
@@ -107,7 +107,7 @@ TEST(CFileTest, ExclusiveWritersAndBasicCalls)
     EXPECT_EQ(a.Read(buf, 1), 0u);
     EXPECT_TRUE(a.ReadFailed());
     EXPECT_EQ(a.Seek(0, CFile::begin), -1);
-    EXPECT_TRUE(b.Open(path.c_str(), CFile::modeReadWrite));  // free again once closed
-    EXPECT_FALSE(CFile().Open(dir.string().c_str(), CFile::modeRead));  // a folder is no file
+    EXPECT_TRUE(b.Open(path.c_str(), CFile::modeReadWrite));           // free again once closed
+    EXPECT_FALSE(CFile().Open(dir.string().c_str(), CFile::modeRead)); // a folder is no file
     std::filesystem::remove_all(dir);
 }

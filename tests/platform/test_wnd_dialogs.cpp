@@ -1,7 +1,7 @@
 // Dialogs from templates and their controls on Qt widgets: layout in dialog
 // units, notifications through a message map, data exchange and its
-// validation messages, modal loops, the system menu as context menu, the
-// toolbar and the file chooser's hook.
+// validation messages, modal loops (and a message box shown above one), the
+// system menu as context menu, the toolbar and the file chooser's hook.
 #include "platform/gdi/CBitmap.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CFont.h"
@@ -20,6 +20,11 @@
 #include "platform/wnd/MessageBox.h"
 #include "platform/wnd/Resources.h"
 #include "platform/wnd/UiDriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -396,10 +401,13 @@ class CModalDlg : public CDialog {
     void OnDestroy()
     {
         destroyed = true;
+        destroyedInHandler = inHandler;
         CDialog::OnDestroy();
     }
     std::function<void()> onInit;
     bool destroyed = false;
+    bool inHandler = false; // a handler of the dialog is on the stack
+    bool destroyedInHandler = false;
 };
 
 TEST(ModalDialog, EndsOnEndDialogOnCloseAndOnKeys)
@@ -422,6 +430,71 @@ TEST(ModalDialog, EndsOnEndDialogOnCloseAndOnKeys)
         EXPECT_TRUE(dlg.destroyed) << c.what;
         EXPECT_EQ(dlg.m_hWnd, nullptr) << c.what;
     }
+}
+
+// A dialog whose command handler shows a message box without an owner, as the
+// program's handlers do when a sound device fails.
+class CBoxDlg : public CModalDlg {
+  public:
+    static constexpr int kShowBox = 50;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        if (LOWORD(static_cast<DWORD>(wParam)) != kShowBox)
+            return CModalDlg::OnCommand(wParam, lParam);
+        inHandler = true;
+        boxResult = ::MessageBox(nullptr, "设备出错", nullptr, MB_OKCANCEL);
+        boxShownAfter = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            boxShownAfter = boxShownAfter || (qobject_cast<QMessageBox*>(w) != nullptr && w->isVisible());
+        inHandler = false;
+        handlerReturned = true;
+        return TRUE;
+    }
+    int boxResult = 0;
+    bool boxShownAfter = true;
+    bool handlerReturned = false;
+};
+
+QMessageBox* ShownBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+TEST(ModalDialog, CloseRequestTakesDownABoxItsHandlerShowsThenEnds)
+{
+    RegisterFixture();
+    CBoxDlg dlg;
+    bool boxSeen = false;
+    bool answeredByTimer = false;
+    dlg.onInit = [&] {
+        // Runs in the box's loop: the window manager's close request to the
+        // dialog, while its handler waits for the box.
+        PostToUiThread([&] {
+            boxSeen = ShownBox() != nullptr;
+            UiDriver::RequestClose(&dlg);
+        });
+        // Should the box stay up, it is answered after a while so that the
+        // test fails instead of hanging.
+        QTimer::singleShot(3000, [&] {
+            if (QMessageBox* box = ShownBox()) {
+                answeredByTimer = true;
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CBoxDlg::kShowBox, BN_CLICKED), 0);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(boxSeen);
+    EXPECT_FALSE(answeredByTimer) << "the box stayed up after the dialog was asked to close";
+    EXPECT_EQ(dlg.boxResult, IDCANCEL) << "taken down, the box counts as unanswered";
+    EXPECT_FALSE(dlg.boxShownAfter);
+    EXPECT_TRUE(dlg.handlerReturned);
+    EXPECT_TRUE(dlg.destroyed);
+    EXPECT_FALSE(dlg.destroyedInHandler) << "the dialog was destroyed under its running handler";
+    EXPECT_EQ(dlg.m_hWnd, nullptr);
 }
 
 // A window with a toolbar along its bottom that logs its commands.
@@ -500,8 +573,8 @@ TEST(ToolBar, ClicksCommandsChecksSeparatorsAndBottomPlace)
     EXPECT_EQ(bar.GetButtonStyle(2) & TBBS_CHECKED, TBBS_CHECKED);
     EXPECT_TRUE(UiDriver::ClickToolbarButton(&bar, 2));
     EXPECT_EQ(bar.GetButtonStyle(2) & TBBS_CHECKED, 0u);
-    const std::vector<UINT> want = {MAKEWPARAM(1000, 0), MAKEWPARAM(1002, 0), MAKEWPARAM(1002, 0),
-                                    MAKEWPARAM(1002, 0), MAKEWPARAM(1002, 0)};
+    const std::vector<UINT> want = {MAKEWPARAM(1000, 0), MAKEWPARAM(1002, 0), MAKEWPARAM(1002, 0), MAKEWPARAM(1002, 0),
+                                    MAKEWPARAM(1002, 0)};
     EXPECT_EQ(owner.commands, want);
     EXPECT_EQ(UiDriver::ToolTip(&bar, 0), "播放");
     owner.DestroyWindow();

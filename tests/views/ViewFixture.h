@@ -8,11 +8,11 @@
 #include "platform/gdi/CBitmap.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CFont.h"
-#include "platform/wnd/CWnd.h"
+#include "platform/waveaudio/WaveAudio.h"
 #include "platform/waveaudio/loopback/LoopbackCard.h"
+#include "platform/wnd/CWnd.h"
 #include "platform/wnd/MessageBox.h"
 #include "platform/wnd/Screen.h"
-#include "platform/waveaudio/WaveAudio.h"
 
 #include <gtest/gtest.h>
 

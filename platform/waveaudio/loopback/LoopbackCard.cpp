@@ -30,7 +30,7 @@ struct Card {
 
 Card& TheCard()
 {
-    static Card* c = new Card;  // outlives device threads at exit
+    static Card* c = new Card; // outlives device threads at exit
     return *c;
 }
 
@@ -42,16 +42,17 @@ struct Pacer {
     {
         const auto now = Clock::now();
         if (!started || now - next > std::chrono::milliseconds(100)) {
-            next = now;  // (re)start, or fallen far behind: don't burst to catch up
+            next = now; // (re)start, or fallen far behind: don't burst to catch up
             started = true;
         }
-        next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bytes / (bytesPerSec * speed)));
+        next +=
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bytes / (bytesPerSec * speed)));
         return next;
     }
 };
 
 class LoopbackStream : public IWaveStream {
-public:
+  public:
     LoopbackStream(bool input, const WAVEFORMATEX& fmt) : m_input(input), m_bytesPerSec(fmt.nAvgBytesPerSec)
     {
         Card& c = TheCard();
@@ -119,8 +120,7 @@ public:
             }
             // Nobody listens: play into the air at the output's own pace.
             const auto due = m_pacer.Due(bytes, m_bytesPerSec, c.speed);
-            if (c.cv.wait_until(lk, due,
-                                [&] { return m_interrupted || c.runningInputs > 0 || c.faults.serverGone; })) {
+            if (c.cv.wait_until(lk, due, [&] { return m_interrupted || c.runningInputs > 0 || c.faults.serverGone; })) {
                 if (m_interrupted || c.faults.serverGone)
                     continue;
             }
@@ -186,7 +186,7 @@ public:
         c.cv.notify_all();
     }
 
-private:
+  private:
     bool m_input;
     double m_bytesPerSec;
     bool m_running = false;
@@ -195,7 +195,7 @@ private:
 };
 
 class LoopbackBackendImpl : public IWaveBackend {
-public:
+  public:
     UINT InputDeviceCount() override
     {
         std::lock_guard<std::mutex> lk(TheCard().mu);
@@ -259,7 +259,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 IWaveBackend& LoopbackBackend()
 {
@@ -314,7 +314,10 @@ int LoopbackCard::OpenOutputs()
     return TheCard().openOutputs;
 }
 
-void LoopbackCard::Use() { SetWaveBackend(&LoopbackBackend()); }
+void LoopbackCard::Use()
+{
+    SetWaveBackend(&LoopbackBackend());
+}
 
 int LoopbackCard::OutputResets()
 {

@@ -9,8 +9,8 @@
 #include "platform/waveaudio/WaveBackend.h"
 
 struct LoopbackFaults {
-    bool noCaptureDevice = false;  // waveInGetNumDevs reports none
-    bool noOutputDevice = false;   // waveOutGetNumDevs reports none, output opens fail
+    bool noCaptureDevice = false; // waveInGetNumDevs reports none
+    bool noOutputDevice = false;  // waveOutGetNumDevs reports none, output opens fail
     bool inOpenFails = false;
     bool outOpenFails = false;
     bool inStartFails = false;
@@ -26,7 +26,7 @@ struct LoopbackFaults {
 };
 
 class LoopbackCard {
-public:
+  public:
     // Devices opened from now on use this card (SetWaveBackend).
     static void Use();
     static void SetFaults(const LoopbackFaults& faults);

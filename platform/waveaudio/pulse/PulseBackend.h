@@ -8,8 +8,8 @@
 // Internal to platform/.
 #pragma once
 
-#include "platform/waveaudio/pulse/PulseConnection.h"
 #include "platform/waveaudio/WaveBackend.h"
+#include "platform/waveaudio/pulse/PulseConnection.h"
 
 #include <memory>
 #include <mutex>

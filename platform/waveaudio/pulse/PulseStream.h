@@ -6,8 +6,8 @@
 // Internal to platform/.
 #pragma once
 
-#include "platform/waveaudio/pulse/PulseConnection.h"
 #include "platform/waveaudio/WaveBackend.h"
+#include "platform/waveaudio/pulse/PulseConnection.h"
 
 #include <cstddef>
 #include <memory>
