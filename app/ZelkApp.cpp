@@ -1,6 +1,7 @@
 #include "app/ZelkApp.h"
 
 #include "app/ZelkDlg.h"
+#include "platform/waveaudio/WaveAudio.h"
 #include "res/ProgramResources.h"
 
 CZelkApp theApp;
@@ -11,6 +12,9 @@ BOOL CZelkApp::InitInstance()
 {
     // On the user-interface thread, before the first dialog needs a template.
     RegisterProgramResources();
+    // Before the first sound device opens, so that the desktop's sound
+    // settings list every stream under the program's name and icon.
+    SetWaveClientName("Morvel", "soundlab");
     CZelkDlg dlg;
     m_pMainWnd = &dlg;
     dlg.DoModal();

@@ -18,6 +18,11 @@ timeout -k 5 150 dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" \
     "$root/tools/private-pulse.sh" sh -c '
         /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
         bus=$!
+        # The program joins the accessibility bus only if it is there when it starts.
+        i=0
+        until dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; do
+            i=$((i + 1)); [ $i -lt 100 ] || break; sleep 0.1
+        done
         status=0
         /usr/bin/python3 "$0" "$1" "$2" || status=$?
         kill $bus 2>/dev/null || true
