@@ -11,6 +11,7 @@
 #include "platform/wnd/CStaticText.h"
 #include "platform/wnd/CTabCtrl.h"
 #include "platform/wnd/CWinApp.h"
+#include "platform/wnd/MessageLoop.h"
 #include "platform/wnd/Resources.h"
 #include "platform/wnd/WindowWidget.h"
 
@@ -164,7 +165,8 @@ INT_PTR CDialog::DoModal()
     if (!m_bEnded && m_hWnd != nullptr) {
         QEventLoop loop;
         m_pLoop = &loop;
-        loop.exec(QEventLoop::DialogExec);
+        if (!RunModalLoop(loop) && !m_bEnded)
+            m_nModalResult = IDCANCEL; // the program is ending
         m_pLoop = nullptr;
     }
     if (m_hWnd != nullptr) {
@@ -416,8 +418,10 @@ void CDialog::EndDialog(int nResult)
     m_nModalResult = nResult;
     m_bEnded = true;
     if (m_bModal) {
+        // The boxes and dialogs its handlers show end too, so that the
+        // handlers return and DoModal destroys the window after them.
         if (m_pLoop != nullptr)
-            m_pLoop->quit();
+            EndModalLoop(*m_pLoop);
     } else if (m_hWnd != nullptr) {
         ShowWindow(SW_HIDE);
     }
@@ -454,7 +458,7 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (!m_bEnded)
             m_nModalResult = IDCANCEL;
         m_bEnded = true;
-        m_pLoop->quit();
+        EndModalLoop(*m_pLoop);
     }
     return result;
 }

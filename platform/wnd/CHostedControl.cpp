@@ -13,10 +13,11 @@
 namespace {
 
 // Which control each widget stands for, by handle (the handle survives a
-// take-over by another control object).
+// take-over by another control object). Never destroyed, as the window
+// registry's books (WindowRegistry.cpp): controls die in exit's teardown.
 std::unordered_map<QWidget*, HWND>& Widgets()
 {
-    static std::unordered_map<QWidget*, HWND> map;
+    static auto& map = *new std::unordered_map<QWidget*, HWND>;
     return map;
 }
 

@@ -50,16 +50,13 @@ int ShowWithQt(HWND hOwner, const std::string& text, const std::string& caption,
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     else
         box.setStandardButtons(QMessageBox::Ok);
-    if (ownerWidget != nullptr) {
-        // A box with an owner keeps the user from its owner's window.
-        box.setWindowModality(Qt::WindowModal);
-        // exec() runs a nested event loop, which keeps handling our messages.
-        return box.exec() == QMessageBox::Cancel ? IDCANCEL : IDOK;
-    }
-    // A box without an owner blocks only its caller: every window keeps
-    // answering, its close box included. The nested loop also ends when the
-    // program quits; an unanswered question counts as cancelled.
-    box.setWindowModality(Qt::NonModal);
+    // A box with an owner keeps the user from its owner's window. One
+    // without an owner blocks only its caller: every window keeps answering,
+    // its close box included. The nested loop also ends when the program
+    // quits or a modal dialog beneath it ends (EndModalLoop), and is not
+    // entered at all once that has happened; an unanswered question counts
+    // as cancelled.
+    box.setWindowModality(ownerWidget != nullptr ? Qt::WindowModal : Qt::NonModal);
     bool answered = false;
     QEventLoop loop;
     QObject::connect(&box, &QDialog::finished, &loop, [&answered, &loop] {
@@ -67,7 +64,8 @@ int ShowWithQt(HWND hOwner, const std::string& text, const std::string& caption,
         loop.quit();
     });
     box.show();
-    loop.exec(QEventLoop::DialogExec);
+    RunModalLoop(loop);
+    box.hide();
     if (!answered)
         return (type & 0xF) == MB_OKCANCEL ? IDCANCEL : IDOK;
     return box.result() == QMessageBox::Cancel ? IDCANCEL : IDOK;

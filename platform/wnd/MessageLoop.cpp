@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,22 @@ void Quit(int nExitCode)
     if (!g_quitCode)
         g_quitCode = nExitCode;
     QCoreApplication::exit(*g_quitCode);
+}
+
+// The modal loops running, innermost last; an ended one has been asked to quit
+// and lets no new modal loop start above it.
+struct ModalLoop {
+    QEventLoop* pLoop;
+    bool bEnded;
+};
+std::vector<ModalLoop> g_modalLoops;
+
+void EndModalLoopsFrom(size_t first)
+{
+    for (size_t i = g_modalLoops.size(); i-- > first;) {
+        g_modalLoops[i].bEnded = true;
+        g_modalLoops[i].pLoop->quit();
+    }
 }
 
 // The signals that end the program, and the pipe their handler writes to.
@@ -55,12 +72,17 @@ void OnEndSignal(int sig)
     errno = saved;
 }
 
-// Destroys every top-level window and leaves the message loop (every nested
-// loop too) with the code.
+// Leaves the message loop (every nested loop too) with the code and destroys
+// every top-level window. While modal loops run, the handlers that started
+// them are still on the stack: their windows are destroyed as the loops
+// return (DoModal), the rest by ExitApplication.
 void EndProgram(int nExitCode)
 {
     g_bEnding.store(true);
-    DestroyTopLevelWindows();
+    if (g_modalLoops.empty())
+        DestroyTopLevelWindows();
+    else
+        EndModalLoopsFrom(0);
     Quit(nExitCode);
 }
 
@@ -92,6 +114,11 @@ void CatchEndSignals()
 
 // Runs inside exit(): when windows still exist, the program did not end
 // through its loop (Qt exits this way when the X display's connection breaks).
+// exit runs its handlers and the destructors of function-local statics in the
+// reverse order of their registration, so this one is registered again each
+// time a loop starts: the windows and whatever the program made before the
+// loop are then still alive when it destroys them. The frames on the stack
+// (a modal loop, a handler showing a box) never resume: it ends with _exit.
 void OnProcessExit(int status, void* /*arg*/)
 {
     if (g_bAppEnded || g_app == nullptr || TopLevelWindowCount() == 0)
@@ -123,8 +150,6 @@ bool InitApplication(int& argc, char** argv)
         g_bAppEnded = false;
         CatchEndSignals();
         CWindowWidget::WatchForOutsideDestroy();
-        // Registered after the application's start-up, so that this runs
-        // before the static destructors registered up to here.
         on_exit(OnProcessExit, nullptr);
     }
     return true;
@@ -132,9 +157,8 @@ bool InitApplication(int& argc, char** argv)
 
 int RunMessageLoop()
 {
-    // Again once the windows exist: exit runs the handlers last registered
-    // first, and this one must come before Qt's late static destructors.
-    // Registered twice, it does its work at most once.
+    // Again once the windows exist (see OnProcessExit); it does its work at
+    // most once.
     if (g_app != nullptr)
         on_exit(OnProcessExit, nullptr);
     PumpMessages();
@@ -154,9 +178,39 @@ bool IsProgramEnding()
     return g_bEnding.load();
 }
 
+bool RunModalLoop(QEventLoop& loop)
+{
+    if (g_bEnding.load())
+        return false;
+    for (const ModalLoop& m : g_modalLoops)
+        if (m.bEnded)
+            return false;
+    if (g_app != nullptr)
+        on_exit(OnProcessExit, nullptr);
+    g_modalLoops.push_back({&loop, false});
+    loop.exec(QEventLoop::DialogExec);
+    g_modalLoops.pop_back();
+    return true;
+}
+
+void EndModalLoop(QEventLoop& loop)
+{
+    for (size_t i = 0; i < g_modalLoops.size(); ++i) {
+        if (g_modalLoops[i].pLoop == &loop) {
+            EndModalLoopsFrom(i);
+            return;
+        }
+    }
+    loop.quit();
+}
+
 void ExitApplication()
 {
     PumpMessages();
+    // Ended from outside while modal loops ran: the windows that no DoModal
+    // destroyed on its way back.
+    if (g_bEnding.load())
+        DestroyTopLevelWindows();
     g_bAppEnded = true;
     g_app.reset();
 }

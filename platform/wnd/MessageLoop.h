@@ -5,12 +5,18 @@
 // SIGINT and SIGHUP unless the program was started with them ignored, reach
 // the loop through a pipe; the loop then destroys every top-level window (so
 // their WM_DESTROY handling stops audio and releases files) and ends with
-// code 0. When the process exits while windows still exist, as Qt does when
+// code 0; while modal loops run (a modal dialog, a message box shown by one
+// of its handlers) those loops are ended instead and each DoModal destroys its
+// dialog on its way back, so no window is destroyed under a handler that is
+// still running; what is left is destroyed by ExitApplication. When the
+// process exits while windows still exist, as Qt does when
 // the connection to the X display breaks, the same teardown runs first and the
 // process then ends with exit's code at once, without running the static
 // destructors of Qt and the program over live windows and threads. A
 // top-level window destroyed by another client is handled by CWindowWidget.
 #pragma once
+
+class QEventLoop;
 
 // Starts the Qt application (the desktop's display) and marks the calling
 // thread as the user-interface thread. Returns false when no display can be
@@ -24,3 +30,14 @@ void ExitApplication();
 // True once the program has begun ending from outside (a signal, a lost
 // display): message boxes then only write their text to standard error.
 bool IsProgramEnding();
+
+// The nested loops of modal dialogs (DoModal) and message boxes. Runs the
+// loop until it is quit; returns false without running it when the program
+// is ending or a modal loop beneath it has been ended (a handler of an ended
+// dialog asks for one more box). Also makes sure that an exit during the loop
+// finds the program's windows and the objects made before it still alive.
+bool RunModalLoop(QEventLoop& loop);
+// Ends a running modal loop and every modal loop run above it (the boxes and
+// dialogs its handlers opened), innermost first: each returns as unanswered
+// once the handler above it has returned.
+void EndModalLoop(QEventLoop& loop);

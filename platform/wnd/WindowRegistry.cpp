@@ -36,9 +36,12 @@ bool BrushColor(HBRUSH hbr, COLORREF* pColor)
 
 } // namespace
 
+// The books below are never destroyed: the teardown that runs inside exit()
+// (MessageLoop.h) reads them after exit has already run the destructors of
+// function-local statics made later than its handler's registration.
 std::deque<WindowClass>& Classes()
 {
-    static std::deque<WindowClass> classes = {
+    static auto& classes = *new std::deque<WindowClass>{
         // The class behind windows created without a class name.
         {"AfxWnd", CS_DBLCLKS, nullptr, nullptr, nullptr},
         // Static controls paint their text on the button face.
@@ -76,13 +79,13 @@ bool BackgroundColor(int nClass, COLORREF* pColor)
 
 std::unordered_map<HWND, CWnd*>& WindowMap()
 {
-    static std::unordered_map<HWND, CWnd*> map;
+    static auto& map = *new std::unordered_map<HWND, CWnd*>;
     return map;
 }
 
 std::vector<CWnd*>& TopLevels()
 {
-    static std::vector<CWnd*> list;
+    static auto& list = *new std::vector<CWnd*>;
     return list;
 }
 
