@@ -71,7 +71,7 @@ int ShowWithQt(HWND hOwner, const std::string& text, const std::string& caption,
     return box.result() == QMessageBox::Cancel ? IDCANCEL : IDOK;
 }
 
-}  // namespace
+} // namespace
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)
 {
@@ -99,6 +99,12 @@ int MessageBox(HWND hOwner, LPCSTR text, LPCSTR caption, UINT type)
     return ShowWithQt(hOwner, t, c, type);
 }
 
-int AfxMessageBox(LPCSTR text, UINT type) { return MessageBox(nullptr, text, nullptr, type); }
+int AfxMessageBox(LPCSTR text, UINT type)
+{
+    return MessageBox(nullptr, text, nullptr, type);
+}
 
-HWND GetFocus() { return nullptr; }
+HWND GetFocus()
+{
+    return nullptr;
+}

@@ -21,8 +21,7 @@ constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
-using MessageBoxHook =
-    std::function<int(HWND hOwner, const std::string& text, const std::string& caption, UINT type)>;
+using MessageBoxHook = std::function<int(HWND hOwner, const std::string& text, const std::string& caption, UINT type)>;
 
 // Replaces the function that shows message boxes; an empty hook restores the
 // default. Returns the previous hook.
