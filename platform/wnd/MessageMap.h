@@ -110,7 +110,10 @@ template <class C, void (C::*F)(UINT, int, int)> struct Thunk<F> {
 template <class C, class Bar, void (C::*F)(UINT, UINT, Bar*)> struct Thunk<F> {
     static LRESULT Call(CWnd* w, WPARAM wp, LPARAM lp)
     {
-        Bar* pBar = static_cast<Bar*>(WndFromHandle(reinterpret_cast<HWND>(lp)));
+        // A trackbar notifies through the same message; it is handed over
+        // only as what it really is (null for a trackbar to a scroll-bar
+        // handler), never cast to a class it is not.
+        Bar* pBar = dynamic_cast<Bar*>(WndFromHandle(reinterpret_cast<HWND>(lp)));
         (static_cast<C*>(w)->*F)(LOWORD(static_cast<DWORD>(wp)), HIWORD(static_cast<DWORD>(wp)), pBar);
         return 0;
     }

@@ -211,6 +211,9 @@ def run(proc, close_limit):
     try:
         code = proc.wait(timeout=10)
     except subprocess.TimeoutExpired:
+        # Where it hangs, for the log.
+        subprocess.run(["timeout", "60", "gdb", "-p", str(proc.pid), "-batch", "-ex", "thread apply all bt 25"],
+                       stdout=sys.stdout, stderr=subprocess.DEVNULL)
         fail("the program did not end within 10 s of the close request")
     took = time.time() - start
     if code != 0:

@@ -129,8 +129,10 @@ class CFixtureDlg : public CDialog {
     }
     void OnVScroll(UINT nCode, UINT /*nPos*/, CScrollBar* pBar)
     {
+        // A trackbar is no scroll bar: it comes as null, and is read through
+        // its own window.
         vscroll.push_back(nCode);
-        vpos.push_back(pBar != nullptr ? static_cast<int>(pBar->SendMessage(TBM_GETPOS)) : -1);
+        vpos.push_back(pBar == nullptr ? static_cast<int>(GetDlgItem(IDC_TRACK)->SendMessage(TBM_GETPOS)) : -1);
     }
     void OnTabChange(NMHDR* pHdr, LRESULT* pResult)
     {
