@@ -19,7 +19,7 @@ work=$(mktemp -d /tmp/soundlab-measure-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
-timeout -k 5 $((seconds + 90)) dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" \
+timeout -k 5 $((seconds + 90)) dbus-run-session -- "$root/tools/virtual-display.sh" \
     "$root/tools/private-pulse.sh" sh -c '
     program=$0 seconds=$1 mode=$2 ui=$3
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &

@@ -13,7 +13,7 @@ work=$(mktemp -d /tmp/soundlab-shot-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
-timeout -k 5 90 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
+VIRTUAL_SCREEN=1280x1024x24 timeout -k 5 90 dbus-run-session -- "$root/tools/virtual-display.sh" \
     "$root/tools/private-pulse.sh" sh -c '
     program=$0 ui=$1 out=$2
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &

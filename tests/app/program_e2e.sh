@@ -14,7 +14,7 @@ cd "$work"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
 export XDG_RUNTIME_DIR="$work"
 # The session bus and the accessibility bus end with dbus-run-session.
-timeout -k 5 150 dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" \
+timeout -k 5 150 dbus-run-session -- "$root/tools/virtual-display.sh" \
     "$root/tools/private-pulse.sh" sh -c '
         /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
         bus=$!

@@ -35,41 +35,18 @@ display-lost) expected=1 ;;
 esac
 
 work=$(mktemp -d /tmp/soundlab-shutdown-XXXXXX)
-xvfb=""
-cleanup() {
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
+trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 # What an earlier run recorded: three whole buffers.
 head -c 24576 /dev/urandom >temp.wav
 cp temp.wav earlier.wav
 
-# A display of our own, so that it can be killed.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt >xvfb.log 2>&1 &
-xvfb=$!
-i=0
-until [ -s display.txt ]; do
-    i=$((i + 1))
-    if [ $i -gt 100 ] || ! kill -0 "$xvfb" 2>/dev/null; then
-        echo "Xvfb did not start:"
-        cat xvfb.log
-        exit 1
-    fi
-    sleep 0.1
-done
-DISPLAY=:$(head -n 1 display.txt)
-export DISPLAY
 export QT_QPA_PLATFORM=xcb
 
 status=0
-XVFB_PID=$xvfb HOW=$how EXPECTED=$expected "$root/tools/private-pulse.sh" sh -c '
+# A display of its own (XVFB_PID), so that it can be killed.
+HOW=$how EXPECTED=$expected "$root/tools/virtual-display.sh" "$root/tools/private-pulse.sh" sh -c '
     program=$1
     name=$(basename "$program")
     box=no

@@ -14,7 +14,7 @@ cd "$work"
 # platform the other tests use.
 export QT_QPA_PLATFORM=xcb
 
-xvfb-run -a -s "-screen 0 1024x768x24" "$root/tools/private-pulse.sh" sh -c '
+"$root/tools/virtual-display.sh" "$root/tools/private-pulse.sh" sh -c '
     "$0" > program.log 2>&1 &
     pid=$!
     window=no capture=no
