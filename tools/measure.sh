@@ -6,7 +6,10 @@
 #            drawn, 23.4 a second at 48000 Hz)
 #   tools/measure.sh [capture|tone] [SECONDS]   (defaults: capture, 20 s)
 # The program is built first. Another client of the same server runs at 20 ms
-# latency meanwhile, as a desktop's other programs would.
+# latency meanwhile, as a desktop's other programs would; it also keeps the
+# null sink working in small blocks, so the private server runs without its
+# muted loop (see tools/private-pulse.sh), which would cut the captured audio
+# into pieces of a few dozen bytes, as no sound card does.
 set -eu
 mode=${1:-capture}
 seconds=${2:-20}
@@ -19,6 +22,7 @@ work=$(mktemp -d /tmp/soundlab-measure-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
+export PRIVATE_PULSE_LOOP=no
 timeout -k 5 $((seconds + 90)) dbus-run-session -- "$root/tools/virtual-display.sh" \
     "$root/tools/private-pulse.sh" sh -c '
     program=$0 seconds=$1 mode=$2 ui=$3

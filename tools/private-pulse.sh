@@ -9,6 +9,10 @@
 # PulseAudio daemon, or "pipewire", PipeWire with its PulseAudio service (see
 # tools/pipewire-server.sh).
 #
+# PRIVATE_PULSE_LOOP=no leaves out the PulseAudio daemon's muted loop (below),
+# for a caller that keeps the null sink in small blocks with a low-latency
+# client of its own, as tools/measure.sh does.
+#
 # The command sees PULSE_SERVER, PULSE_COOKIE and PULSE_CLIENTCONFIG pointing at
 # the private daemon, and PRIVATE_PULSE_DIR naming its folder (daemon.log is
 # there). The script exits with the command's status.
@@ -61,14 +65,23 @@ ready=""
 # in small blocks (idle, it works ahead 2 s at a time and a new capture stream
 # waits that long for its first audio); the sink is suspended while the loop is
 # set up so that the first large block is dropped.
+# The loop feeds the sink's own output back into it, so the pieces the server
+# mixes get cut at ever more places: once a stream also plays into the sink,
+# capture arrives in pieces of a few dozen bytes, which no sound card delivers.
+# That costs every capturing client far more than a desktop would; measurements
+# leave the loop out.
+loop=""
+if [ "${PRIVATE_PULSE_LOOP:-yes}" != no ]; then
+    loop="suspend-sink soundlab_null 1
+load-module module-loopback source=soundlab_null.monitor sink=soundlab_null latency_msec=20 source_dont_move=true sink_dont_move=true
+set-sink-input-mute 0 1
+suspend-sink soundlab_null 0"
+fi
 cat >"$dir/daemon.pa" <<EOF
 load-module module-null-sink sink_name=soundlab_null rate=48000 sink_properties=device.description=SoundLab-Null
 set-default-sink soundlab_null
 set-default-source soundlab_null.monitor
-suspend-sink soundlab_null 1
-load-module module-loopback source=soundlab_null.monitor sink=soundlab_null latency_msec=20 source_dont_move=true sink_dont_move=true
-set-sink-input-mute 0 1
-suspend-sink soundlab_null 0
+$loop
 load-module module-native-protocol-unix socket=$socket auth-anonymous=1
 EOF
 echo "autospawn = no" >"$dir/client.conf"

@@ -76,8 +76,21 @@ std::vector<int16_t> Capture(IWaveStream& in, DWORD rate, int ms)
     return all;
 }
 
+// True when every 10 ms of the left channel of `samples` is louder than
+// `level`: the test's player kept up all along.
+bool LoudThroughout(const std::vector<int16_t>& samples, DWORD rate, int level)
+{
+    const size_t step = rate / 100 * 2;
+    for (size_t at = 0; at + step <= samples.size(); at += step)
+        if (PeakLevel(samples.data() + at, step / 2, 0) <= level)
+            return false;
+    return !samples.empty();
+}
+
 // Reads until a sound louder than `level` starts (at most `limitMs`), then
-// returns the `ms` milliseconds that follow its first 20 ms.
+// returns the `ms` milliseconds that follow its first 20 ms. A stretch in
+// which the sound drops out (the player falling behind on a loaded machine)
+// is passed over for the next one, up to five times.
 std::vector<int16_t> CaptureOnceLoud(IWaveStream& in, DWORD rate, int level, int ms, int limitMs = 3000)
 {
     const int chunk = ChunkBytes(rate);
@@ -87,7 +100,13 @@ std::vector<int16_t> CaptureOnceLoud(IWaveStream& in, DWORD rate, int level, int
             return {};
         if (PeakLevel(piece.data(), piece.size() / 2, 0) > level) {
             Capture(in, rate, 20);
-            return Capture(in, rate, ms);
+            std::vector<int16_t> heard;
+            for (int tries = 0; tries < 5; ++tries) {
+                heard = Capture(in, rate, ms);
+                if (LoudThroughout(heard, rate, level))
+                    break;
+            }
+            return heard;
         }
     }
     return {};

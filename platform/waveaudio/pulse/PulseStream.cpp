@@ -128,10 +128,13 @@ bool CPulseStream::StreamFailed() const
 
 void CPulseStream::PullCaptured(size_t want)
 {
+    // Every libpulse call costs a system call (its fork check), and the server
+    // may deliver in pieces of a few dozen bytes: a peek that finds nothing
+    // (length 0) ends the loop, without asking for the readable size first.
     while (m_pending.size() < want) {
         const void* data = nullptr;
         size_t length = 0;
-        if (pa_stream_readable_size(m_pStream) == 0 || pa_stream_peek(m_pStream, &data, &length) < 0 || length == 0)
+        if (pa_stream_peek(m_pStream, &data, &length) < 0 || length == 0)
             return;
         if (data != nullptr)
             m_pending.insert(m_pending.end(), static_cast<const char*>(data), static_cast<const char*>(data) + length);
@@ -312,16 +315,16 @@ void CPulseStream::OnStreamRequest(pa_stream*, size_t, void* userdata)
     static_cast<CPulseStream*>(userdata)->m_conn.Signal();
 }
 
-void CPulseStream::OnStreamRead(pa_stream* s, size_t, void* userdata)
+void CPulseStream::OnStreamRead(pa_stream*, size_t readable, void* userdata)
 {
     // The reader is woken only once all it waits for is there: the server may
     // deliver in much smaller pieces when another client asks for a short
-    // latency.
+    // latency. readable is what the stream holds now, all pieces together.
     auto* self = static_cast<CPulseStream*>(userdata);
     bool wake;
     {
         auto lock = self->m_conn.CallbackLock();
-        wake = self->m_pending.size() + pa_stream_readable_size(s) >= self->m_readWant;
+        wake = self->m_pending.size() + readable >= self->m_readWant;
     }
     if (wake)
         self->m_conn.Signal();
