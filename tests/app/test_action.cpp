@@ -80,8 +80,8 @@ TEST_F(ActionTest, FrequencyOutOfRangeIsReportedAndLimitedEverywhere)
     EXPECT_EQ(g_pAudioManager->m_nToneFreq.load(), 2300);
 
     ASSERT_TRUE(UiDriver::TypeText(Item(IDC_FREQUENCY), "30000"));
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0], "请输入一个介于 1 和 24000 之间的整数。");
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0], "请输入一个介于 1 和 24000 之间的整数。");
     EXPECT_EQ(Text(IDC_FREQUENCY), "24000");
     EXPECT_EQ(pBar->GetScrollPos(), 24000);
     EXPECT_EQ(Panel().m_nFrequency, 24000);
@@ -89,8 +89,8 @@ TEST_F(ActionTest, FrequencyOutOfRangeIsReportedAndLimitedEverywhere)
 
     // An empty edit is no number: the message, and the last value stays.
     ASSERT_TRUE(UiDriver::TypeText(Item(IDC_FREQUENCY), ""));
-    ASSERT_EQ(m_boxes.size(), 2u);
-    EXPECT_EQ(m_boxes[1], "请输入一个整数。");
+    ASSERT_EQ(BoxTexts().size(), 2u);
+    EXPECT_EQ(BoxTexts()[1], "请输入一个整数。");
     EXPECT_EQ(Text(IDC_FREQUENCY), "24000");
     EXPECT_EQ(g_pAudioManager->m_nToneFreq.load(), 24000);
 }
@@ -114,7 +114,7 @@ TEST_F(ActionTest, ScrollBarStepsStopAtOneAndTwentyFourThousand)
         EXPECT_EQ(Text(IDC_FREQUENCY), std::to_string(s.expected)) << "code " << s.code;
         EXPECT_EQ(g_pAudioManager->m_nToneFreq.load(), s.expected) << "code " << s.code;
     }
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(ActionTest, ModeListsHoldSixModesAndTheFourthSelectsTwentyFourKilohertzPlayback)
@@ -242,7 +242,7 @@ TEST_F(ActionTest, ChosenFilePlaysToItsEndAndTheButtonWaitsForTheNextClick)
     ASSERT_TRUE(UiDriver::Click(Item(IDC_PLAY_FILE)));
     EXPECT_EQ(Text(IDC_PLAY_FILE), "播放指定文件");
     EXPECT_FALSE(g_pAudioManager->m_filePlay.IsOpen());
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(BoxTexts().empty());
     SetFileDialogHook(nullptr);
 }
 
@@ -263,16 +263,16 @@ TEST_F(ActionTest, CancelledOrUnplayableChoiceChangesNothing)
     };
     for (const Case& c : cases) {
         SetFileDialogHook([&](const CFileDialog::Request&) { return c.chosen; });
-        m_boxes.clear();
+        ClearBoxes();
         const DWORD state = g_pAudioManager->m_dwState.load();
         ASSERT_TRUE(UiDriver::Click(Item(IDC_PLAY_FILE)));
         EXPECT_EQ(Text(IDC_PLAY_FILE), "播放指定文件");
         EXPECT_FALSE(g_pAudioManager->m_filePlay.IsOpen());
         EXPECT_EQ(g_pAudioManager->m_dwState.load(), state);
         if (c.message == nullptr)
-            EXPECT_TRUE(m_boxes.empty());
+            EXPECT_TRUE(BoxTexts().empty());
         else
-            EXPECT_EQ(m_boxes, std::vector<std::string>{c.message});
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message});
     }
     SetFileDialogHook(nullptr);
 }

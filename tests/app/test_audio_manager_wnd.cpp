@@ -181,7 +181,7 @@ TEST_F(AudioManagerWndTest, LostSoundServerIsSaidInTheCaptionAndTheViewsGoBlank)
     EXPECT_TRUE(spectrum.m_wndCaption.m_strReadout.IsEmpty());
     EXPECT_EQ(tracePixels(wave), 0);
     EXPECT_EQ(tracePixels(spectrum), 0);
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(BoxTexts().empty());
     // An old buffer still in the queue does not cover the notice.
     for (int i = 0; i < 4; ++i)
         m_pWnd->SendMessage(WM_RECORD_DATA, reinterpret_cast<WPARAM>(b.data()), AUDIO_BUFFER_BYTES);

@@ -1,22 +1,17 @@
-// Shared fixture of the audio tests: the loopback sound card, a notification
-// window that records what the audio manager tells it, a fresh working folder
-// for "temp.wav", and message boxes caught instead of shown.
+// Shared fixture of the audio tests: on top of the loopback sandbox, a
+// notification window that records what the audio manager tells it, and the
+// audio manager under test.
 #pragma once
 
 #include "audio/AudioManager.h"
 #include "platform/core/Messages.h"
-#include "platform/waveaudio/loopback/LoopbackCard.h"
-#include "platform/wnd/MessageBox.h"
+#include "tests/support/LoopbackSandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <vector>
 
 class CTestWindow : public CMessageTarget {
@@ -80,38 +75,15 @@ class CTestWindow : public CMessageTarget {
     std::vector<std::pair<int, int>> formats;
 };
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public LoopbackSandbox {
   protected:
-    void SetUp() override
-    {
-        LoopbackCard::Use();
-        LoopbackCard::Reset();
-        LoopbackCard::SetSpeed(4.0);
-        m_oldDir = std::filesystem::current_path();
-        char tmpl[] = "/tmp/soundlab-test-XXXXXX";
-        m_dir = mkdtemp(tmpl);
-        std::filesystem::current_path(m_dir);
-        SetMessageBoxHook([this](HWND, const std::string& text, const std::string& caption, UINT type) {
-            std::lock_guard<std::mutex> lk(m_boxMutex);
-            m_boxes.push_back({text, caption, type});
-            return IDOK;
-        });
-    }
-
     void TearDown() override
     {
         if (m_pManager != nullptr) {
             m_pManager->SetState(AUDIO_STOP_ALL);
             DeleteManager();
         }
-        PumpMessagesFor(std::chrono::milliseconds(5));
-        SetMessageBoxHook(nullptr);
-        std::filesystem::current_path(m_oldDir);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-        LoopbackCard::Reset();
-        EXPECT_EQ(LoopbackCard::OpenInputs(), 0);
-        EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
+        LoopbackSandbox::TearDown();
     }
 
     CAudioManager* MakeManager()
@@ -128,18 +100,6 @@ class AudioTest : public ::testing::Test {
         g_pAudioManager = nullptr;
     }
 
-    // Pumps messages until pred() holds or the time is up.
-    bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            PumpMessagesFor(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-
     int RecordCount()
     {
         std::lock_guard<std::mutex> lk(m_window.mu);
@@ -151,21 +111,6 @@ class AudioTest : public ::testing::Test {
         return m_window.playData;
     }
 
-    struct Box {
-        std::string text;
-        std::string caption;
-        UINT type;
-    };
-    std::vector<Box> Boxes()
-    {
-        std::lock_guard<std::mutex> lk(m_boxMutex);
-        return m_boxes;
-    }
-
     CTestWindow m_window;
     CAudioManager* m_pManager = nullptr;
-    std::filesystem::path m_oldDir;
-    std::filesystem::path m_dir;
-    std::mutex m_boxMutex;
-    std::vector<Box> m_boxes;
 };

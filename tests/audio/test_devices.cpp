@@ -70,10 +70,7 @@ TEST_F(AudioTest, CaptureFailuresShowTheirMessages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackCard::SetFaults(c.failAtStart ? c.faults : none);
-        {
-            std::lock_guard<std::mutex> lk(m_boxMutex);
-            m_boxes.clear();
-        }
+        ClearBoxes();
         CAudioManager* m = MakeManager();
         CRecordIn* in = m->m_pRecordIn;
         EXPECT_EQ(m->m_dwState.load(), 0x10000u); // the word says running whatever the device did

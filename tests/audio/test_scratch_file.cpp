@@ -266,10 +266,7 @@ TEST_F(AudioTest, UnusableScratchFileIsReportedOnceAndNothingElseStops)
         SCOPED_TRACE(c.name);
         std::unique_ptr<CFile> other;
         c.prepare(other);
-        {
-            std::lock_guard<std::mutex> lk(m_boxMutex);
-            m_boxes.clear();
-        }
+        ClearBoxes();
         CAudioManager* m = MakeManager();
         EXPECT_FALSE(m->m_fileTemp.IsOpen());
         EXPECT_EQ(m->m_dwState.load(), 0x10000u);

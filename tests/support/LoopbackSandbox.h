@@ -1,0 +1,96 @@
+// Base of the in-process tests that run the engine on the loopback sound
+// card: the card at four times real speed, a fresh working folder for
+// "temp.wav" (removed afterwards), message boxes caught instead of shown, and
+// waits that keep the user-interface thread's messages moving. Each test ends
+// with every loopback device closed.
+#pragma once
+
+#include "platform/core/Messages.h"
+#include "platform/waveaudio/loopback/LoopbackCard.h"
+#include "platform/wnd/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class LoopbackSandbox : public ::testing::Test {
+  public:
+    struct Box {
+        std::string text;
+        std::string caption;
+        UINT type;
+    };
+
+  protected:
+    void SetUp() override
+    {
+        LoopbackCard::Use();
+        LoopbackCard::Reset();
+        LoopbackCard::SetSpeed(4.0);
+        m_oldDir = std::filesystem::current_path();
+        char tmpl[] = "/tmp/soundlab-test-XXXXXX";
+        m_dir = mkdtemp(tmpl);
+        std::filesystem::current_path(m_dir);
+        SetMessageBoxHook([this](HWND, const std::string& text, const std::string& caption, UINT type) {
+            std::lock_guard<std::mutex> lk(m_boxMutex);
+            m_boxes.push_back({text, caption, type});
+            return IDOK;
+        });
+    }
+
+    void TearDown() override
+    {
+        PumpMessagesFor(std::chrono::milliseconds(5));
+        SetMessageBoxHook(nullptr);
+        std::filesystem::current_path(m_oldDir);
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+        LoopbackCard::Reset();
+        EXPECT_EQ(LoopbackCard::OpenInputs(), 0);
+        EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
+    }
+
+    // Pumps messages until pred() holds or the time is up.
+    static bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            PumpMessagesFor(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    // The boxes shown so far (any thread may show one).
+    std::vector<Box> Boxes()
+    {
+        std::lock_guard<std::mutex> lk(m_boxMutex);
+        return m_boxes;
+    }
+    std::vector<std::string> BoxTexts()
+    {
+        std::vector<std::string> texts;
+        for (const Box& b : Boxes())
+            texts.push_back(b.text);
+        return texts;
+    }
+    void ClearBoxes()
+    {
+        std::lock_guard<std::mutex> lk(m_boxMutex);
+        m_boxes.clear();
+    }
+
+    std::filesystem::path m_oldDir;
+    std::filesystem::path m_dir;
+
+  private:
+    std::mutex m_boxMutex;
+    std::vector<Box> m_boxes;
+};
