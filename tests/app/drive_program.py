@@ -95,20 +95,26 @@ def capture(seconds):
 
 def tone_of(raw):
     """(frequency in Hz from upward zero crossings, peak) of the left channel,
-    taken over the loudest half second (a gap in playback under load must not
-    hide the tone)."""
+    taken over a half second in which the sound never drops out, or else the
+    loudest half second (a gap in playback on a loaded machine must neither
+    hide the tone nor bend its pitch)."""
     n = len(raw) // FRAME
     if n < RATE // 2:
         return 0.0, 0
     left = struct.unpack("<%dh" % (n * 2), raw[: n * FRAME])[0::2]
     span = RATE // 2
+    block = RATE // 100
     best = (0.0, 0)
-    for start in range(0, n - span + 1, span // 2):
+    for start in range(0, n - span + 1, span // 4):
         part = left[start:start + span]
         peak = max(abs(v) for v in part)
         ups = sum(1 for a, b in zip(part, part[1:]) if a < 0 <= b)
+        found = (ups * RATE / span, peak)
+        whole = all(max(abs(v) for v in part[i:i + block]) > peak // 4 for i in range(0, span - block + 1, block))
+        if whole and peak >= 8000:
+            return found
         if peak > best[1]:
-            best = (ups * RATE / span, peak)
+            best = found
     return best
 
 
