@@ -129,10 +129,17 @@ TEST_F(AudioTest, ScratchFileStartsWithTheFirstBufferAfterRecordingWasSwitchedOn
 TEST_F(AudioTest, CaptureModeChangeDuringRecordingContinuesTheFile)
 {
     CAudioManager* m = MakeManager();
+    // The loopback card captures the tone, so each block differs from the
+    // others: a file started over would not begin with what came before.
+    m->m_nToneFreq = 1000;
+    ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
     m->SetState(AUDIO_RECORD_TEMP);
     ASSERT_TRUE(WaitFor([&] { return m->m_fileTemp.GetLength() >= 3 * 8192; }));
-    m->SetFormat(AUDIO_DIR_RECORD, 4);
+    // What was recorded before the change (capture goes on appending meanwhile).
     const std::vector<char> before = ReadAll("temp.wav");
+    ASSERT_GE(before.size(), 3u * 8192u);
+    ASSERT_FALSE(std::all_of(before.begin(), before.end(), [](char c) { return c == 0; }));
+    m->SetFormat(AUDIO_DIR_RECORD, 4);
     EXPECT_EQ(m->m_pRecordIn->m_wfx.nSamplesPerSec, 16000u);
     ASSERT_TRUE(WaitFor([&] { return m->m_fileTemp.GetLength() >= static_cast<int64_t>(before.size()) + 2 * 8192; }));
     m->SetState(AUDIO_STOP_RECORD_TEMP);
