@@ -24,15 +24,8 @@ cd "$work"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
 export PRIVATE_PULSE_LOOP=no
 timeout -k 5 $((seconds + 90)) dbus-run-session -- "$root/tools/virtual-display.sh" \
-    "$root/tools/private-pulse.sh" sh -c '
+    "$root/tools/private-pulse.sh" "$root/tools/a11y-bus.sh" sh -c '
     program=$0 seconds=$1 mode=$2 ui=$3
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-    bus=$!
-    # The program joins the accessibility bus only if it is there when it starts.
-    i=0
-    until dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; do
-        i=$((i + 1)); [ $i -lt 100 ] || break; sleep 0.1
-    done
     parec --latency-msec=20 >/dev/null 2>&1 &
     other=$!
     "$program" > program.log 2>&1 &
@@ -50,7 +43,7 @@ timeout -k 5 $((seconds + 90)) dbus-run-session -- "$root/tools/virtual-display.
     hwm=$(awk "/VmHWM/ {print \$2}" /proc/$pid/status)
     rss=$(awk "/VmRSS/ {print \$2}" /proc/$pid/status)
     kill $pid; wait $pid || true
-    kill $other $bus 2>/dev/null || true
+    kill $other 2>/dev/null || true
     awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$seconds" -v hwm="$hwm" -v rss="$rss" -v m="$mode" "BEGIN {
         printf \"%s for %d s: CPU %.1f %% of one core, memory %.1f MiB resident (peak %.1f MiB)\\n\",
                m, s, 100 * (b - a) / hz / s, rss / 1024, hwm / 1024 }"

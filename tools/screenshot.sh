@@ -14,21 +14,13 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
 VIRTUAL_SCREEN=1280x1024x24 timeout -k 5 90 dbus-run-session -- "$root/tools/virtual-display.sh" \
-    "$root/tools/private-pulse.sh" sh -c '
+    "$root/tools/private-pulse.sh" "$root/tools/a11y-bus.sh" sh -c '
     program=$0 ui=$1 out=$2
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-    bus=$!
-    # The program joins the accessibility bus only if it is there when it starts.
-    i=0
-    until dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; do
-        i=$((i + 1)); [ $i -lt 100 ] || break; sleep 0.1
-    done
     "$program" > program.log 2>&1 &
     pid=$!
     /usr/bin/python3 "$ui" $pid click "开始模拟"
     sleep 3
     /usr/bin/python3 "$ui" - screenshot "$out" Morvel
     kill $pid; wait $pid || true
-    kill $bus 2>/dev/null || true
 ' "$build/app/soundlab" "$root/tools/ui_action.py" "$out"
 echo "wrote $out"
