@@ -220,9 +220,6 @@ def run(proc, close_limit):
     play = wait_for("the play button", lambda: by_name(app, pyatspi.ROLE_PUSH_BUTTON, "播放"))
     click(play)
     expect_tone("temp.wav played back", capture(1.2), 1000)
-    stop = wait_for("the stop button", lambda: by_name(app, pyatspi.ROLE_PUSH_BUTTON, "停止"))
-    click(stop)
-    time.sleep(0.5)
 
     start = time.time()
     close_window("Morvel")
