@@ -129,12 +129,8 @@ def xdo(*args):
     subprocess.run(["xdotool", *args], check=True, timeout=10)
 
 
-def close_window(title):
-    """What the close box does: WM_DELETE_WINDOW to the top-level window."""
-    d = display.Display()
-    root = d.screen().root
-    wm_protocols = d.intern_atom("WM_PROTOCOLS")
-    wm_delete = d.intern_atom("WM_DELETE_WINDOW")
+def windows_named(d, title):
+    """The windows on display connection d whose name is title."""
     found = []
 
     def walk(w):
@@ -146,14 +142,33 @@ def close_window(title):
         except Exception:
             pass
 
-    walk(root)
-    if not found:
-        fail(f"no window named {title}")
-    for w in found:
+    walk(d.screen().root)
+    return found
+
+
+def send_close_request(d, windows):
+    """What the close box does: WM_DELETE_WINDOW to each window, sent over
+    display connection d, which this ends. The X server closes a connection
+    whose client has hung up without reading the requests still queued on
+    it, so a connection closed right after its last request can lose that
+    request when the server is busy: the connection ends only after a round
+    trip has shown the requests handled."""
+    wm_protocols = d.get_atom("WM_PROTOCOLS")
+    wm_delete = d.get_atom("WM_DELETE_WINDOW")
+    for w in windows:
         ev = protocol.event.ClientMessage(window=w, client_type=wm_protocols, data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
         w.send_event(ev, event_mask=X.NoEventMask)
-    d.flush()
+    d.sync()
     d.close()
+
+
+def close_window(title):
+    d = display.Display()
+    found = windows_named(d, title)
+    if not found:
+        d.close()
+        fail(f"no window named {title}")
+    send_close_request(d, found)
 
 
 def main():
@@ -211,9 +226,6 @@ def run(proc, close_limit):
     play = wait_for("the play button", lambda: by_name(app, pyatspi.ROLE_PUSH_BUTTON, "播放"))
     click(play)
     expect_tone("temp.wav played back", capture(1.2), 1000)
-    stop = wait_for("the stop button", lambda: by_name(app, pyatspi.ROLE_PUSH_BUTTON, "停止"))
-    click(stop)
-    time.sleep(0.5)
 
     start = time.time()
     close_window("Morvel")
