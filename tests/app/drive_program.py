@@ -18,6 +18,11 @@ import time
 import pyatspi
 from Xlib import X, display, protocol
 
+# Finding the program on the accessibility bus and clicking its controls are
+# shared with the measuring and screenshot tools.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from ui_action import click, program_app  # noqa: E402
+
 RATE = 48000
 FRAME = 4  # 16-bit stereo
 BLOCK = 8192
@@ -49,29 +54,8 @@ def find_in_app(app, pred):
         return None
 
 
-def program_app(pid):
-    desk = pyatspi.Registry.getDesktop(0)
-    for i in range(desk.childCount):
-        app = desk.getChildAtIndex(i)
-        try:
-            if app is not None and app.get_process_id() == pid:
-                return app
-        except Exception:
-            pass
-    return None
-
-
 def by_name(app, role, name):
     return find_in_app(app, lambda a: a is not None and a.getRole() == role and a.name == name)
-
-
-def click(acc):
-    action = acc.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) in ("press", "click", "Press", "Click"):
-            action.doAction(i)
-            return
-    action.doAction(0)
 
 
 def capture(seconds):
