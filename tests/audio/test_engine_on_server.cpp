@@ -47,6 +47,17 @@ class EngineOnServerTest : public PrivatePulseTest {
         PrivatePulseTest::TearDown();
     }
 
+    // A new audio manager (capturing, as it starts) playing a 1000 Hz tone,
+    // with what it captures kept.
+    void StartToneAndCapture()
+    {
+        g_pAudioManager = new CAudioManager(m_window.m_hWnd);
+        ASSERT_EQ(g_pAudioManager->m_pRecordIn->m_bRecording.load(), 1);
+        m_window.keepRecorded = true;
+        g_pAudioManager->m_nToneFreq = 1000;
+        ASSERT_EQ(g_pAudioManager->SetState(AUDIO_PLAY_TONE), 1);
+    }
+
     // Captured audio from now on, once `frames` frames have come.
     std::vector<int16_t> Capture(size_t frames)
     {
@@ -97,12 +108,8 @@ class EngineOnServerTest : public PrivatePulseTest {
 
 TEST_F(EngineOnServerTest, ToneStartedThroughTheStateMachineIsHeard)
 {
-    g_pAudioManager = new CAudioManager(m_window.m_hWnd);
+    ASSERT_NO_FATAL_FAILURE(StartToneAndCapture());
     CAudioManager* m = g_pAudioManager;
-    ASSERT_EQ(m->m_pRecordIn->m_bRecording.load(), 1);
-    m_window.keepRecorded = true;
-    m->m_nToneFreq = 1000;
-    ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
 
     // The buffers leave in a row and the capture hears them at 1000 Hz, at
     // the generator's full amplitude.
@@ -171,18 +178,6 @@ std::vector<int> Notices(CTestWindow& w)
 {
     std::lock_guard<std::mutex> lk(w.mu);
     return w.serverNotices;
-}
-
-// Pumps messages until pred() holds or the time is up.
-bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        PumpMessagesFor(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 } // namespace
@@ -284,12 +279,7 @@ TEST_F(EngineOnServerTest, MonoSourceIsCapturedAsStereo)
     WAVEINCAPSA caps{};
     ASSERT_EQ(waveInGetDevCapsA(0, &caps, sizeof(caps)), MMSYSERR_NOERROR);
     EXPECT_EQ(caps.wChannels, 1);
-    g_pAudioManager = new CAudioManager(m_window.m_hWnd);
-    CAudioManager* m = g_pAudioManager;
-    ASSERT_EQ(m->m_pRecordIn->m_bRecording.load(), 1);
-    m_window.keepRecorded = true;
-    m->m_nToneFreq = 1000;
-    ASSERT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
+    ASSERT_NO_FATAL_FAILURE(StartToneAndCapture());
     const std::vector<int16_t> heard = Capture(48000);
     ASSERT_FALSE(heard.empty());
     // Left and right carry the same (mono) signal.

@@ -8,6 +8,7 @@
 #include "platform/core/Messages.h"
 #include "platform/waveaudio/loopback/LoopbackCard.h"
 #include "platform/wnd/MessageBox.h"
+#include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -59,13 +60,7 @@ class LoopbackSandbox : public ::testing::Test {
     // Pumps messages until pred() holds or the time is up.
     static bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            PumpMessagesFor(std::chrono::milliseconds(2));
-        }
-        return true;
+        return PumpUntil(pred, timeout);
     }
 
     // The boxes shown so far (any thread may show one).
