@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Spectrum analysis of one audio buffer: the power spectrum of its left
 // channel, the peak bin and the read-out text. The spectrum view calls
 // AnalyseSpectrum for every shown buffer, draws the bars from the power

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: the program's name, version and what it is for. Opened
 // modally from the main dialog's system menu.
 #pragma once

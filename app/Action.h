@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control panel: a modeless child dialog on the main dialog's tab. From
 // it the user picks the capture and playback modes, switches the tone on and
 // off and sets its frequency (edit and scroll bar, 1 to 24000 Hz), sets the

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ZelkApp.h"
 
 #include "app/ZelkDlg.h"
 #include "platform/waveaudio/WaveAudio.h"
+#include "platform/wnd/NoticeBoxes.h"
 #include "res/ProgramResources.h"
 
 CZelkApp theApp;
@@ -12,6 +14,8 @@ BOOL CZelkApp::InitInstance()
 {
     // On the user-interface thread, before the first dialog needs a template.
     RegisterProgramResources();
+    // Before the audio manager exists: its failures are shown as message boxes.
+    InstallNoticeBoxes();
     // Before the first sound device opens, so that the desktop's sound
     // settings list every stream under the program's name and icon.
     SetWaveClientName("Morvel", "soundlab");

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ZelkDlg.h"
 
 #include "app/AboutDlg.h"
 #include "app/Action.h"
+#include "app/MeasurePage.h"
 #include "audio/AudioManager.h"
 #include "platform/gdi/Icon.h"
 #include "platform/wnd/CDataExchange.h"
@@ -73,6 +75,12 @@ BOOL CZelkDlg::OnInitDialog()
     m_tab.InsertItem(0, "行为控制");
     m_pAction = new CAction(g_pAudioManager, m_pAudioWnd);
     m_pAction->Create(IDD_ACTION, &m_tab);
+    // Beside the control panel: the measurement page, shown while its tab is
+    // selected.
+    m_tab.InsertItem(1, "测量");
+    m_pMeasure = new CMeasurePage(g_pAudioManager, m_pAudioWnd);
+    m_pMeasure->Create(IDD_MEASURE, &m_tab);
+    m_pMeasure->ShowWindow(SW_HIDE);
     return TRUE;
 }
 
@@ -111,6 +119,10 @@ HCURSOR CZelkDlg::OnQueryDragIcon()
 void CZelkDlg::OnDestroy()
 {
     CDialog::OnDestroy();
+    // The page stops its test tone and leaves the audio manager window
+    // before either goes.
+    delete m_pMeasure;
+    m_pMeasure = nullptr;
     delete m_pAction;
     m_pAction = nullptr;
     delete m_pAudioWnd;
@@ -119,5 +131,13 @@ void CZelkDlg::OnDestroy()
 
 void CZelkDlg::OnSelchangeTab(NMHDR* /*pNMHDR*/, LRESULT* pResult)
 {
+    const bool bMeasure = m_tab.GetCurSel() == 1;
+    if (m_pAction != nullptr)
+        m_pAction->ShowWindow(bMeasure ? SW_HIDE : SW_SHOW);
+    if (m_pMeasure != nullptr) {
+        m_pMeasure->ShowWindow(bMeasure ? SW_SHOW : SW_HIDE);
+        if (bMeasure)
+            m_pMeasure->UpdateNow();
+    }
     *pResult = 0;
 }

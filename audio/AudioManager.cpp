@@ -1,12 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/AudioManager.h"
 
 #include "audio/ToneGenerator.h"
 #include "devices/RecordIn.h"
 #include "devices/SoundOut.h"
-#include "platform/wnd/MessageBox.h"
+#include "platform/core/Notice.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -23,6 +25,18 @@ const char kScratchWriteFailed[] = "写入临时文件 temp.wav 失败（磁盘�
 
 // How often the watch thread looks for a sound server that went away.
 constexpr auto kServerRetry = std::chrono::seconds(1);
+// How often the watch thread looks at when a captured buffer last came, and
+// how long capture may go without one before the server counts as stalled
+// (the longest buffer, at 8000 Hz, lasts 256 ms).
+constexpr auto kFlowCheck = std::chrono::milliseconds(250);
+constexpr std::int64_t kStallMs = 1000;
+
+// Milliseconds of the steady clock, never 0 in practice.
+std::int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 // How long the destructor waits for the watch thread to end; a thread still
 // asking a stalled server is left to finish on its own.
 constexpr auto kWatchEndWait = std::chrono::milliseconds(300);
@@ -51,6 +65,11 @@ struct CAudioManager::ServerWatch {
     bool bLost = false;    // a device's stream was dropped by the server
     bool bLooking = false; // look for the server about every second
     bool bEnded = false;
+    // When the last captured buffer came (SteadyMs), or when capture started;
+    // 0 while capture does not run. Written by the capture thread and the
+    // user-interface thread, read by the watch thread.
+    std::atomic<std::int64_t> captureStamp{0};
+    bool bSilent = false; // watch thread only: the stall it last posted
 };
 
 CAudioManager::CAudioManager(HWND hNotifyWnd) : m_hNotifyWnd(hNotifyWnd)
@@ -135,10 +154,12 @@ void CAudioManager::SetFormat(int nDir, int nMode)
         }
         if (nDir == AUDIO_DIR_RECORD || nDir == AUDIO_DIR_BOTH) {
             const int wasRunning = m_pRecordIn->Stop();
+            NoteCaptureRunning(); // the restart's first buffer gets its full grace
             m_nRecordMode = nMode;
             m_wfxRecord = wfx;
             if (wasRunning)
                 m_pRecordIn->Start();
+            NoteCaptureRunning();
         }
     }
     ::SendMessage(m_hNotifyWnd, WM_AUDIO_FORMAT, static_cast<WPARAM>(nDir), nMode);
@@ -174,17 +195,19 @@ int CAudioManager::SetState(int nState)
     case AUDIO_STOP_ALL:
         m_pSoundOut->Stop();
         result = m_pRecordIn->Stop();
+        NoteCaptureRunning();
         break;
     case AUDIO_PLAY_TEMP:
         m_fileTemp.Seek(0, CFile::begin);
-        result = m_pSoundOut->Start();
+        result = StartPlayback();
         break;
     case AUDIO_PLAY_TONE:
     case AUDIO_PLAY_FILE:
-        result = m_pSoundOut->Start();
+        result = StartPlayback();
         break;
     case AUDIO_RECORD:
         result = m_pRecordIn->Start();
+        NoteCaptureRunning();
         break;
     case AUDIO_RECORD_TEMP:
         m_bWriteNoticeShown = false;
@@ -197,11 +220,25 @@ int CAudioManager::SetState(int nState)
         break;
     case AUDIO_STOP_RECORD:
         result = m_pRecordIn->Stop();
+        NoteCaptureRunning();
         break;
     default:
         break;
     }
     return result != 0 ? 1 : 0;
+}
+
+int CAudioManager::StartPlayback()
+{
+    const int result = m_pSoundOut->Start();
+    // A refused start is not remembered: the word would otherwise say that
+    // playback runs, the tone button would offer to stop what never started,
+    // and the restart after a lost server would start it by itself. Playback
+    // that already runs (a change of source) or that an outer start on this
+    // thread is still setting up keeps its bits.
+    if (result == 0 && m_pSoundOut->m_bPlaying.load() == 0 && !m_pSoundOut->Starting())
+        m_dwState.fetch_and(static_cast<DWORD>(AUDIO_STOP_PLAY));
+    return result;
 }
 
 int CAudioManager::ReadSourceBlock(CFile& file, BYTE* buf)
@@ -238,11 +275,17 @@ int CAudioManager::OnRecordBuffer(int nIndex)
     if (nIndex < 0 || nIndex >= AUDIO_BUFFER_COUNT)
         return 0;
     const BYTE* buf = m_pRecordBuf[nIndex];
+    // A sign of life for the watch thread; left at 0 when capture has just
+    // been stopped.
+    std::int64_t stamp = m_pWatch->captureStamp.load(std::memory_order_relaxed);
+    while (stamp != 0 && !m_pWatch->captureStamp.compare_exchange_weak(stamp, SteadyMs(), std::memory_order_relaxed)) {
+    }
     if ((m_dwState.load() & AUDIO_RECORD_FILE_BITS) != 0) {
         if (!m_fileTemp.Write(buf, AUDIO_BUFFER_BYTES)) {
             // Disk full or file unusable: stop recording to the file, keep what
-            // was written, and go on capturing.
+            // was written, and go on capturing. The window shows the change.
             m_dwState.fetch_and(~AUDIO_RECORD_FILE_BITS);
+            ::PostMessage(m_hNotifyWnd, WM_AUDIO_STATE, 0, 0);
             if (!m_fileTemp.IsOpen())
                 ReportScratchProblem(kScratchOpenFailed); // said once, when opening failed
             else if (!m_bWriteNoticeShown.exchange(true))
@@ -278,7 +321,7 @@ void CAudioManager::ReportScratchProblem(const char* text)
 {
     if (text == kScratchOpenFailed && m_bScratchNoticeShown.exchange(true))
         return;
-    ::MessageBox(nullptr, text, nullptr, MB_OK | MB_ICONWARNING);
+    ShowNotice(text, nullptr, NoticeKind::Warning);
 }
 
 void CAudioManager::StartServerWatch()
@@ -308,7 +351,7 @@ void CAudioManager::StartServerWatch()
             if (watch->bLooking && !watch->bLost)
                 watch->cv.wait_for(lk, kServerRetry, [&] { return watch->bQuit || watch->bLost; });
             else
-                watch->cv.wait(lk, [&] { return watch->bQuit || watch->bLost || watch->bLooking; });
+                watch->cv.wait_for(lk, kFlowCheck, [&] { return watch->bQuit || watch->bLost || watch->bLooking; });
             if (watch->bQuit)
                 break;
             if (watch->bLost) {
@@ -316,6 +359,18 @@ void CAudioManager::StartServerWatch()
                 lk.unlock();
                 post(&CAudioManager::OnServerLost);
                 lk.lock();
+                continue;
+            }
+            if (!watch->bLooking) {
+                // The server is there: does capture still bring buffers?
+                const std::int64_t stamp = watch->captureStamp.load();
+                const bool silent = stamp != 0 && SteadyMs() - stamp > kStallMs;
+                if (silent != watch->bSilent) {
+                    watch->bSilent = silent;
+                    lk.unlock();
+                    post(silent ? &CAudioManager::OnCaptureStalled : &CAudioManager::OnCaptureFlows);
+                    lk.lock();
+                }
                 continue;
             }
             lk.unlock();
@@ -336,7 +391,7 @@ void CAudioManager::StartServerWatch()
 
 void CAudioManager::StopServerWatch()
 {
-    if (!m_pWatch)
+    if (!m_pWatch || !m_watchThread.joinable())
         return;
     RemoveWaveLossListener(m_nLossListener);
     m_pSelf.reset();
@@ -356,7 +411,7 @@ void CAudioManager::StopServerWatch()
         m_watchThread.join();
     else
         m_watchThread.detach(); // still asking a stalled server; it ends by itself
-    m_pWatch.reset();
+    // m_pWatch stays until this manager goes: capture may still stamp it.
 }
 
 void CAudioManager::LookForServer()
@@ -378,8 +433,39 @@ void CAudioManager::OnServerLost()
     // so that it runs again when the server is back.
     m_pSoundOut->Stop();
     m_pRecordIn->Stop();
+    NoteCaptureRunning();
+    // The loss notice takes the place of a stall notice.
+    m_bStallShown = false;
     ::PostMessage(m_hNotifyWnd, WM_AUDIO_SERVER, 0, 0);
     LookForServer();
+}
+
+void CAudioManager::OnCaptureStalled()
+{
+    if (m_bServerGone || m_bStallShown)
+        return;
+    m_bStallShown = true;
+    ::PostMessage(m_hNotifyWnd, WM_AUDIO_SERVER, 2, 0);
+}
+
+void CAudioManager::OnCaptureFlows()
+{
+    if (!m_bStallShown)
+        return;
+    m_bStallShown = false;
+    if (!m_bServerGone)
+        ::PostMessage(m_hNotifyWnd, WM_AUDIO_SERVER, 1, 0);
+}
+
+void CAudioManager::NoteCaptureRunning()
+{
+    if (!m_pWatch)
+        return; // the format set in Init, before the watch starts
+    std::atomic<std::int64_t>& stamp = m_pWatch->captureStamp;
+    if (m_pRecordIn->m_bRecording.load() == 0)
+        stamp.store(0);
+    else if (stamp.load() == 0)
+        stamp.store(SteadyMs()); // just started: a second's grace for the first buffer
 }
 
 void CAudioManager::OnServerBack()
@@ -391,6 +477,7 @@ void CAudioManager::OnServerBack()
     if ((word & AUDIO_PLAY_RUNNING_BIT) != 0 && m_pSoundOut->m_bPlaying.load() == 0 && !m_pSoundOut->StartQuietly() &&
         waveOutGetNumDevs() == 0)
         noDevice = true;
+    NoteCaptureRunning();
     if (noDevice) {
         // Gone again before we got to it: keep looking.
         LookForServer();

@@ -1,13 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine of the lab: the one audio manager, created by the audio manager
 // window and reachable through g_pAudioManager. It holds the two PCM formats,
 // the state word that says what plays and whether the input is recorded to
 // the scratch file, the six audio buffers, the scratch file "temp.wav", the
 // chosen file and the tone frequency. The toolbar and the control panel drive
-// it through IsState and SetState; the devices call FillPlayBuffer and
-// OnRecordBuffer on their callback threads.
+// it through IsState and SetState; the devices reach it as their owner
+// (CDeviceOwner) and call FillPlayBuffer and OnRecordBuffer on their callback
+// threads.
 #pragma once
 
 #include "audio/AudioTypes.h"
+#include "devices/DeviceOwner.h"
 #include "platform/core/CFile.h"
 #include "platform/core/CString.h"
 
@@ -18,7 +21,7 @@
 class CRecordIn;
 class CSoundOut;
 
-class CAudioManager {
+class CAudioManager final : public CDeviceOwner {
   public:
     explicit CAudioManager(HWND hNotifyWnd);
     ~CAudioManager();
@@ -34,13 +37,20 @@ class CAudioManager {
     // format while it is AUDIO_DIR_RECORD, else the playback format.
     const WAVEFORMATEX& ShownFormat() const;
 
-    // State machine.
+    // State machine. SetState changes the word before the device action; a
+    // playback start that the device refuses takes the playback bits back out.
     int IsState(int nState) const;
     int SetState(int nState);
 
+    // What the devices ask of their owner.
+    const WAVEFORMATEX& RecordFormat() const override { return m_wfxRecord; }
+    const WAVEFORMATEX& PlayFormat() const override { return m_wfxPlay; }
+    BYTE* RecordBuffer(int nIndex) override { return m_pRecordBuf[nIndex]; }
+    BYTE* PlayBuffer(int nIndex) override { return m_pPlayBuf[nIndex]; }
+
     // Playback sources and record path.
-    BYTE* FillPlayBuffer(int nIndex);
-    int OnRecordBuffer(int nIndex);
+    BYTE* FillPlayBuffer(int nIndex) override;
+    int OnRecordBuffer(int nIndex) override;
     // Gives back the copy of a captured buffer that WM_RECORD_DATA carried
     // (its wParam). The window calls it once it has handled the message; the
     // copy stays unchanged until then. Copies not given back fill the pool,
@@ -70,12 +80,22 @@ class CAudioManager {
   private:
     struct ServerWatch;
 
+    // Starts playback for a playback state just set; clears the playback
+    // bits again when the device did not start.
+    int StartPlayback();
     int ReadSourceBlock(CFile& file, BYTE* buf);
     void ReportScratchProblem(const char* text);
     // The sound server went away / is back: user-interface thread, posted by
     // the watch thread.
     void OnServerLost();
     void OnServerBack();
+    // Captured buffers stopped coming for more than a second while capture
+    // runs / came again: user-interface thread, posted by the watch thread.
+    void OnCaptureStalled();
+    void OnCaptureFlows();
+    // Keeps the watch thread's view of capture in step after capture may have
+    // started or stopped (user-interface thread).
+    void NoteCaptureRunning();
     // Has the watch thread look for the server about every second.
     void LookForServer();
     void StartServerWatch();
@@ -93,8 +113,10 @@ class CAudioManager {
     std::shared_ptr<ServerWatch> m_pWatch;
     std::thread m_watchThread;
     int m_nLossListener = 0;
-    // Set while the server is gone (user-interface thread only).
+    // Set while the server is gone, and while the window has been told of a
+    // stall (user-interface thread only).
     bool m_bServerGone = false;
+    bool m_bStallShown = false;
     // Lets work posted by the watch thread find out whether this object still
     // exists when it runs.
     std::shared_ptr<CAudioManager*> m_pSelf;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/AudioTypes.h"
 
 const char g_szAudioModeNames[AUDIO_MODE_COUNT][20] = {

@@ -1,13 +1,12 @@
-// Constants shared by the audio manager, its devices, the views and the
-// control panel: buffer size, mode table, direction codes, state numbers and
-// the window messages of the audio manager window.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Constants shared by the audio manager, the views and the control panel:
+// mode table, direction codes, state numbers and the window messages of the
+// audio manager window (the buffer size and count come from the devices).
 #pragma once
 
+#include "devices/DeviceOwner.h" // AUDIO_BUFFER_BYTES, AUDIO_BUFFER_COUNT
 #include "platform/core/Messages.h"
 #include "platform/waveaudio/WaveAudio.h"
-
-constexpr int AUDIO_BUFFER_BYTES = 8192;
-constexpr int AUDIO_BUFFER_COUNT = 3;
 
 constexpr int AUDIO_MODE_COUNT = 6;
 extern const char g_szAudioModeNames[AUDIO_MODE_COUNT][20];
@@ -52,6 +51,16 @@ constexpr UINT WM_AUDIO_FORMAT = 1256;
 //     about every second.
 //   wParam 1: the server is back; capture runs again in the current capture
 //     mode and playback that was running (tone, scratch file, chosen file)
-//     plays again. Posted only after a wParam 0.
+//     plays again. Posted only after a wParam 0, or after a wParam 2 once
+//     captured buffers come again.
+//   wParam 2: the server is there but has delivered no captured buffer for
+//     more than a second while capture runs (a stalled server); what the
+//     views show is not live. Posted once per stall, never while the server
+//     is gone.
 // The window's answer is not used.
 constexpr UINT WM_AUDIO_SERVER = 1257;
+// Posted (never sent) by the audio manager when it changed the state word by
+// itself rather than on a command: a failed write to the scratch file switched
+// recording to the file off. wParam and lParam are 0; the window shows the
+// state again (the record button). The answer is not used.
+constexpr UINT WM_AUDIO_STATE = 1258;

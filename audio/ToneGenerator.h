@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sine tone generator that fills playback buffers. Its phase lives for the
 // whole run of the program, so a restarted tone continues where it stopped.
 #pragma once

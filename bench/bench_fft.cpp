@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the 2048-point transform of one shown buffer, beside FFTW's complex
 // and real-input transforms of the same length as the yardstick.
 #include "analysis/Fft.h"

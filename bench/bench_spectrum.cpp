@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the whole analysis of one shown 8192-byte buffer: left channel in,
 // transform, power spectrum, peak and read-out text.
 #include "analysis/SpectrumAnalysis.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of filling one 8192-byte playback buffer (4096 samples) with the tone.
 #include "audio/ToneGenerator.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one shown buffer costs the display: the trace, the spectrum (analysis
 // and bars) and putting both views on the screen, at the sizes the host lays
 // them out in its 700 × 450 area (views 606 × 149 and 606 × 266, plots
@@ -6,8 +7,8 @@
 #include "audio/AudioManager.h"
 #include "platform/waveaudio/WaveAudio.h"
 #include "platform/waveaudio/loopback/LoopbackCard.h"
-#include "platform/wnd/GuiSession.h"
-#include "platform/wnd/Screen.h"
+#include "platform/wnd/testing/GuiSession.h"
+#include "platform/wnd/testing/ScreenCapture.h"
 #include "views/Reflect.h"
 
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a C++ source that holds files as byte arrays, so that the program
 # carries its pictures wherever it runs. Run as a script at build time:
 #   cmake -DOUT=<file.cpp> -DHEADER=<include> -DNAMES=<n1;n2> -DFILES=<f1;f2> -P EmbedFiles.cmake

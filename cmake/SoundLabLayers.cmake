@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Layering: every library sees, besides the standard and third-party headers,
 # only its own folder's headers and those of the libraries it links. Each
 # library gets an include folder of its own in the build tree that holds links

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices/DeviceHelpers.h"
 
-#include "audio/AudioTypes.h"
+#include "devices/DeviceOwner.h"
 
 #include <cstring>
 

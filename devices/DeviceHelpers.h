@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the capture and the playback device share: the device check that both
 // run before opening, and the set-up of the header of one of the audio
 // manager's buffers before it is queued. Used by CRecordIn and CSoundOut.

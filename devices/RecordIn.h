@@ -1,27 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture device: opens the sound card's input in the audio manager's
 // capture format, keeps the manager's three capture buffers circulating,
 // hands every full buffer to the manager and queues it again. The audio
 // manager creates it and starts and stops it through its state and format
-// changes, always on the user-interface thread.
+// changes, always on the user-interface thread. Its life cycle (claim, stops,
+// callbacks, headers) follows CDeviceLife.
 #pragma once
 
-#include "audio/AudioTypes.h"
+#include "devices/DeviceLife.h"
+#include "devices/DeviceOwner.h"
 #include "platform/waveaudio/WaveAudio.h"
 
 #include <atomic>
-#include <mutex>
-
-class CAudioManager;
 
 class CRecordIn {
   public:
-    explicit CRecordIn(CAudioManager* pManager);
+    explicit CRecordIn(CDeviceOwner* pManager);
     // Stops and closes a device still open (one that failed to stop among
     // them), so that no callback reaches this object once it is gone.
     virtual ~CRecordIn();
 
     int Start();
-    // Start without the message box, for the audio manager's restart once the
+    // Start without the notice, for the audio manager's restart once the
     // sound server is back.
     int StartQuietly();
     int Stop();
@@ -36,7 +36,7 @@ class CRecordIn {
     // no sound server to ask.
     bool NoDevice() const { return m_bNoDevice.load(); }
 
-    CAudioManager* m_pManager;
+    CDeviceOwner* m_pManager; // the audio manager; not owned
     std::atomic<int> m_bRecording{0};
     HWAVEIN m_hWaveIn = nullptr;
     WAVEFORMATEX m_wfx{};
@@ -44,19 +44,12 @@ class CRecordIn {
 
   private:
     int StartDevice(bool bReport);
-    void CloseLeftOpen();
+    // The stop sequence on the claimed device: wait 20 ms, stop, wait 100 ms,
+    // reset, close. 0 when the device would not stop and stays open.
+    int StopDevice(HWAVEIN hwi);
 
-    // The device whose buffers are in circulation; callbacks of any other
-    // (an earlier, closed one) are ignored.
-    std::atomic<HWAVEIN> m_hRunning{nullptr};
-    // The device the headers are prepared for. The close message of an older
-    // device leaves them alone. Guarded by m_hdrMutex, which is held only for
-    // these few steps, never across a wait.
-    std::mutex m_hdrMutex;
-    HWAVEIN m_hHeaderOwner = nullptr;
-    // A device that failed to stop and so stayed open (user-interface thread).
-    HWAVEIN m_hLeftOpen = nullptr;
+    CDeviceLife<HWAVEIN> m_life{m_bRecording, &CloseLeftOpen};
     std::atomic<bool> m_bNoDevice{false};
-    // Callbacks under way; the destructor waits for them.
-    std::atomic<int> m_nInCallback{0};
+
+    static void CloseLeftOpen(HWAVEIN hwi);
 };

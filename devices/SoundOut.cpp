@@ -1,26 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices/SoundOut.h"
 
-#include "audio/AudioManager.h"
 #include "devices/DeviceHelpers.h"
 #include "platform/core/Messages.h"
-#include "platform/wnd/MessageBox.h"
+#include "platform/core/Notice.h"
 
 #include <cstring>
 
-namespace {
-// Longest wait for a stop or callback under way on the callback thread; each
-// of its steps is bounded, so this is never reached in practice.
-constexpr auto kStopWait = std::chrono::seconds(5);
-} // namespace
-
-CSoundOut::CSoundOut(CAudioManager* pManager) : m_pManager(pManager) {}
+CSoundOut::CSoundOut(CDeviceOwner* pManager) : m_pManager(pManager) {}
 
 CSoundOut::~CSoundOut()
 {
     Stop();
-    UiWaitUntil([this] { return m_nStopping.load() == 0; }, kStopWait);
-    CloseLeftOpen();
-    UiWaitUntil([this] { return m_nInCallback.load() == 0; }, kStopWait);
+    m_life.WaitUntilQuiet();
     for (WAVEHDR& h : m_waveHdr)
         h.lpData = nullptr;
 }
@@ -29,7 +21,7 @@ int CSoundOut::FindDevice(WORD wFormatTag)
 {
     const int found = FindCaptureDevice(wFormatTag);
     if (found == -2)
-        ::MessageBox(GetFocus(), "没找到声卡", "NumDevs", MB_OK);
+        ShowNotice("没找到声卡", "NumDevs");
     return found;
 }
 
@@ -45,15 +37,8 @@ int CSoundOut::StartQuietly()
 
 int CSoundOut::StartDevice(bool bReport)
 {
-    if (m_bStarting || m_nUiStops > 0 || m_hRunning.load() != nullptr || m_bPlaying.load() == 1)
-        return 0;
-    m_bStarting = true;
-    // A stop claimed by the callback thread may still be closing the last
-    // device, with these headers.
-    UiWaitUntil([this] { return m_nStopping.load() == 0; }, kStopWait);
-    CloseLeftOpen();
-    const int result = [&] {
-        std::memcpy(&m_wfx, m_pManager->GetFormat(AUDIO_DIR_PLAY), sizeof(WAVEFORMATEX));
+    return m_life.Start([&] {
+        std::memcpy(&m_wfx, &m_pManager->PlayFormat(), sizeof(WAVEFORMATEX));
         if (bReport)
             FindDevice(m_wfx.wFormatTag);
         HWAVEOUT hwo = nullptr;
@@ -66,14 +51,12 @@ int CSoundOut::StartDevice(bool bReport)
         // circulation).
         waveOutPause(hwo);
         MMRESULT prepared[AUDIO_BUFFER_COUNT];
-        {
-            std::lock_guard<std::mutex> lk(m_hdrMutex);
-            m_hHeaderOwner = hwo;
+        m_life.TakeHeaders(hwo, [&] {
             for (int i = 0; i < AUDIO_BUFFER_COUNT; ++i) {
-                InitBufferHeader(m_waveHdr[i], m_pManager->m_pPlayBuf[i], i);
+                InitBufferHeader(m_waveHdr[i], m_pManager->PlayBuffer(i), i);
                 prepared[i] = waveOutPrepareHeader(hwo, &m_waveHdr[i], sizeof(WAVEHDR));
             }
-        }
+        });
         for (int i = 0; i < AUDIO_BUFFER_COUNT; ++i) {
             if (!QueueBufferOn(hwo, i)) {
                 StopDevice(hwo);
@@ -85,57 +68,30 @@ int CSoundOut::StartDevice(bool bReport)
                 return 0;
             }
         }
-        m_hRunning = hwo;
-        m_bPlaying = 1;
+        m_life.MarkRunning(hwo);
         waveOutRestart(hwo);
         return 1;
-    }();
-    m_bStarting = false;
-    return result;
+    });
 }
 
 int CSoundOut::Stop()
 {
-    return ClaimAndStop(nullptr);
-}
-
-int CSoundOut::ClaimAndStop(HWAVEOUT hOnly)
-{
-    // Counted before the claim, so that whoever sees the device unclaimed also
-    // sees the stop under way.
-    const bool onUi = IsUiThread();
-    if (onUi)
-        ++m_nUiStops;
-    m_nStopping.fetch_add(1);
-    HWAVEOUT hwo = m_hRunning.load();
-    const bool claimed =
-        hwo != nullptr && (hOnly == nullptr || hOnly == hwo) && m_hRunning.compare_exchange_strong(hwo, nullptr);
-    const int result = claimed ? StopDevice(hwo) : 0;
-    if (onUi)
-        --m_nUiStops;
-    m_nStopping.fetch_sub(1);
-    NotifyWaiters();
-    return result;
+    return m_life.Stop(nullptr, [this](HWAVEOUT hwo) { return StopDevice(hwo); });
 }
 
 int CSoundOut::StopDevice(HWAVEOUT hwo)
 {
-    // Buffers that come back from now on are not refilled.
-    m_bPlaying = 0;
     Sleep(40);
     if (waveOutReset(hwo) != MMSYSERR_NOERROR) {
-        m_hLeftOpen = hwo;
+        m_life.LeaveOpen(hwo);
         return 0; // the device stays open
     }
     waveOutClose(hwo);
     return 1;
 }
 
-void CSoundOut::CloseLeftOpen()
+void CSoundOut::CloseLeftOpen(HWAVEOUT hwo)
 {
-    const HWAVEOUT hwo = m_hLeftOpen.exchange(nullptr);
-    if (hwo == nullptr)
-        return;
     // Reset hands every queued buffer back, whatever the hardware does, so
     // the close that follows can succeed.
     waveOutReset(hwo);
@@ -155,27 +111,21 @@ int CSoundOut::QueueBufferOn(HWAVEOUT hwo, int nIndex)
 void CSoundOut::WaveOutProc(HWAVEOUT hwo, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1, DWORD_PTR)
 {
     auto* self = reinterpret_cast<CSoundOut*>(dwInstance);
-    self->m_nInCallback.fetch_add(1);
+    const CDeviceLife<HWAVEOUT>::CallbackScope inCallback(self->m_life);
     if (uMsg == WOM_DONE) {
         const auto* h = reinterpret_cast<const WAVEHDR*>(dwParam1);
         const auto index = static_cast<int>(h->dwUser);
-        if (self->m_bPlaying.load() != 0 && self->m_hRunning.load() == hwo && index >= 0 &&
-            index < AUDIO_BUFFER_COUNT && !self->QueueBufferOn(hwo, index)) {
+        if (self->m_life.Serves(hwo) && index >= 0 && index < AUDIO_BUFFER_COUNT && !self->QueueBufferOn(hwo, index)) {
             // Nothing more to play: stop only the device this callback belongs
             // to (the manager may have stopped it already at the end of a file).
-            self->ClaimAndStop(hwo);
+            self->m_life.Stop(hwo, [self](HWAVEOUT h) { return self->StopDevice(h); });
         }
     } else if (uMsg == WOM_CLOSE) {
-        std::lock_guard<std::mutex> lk(self->m_hdrMutex);
-        if (self->m_hHeaderOwner == hwo) {
+        self->m_life.ReleaseHeaders(hwo, [self, hwo] {
             for (WAVEHDR& h : self->m_waveHdr) {
                 waveOutUnprepareHeader(hwo, &h, sizeof(WAVEHDR));
                 h.lpData = nullptr;
             }
-            self->m_hHeaderOwner = nullptr;
-        }
+        });
     }
-    // The last touch of the device object: its destructor may go ahead now.
-    self->m_nInCallback.fetch_sub(1);
-    NotifyWaiters();
 }

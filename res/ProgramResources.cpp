@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "res/ProgramResources.h"
 
 #include "platform/wnd/CWnd.h"
@@ -30,6 +31,7 @@ DialogTemplate AboutBox()
             {IDC_STATIC, "Static", "#128", SS_ICON, 0, 11, 17, 20, 20},
             {IDC_STATIC, "Static", "Zelk 1.0 版", SS_LEFT | SS_NOPREFIX, 0, 40, 10, 119, 8},
             {IDC_STATIC, "Static", "声卡信号发生与测量", SS_LEFT, 0, 40, 25, 119, 8},
+            {IDC_STATIC, "Static", "版本 " SOUNDLAB_VERSION, SS_LEFT | SS_NOPREFIX, 0, 40, 40, 119, 8},
             {IDOK, "Button", "确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 178, 7, 50, 14},
         },
     };
@@ -71,7 +73,8 @@ DialogTemplate ControlPanel()
         {
             {IDC_RECORD_MODE, "ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 21, 28, 62, 125},
             {IDC_FREQUENCY, "Edit", "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 147, 67, 56, 14},
-            {IDC_FREQUENCY_BAR, "ScrollBar", "", SBS_HORZ, 0, 143, 54, 150, 10},
+            // In the Tab order, so that its keys are reached without the mouse.
+            {IDC_FREQUENCY_BAR, "ScrollBar", "", SBS_HORZ | WS_TABSTOP, 0, 143, 54, 150, 10},
             {IDC_HZ, "Static", "Hz", SS_LEFT, 0, 211, 69, 13, 9},
             {IDC_RECORD_MODE_LABEL, "Static", "音频模式", SS_LEFT, 0, 20, 17, 41, 9},
             {IDC_SIMULATE, "Button", "打开", kPushButton, 0, 227, 70, 40, 12},
@@ -89,12 +92,216 @@ DialogTemplate ControlPanel()
     };
 }
 
+// The "测量" page on the main dialog's second tab: read-outs above, the test
+// tone, calibration and export along the bottom.
+DialogTemplate MeasurePage()
+{
+    constexpr DWORD kReadout = SS_LEFT | SS_NOPREFIX;
+    return DialogTemplate{
+        IDD_MEASURE,
+        "",
+        WS_CHILD,
+        0,
+        0,
+        0,
+        393,
+        125,
+        "MS Shell Dlg",
+        8,
+        {
+            {IDC_STATIC, "Button", "频率计", BS_GROUPBOX, 0, 6, 2, 100, 30},
+            {IDC_M_FREQUENCY, "Static", "", kReadout, 0, 12, 15, 90, 10},
+            {IDC_STATIC, "Button", "电平", BS_GROUPBOX, 0, 110, 2, 277, 30},
+            {IDC_STATIC, "Static", "左", SS_LEFT, 0, 116, 12, 10, 8},
+            {IDC_M_LEVEL_LEFT, "Static", "", kReadout, 0, 128, 12, 255, 8},
+            {IDC_STATIC, "Static", "右", SS_LEFT, 0, 116, 21, 10, 8},
+            {IDC_M_LEVEL_RIGHT, "Static", "", kReadout, 0, 128, 21, 255, 8},
+            {IDC_STATIC, "Button", "失真（左声道）", BS_GROUPBOX, 0, 6, 34, 381, 50},
+            {IDC_M_THD, "Static", "", kReadout, 0, 12, 44, 122, 8},
+            {IDC_M_THDN, "Static", "", kReadout, 0, 136, 44, 122, 8},
+            {IDC_M_SNR, "Static", "", kReadout, 0, 260, 44, 124, 8},
+            {IDC_M_HARMONICS, "Static", "", kReadout, 0, 12, 54, 372, 8},
+            {IDC_M_STATUS, "Static", "", kReadout, 0, 12, 66, 372, 14},
+            {IDC_STATIC, "Static", "测试音：", SS_LEFT, 0, 6, 92, 30, 8},
+            {IDC_M_TONE_FREQUENCY, "Edit", "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 36, 90, 34, 12},
+            {IDC_STATIC, "Static", "Hz", SS_LEFT, 0, 72, 92, 10, 8},
+            {IDC_M_TONE_LEVEL, "Edit", "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 84, 90, 28, 12},
+            {IDC_STATIC, "Static", "dBFS", SS_LEFT, 0, 114, 92, 18, 8},
+            {IDC_M_TONE, "Button", "开始测试音", kPushButton, 0, 134, 90, 48, 12},
+            {IDC_M_CALIBRATE, "Button", "校准…", kPushButton, 0, 188, 90, 38, 12},
+            {IDC_M_EXPORT_KIND, "ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 232, 90, 100, 80},
+            {IDC_M_EXPORT, "Button", "导出…", kPushButton, 0, 336, 90, 44, 12},
+            {IDC_M_TONE_VOLTS, "Static", "", kReadout, 0, 36, 105, 150, 8},
+            {IDC_M_RESPONSE, "Button", "频率响应…", kPushButton, 0, 230, 104, 54, 12},
+            {IDC_M_SCOPE, "Button", "示波器…", kPushButton, 0, 288, 104, 44, 12},
+            {IDC_M_SPECTRUM, "Button", "频谱…", kPushButton, 0, 336, 104, 44, 12},
+        },
+    };
+}
+
+// "校准…": the true voltages, read from a multimeter, of what the input
+// carries now and of what the output plays at the test tone's level.
+DialogTemplate CalibrateDialog()
+{
+    return DialogTemplate{
+        IDD_CALIBRATE,
+        "校准",
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+        0,
+        0,
+        0,
+        260,
+        118,
+        "MS Shell Dlg",
+        8,
+        {
+            {IDC_STATIC, "Button", "输入（左声道）", BS_GROUPBOX, 0, 7, 4, 246, 42},
+            {IDC_CAL_INPUT_NOW, "Static", "", SS_LEFT | SS_NOPREFIX, 0, 14, 15, 234, 8},
+            {IDC_STATIC, "Static", "万用表读数 (Vrms)：", SS_LEFT, 0, 14, 29, 80, 8},
+            {IDC_CAL_INPUT_VOLTS, "Edit", "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 96, 27, 60, 12},
+            {IDC_STATIC, "Button", "输出", BS_GROUPBOX, 0, 7, 50, 246, 42},
+            {IDC_CAL_OUTPUT_NOW, "Static", "", SS_LEFT | SS_NOPREFIX, 0, 14, 61, 234, 8},
+            {IDC_STATIC, "Static", "万用表读数 (Vrms)：", SS_LEFT, 0, 14, 75, 80, 8},
+            {IDC_CAL_OUTPUT_VOLTS, "Edit", "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 96, 73, 60, 12},
+            {IDC_CAL_CLEAR, "Button", "清除校准", kPushButton, 0, 7, 99, 50, 14},
+            {IDOK, "Button", "确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 148, 99, 50, 14},
+            {IDCANCEL, "Button", "取消", kPushButton, 0, 203, 99, 50, 14},
+        },
+    };
+}
+
+// "频谱…": the dB spectrum of the measured side, resizable; the view takes
+// the room below the row of controls.
+DialogTemplate SpectrumWindow()
+{
+    constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+    constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
+    constexpr DWORD kNumber = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
+    return DialogTemplate{
+        IDD_SPECTRUM,
+        "频谱",
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | DS_SETFONT,
+        0,
+        0,
+        0,
+        522,
+        260,
+        "MS Shell Dlg",
+        8,
+        {
+            {IDC_STATIC, "Static", "点数", SS_LEFT, 0, 4, 6, 18, 8},
+            {IDC_S_SIZE, "ComboBox", "", kList, 0, 22, 4, 38, 120},
+            {IDC_STATIC, "Static", "窗", SS_LEFT, 0, 64, 6, 10, 8},
+            {IDC_S_WINDOW, "ComboBox", "", kList, 0, 74, 4, 62, 80},
+            {IDC_STATIC, "Static", "平均", SS_LEFT, 0, 140, 6, 18, 8},
+            {IDC_S_AVERAGING, "ComboBox", "", kList, 0, 158, 4, 56, 80},
+            {IDC_S_PEAK_HOLD, "Button", "峰值保持", kCheck, 0, 218, 5, 44, 10},
+            {IDC_S_LOG_AXIS, "Button", "对数频率", kCheck, 0, 264, 5, 44, 10},
+            {IDC_STATIC, "Static", "顶部", SS_LEFT, 0, 310, 6, 18, 8},
+            {IDC_S_TOP, "Edit", "", kNumber, 0, 328, 4, 24, 12},
+            {IDC_STATIC, "Static", "范围", SS_LEFT, 0, 356, 6, 18, 8},
+            {IDC_S_RANGE, "Edit", "", kNumber, 0, 374, 4, 24, 12},
+            {IDC_S_WATERFALL, "Button", "瀑布图", kCheck, 0, 402, 5, 38, 10},
+            {IDC_S_EXPORT_CSV, "Button", "CSV…", kPushButton, 0, 444, 4, 34, 12},
+            {IDC_S_EXPORT_PNG, "Button", "PNG…", kPushButton, 0, 482, 4, 34, 12},
+        },
+    };
+}
+
+// "示波器…": the triggered trace of the measured side, resizable; the view
+// takes the room between the two rows of controls and the two read-outs.
+DialogTemplate ScopeWindow()
+{
+    constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+    constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
+    constexpr DWORD kNumber = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
+    constexpr DWORD kReadout = SS_LEFT | SS_NOPREFIX;
+    return DialogTemplate{
+        IDD_SCOPE,
+        "示波器",
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | DS_SETFONT,
+        0,
+        0,
+        0,
+        460,
+        290,
+        "MS Shell Dlg",
+        8,
+        {
+            {IDC_STATIC, "Static", "时基", SS_LEFT, 0, 4, 6, 16, 8},
+            {IDC_O_TIMEBASE, "ComboBox", "", kList, 0, 20, 4, 52, 160},
+            {IDC_STATIC, "Static", "触发", SS_LEFT, 0, 76, 6, 16, 8},
+            {IDC_O_TRIGGER_CHANNEL, "ComboBox", "", kList, 0, 92, 4, 28, 60},
+            {IDC_O_SLOPE, "ComboBox", "", kList, 0, 122, 4, 40, 60},
+            {IDC_STATIC, "Static", "电平", SS_LEFT, 0, 166, 6, 16, 8},
+            {IDC_O_LEVEL, "Edit", "", kNumber, 0, 182, 4, 32, 12},
+            {IDC_O_MODE, "ComboBox", "", kList, 0, 218, 4, 36, 60},
+            {IDC_STATIC, "Static", "位置 %", SS_LEFT, 0, 258, 6, 24, 8},
+            {IDC_O_POSITION, "Edit", "", kNumber, 0, 282, 4, 22, 12},
+            {IDC_O_RUN, "Button", "停止", kPushButton, 0, 310, 4, 36, 12},
+            {IDC_O_EXPORT_CSV, "Button", "CSV…", kPushButton, 0, 352, 4, 32, 12},
+            {IDC_O_EXPORT_WAV, "Button", "WAV…", kPushButton, 0, 388, 4, 32, 12},
+            {IDC_O_EXPORT_PNG, "Button", "PNG…", kPushButton, 0, 424, 4, 32, 12},
+            {IDC_O_SHOW_LEFT, "Button", "左", kCheck, 0, 4, 21, 20, 10},
+            {IDC_O_SCALE_LEFT, "ComboBox", "", kList, 0, 26, 20, 56, 120},
+            {IDC_STATIC, "Static", "偏移", SS_LEFT, 0, 86, 22, 16, 8},
+            {IDC_O_OFFSET_LEFT, "Edit", "", kNumber, 0, 102, 20, 22, 12},
+            {IDC_O_SHOW_RIGHT, "Button", "右", kCheck, 0, 132, 21, 20, 10},
+            {IDC_O_SCALE_RIGHT, "ComboBox", "", kList, 0, 154, 20, 56, 120},
+            {IDC_STATIC, "Static", "偏移", SS_LEFT, 0, 214, 22, 16, 8},
+            {IDC_O_OFFSET_RIGHT, "Edit", "", kNumber, 0, 230, 20, 22, 12},
+            {IDC_O_XY, "Button", "XY", kCheck, 0, 262, 21, 24, 10},
+            {IDC_O_MEASURE, "Static", "", kReadout, 0, 6, 266, 448, 10},
+            {IDC_O_CURSORS, "Static", "", kReadout, 0, 6, 277, 448, 10},
+        },
+    };
+}
+
+// "频率响应…": the Bode plot of a sweep's response, resizable; the view takes
+// the room between the row of controls and the read-out.
+DialogTemplate ResponseWindow()
+{
+    constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+    constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
+    constexpr DWORD kNumber = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
+    return DialogTemplate{
+        IDD_RESPONSE,
+        "频率响应",
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | DS_SETFONT,
+        0,
+        0,
+        0,
+        500,
+        270,
+        "MS Shell Dlg",
+        8,
+        {
+            {IDC_R_MEASURE, "Button", "测量", kPushButton, 0, 4, 4, 32, 12},
+            {IDC_STATIC, "Static", "电平", SS_LEFT, 0, 40, 6, 16, 8},
+            {IDC_R_LEVEL, "Edit", "", kNumber, 0, 56, 4, 24, 12},
+            {IDC_STATIC, "Static", "dBFS", SS_LEFT, 0, 82, 6, 18, 8},
+            {IDC_STATIC, "Static", "参考", SS_LEFT, 0, 102, 6, 16, 8},
+            {IDC_R_REFERENCE, "ComboBox", "", kList, 0, 118, 4, 48, 60},
+            {IDC_R_SET_REFERENCE, "Button", "设为参考", kPushButton, 0, 170, 4, 38, 12},
+            {IDC_R_CLEAR_REFERENCE, "Button", "清除参考", kPushButton, 0, 210, 4, 38, 12},
+            {IDC_STATIC, "Static", "平滑", SS_LEFT, 0, 252, 6, 16, 8},
+            {IDC_R_SMOOTHING, "ComboBox", "", kList, 0, 268, 4, 56, 80},
+            {IDC_R_SHOW_PHASE, "Button", "相位", kCheck, 0, 328, 5, 28, 10},
+            {IDC_R_SHOW_DISTORTION, "Button", "失真", kCheck, 0, 358, 5, 28, 10},
+            {IDC_R_EXPORT_CSV, "Button", "CSV…", kPushButton, 0, 390, 4, 32, 12},
+            {IDC_R_EXPORT_PNG, "Button", "PNG…", kPushButton, 0, 426, 4, 32, 12},
+            {IDC_R_STATUS, "Static", "", SS_LEFT | SS_NOPREFIX, 0, 4, 248, 492, 20},
+        },
+    };
+}
+
 } // namespace
 
 void RegisterProgramResources()
 {
     ResourceTable table;
-    table.dialogs = {AboutBox(), MainDialog(), ControlPanel()};
+    table.dialogs = {AboutBox(),        MainDialog(),     ControlPanel(), MeasurePage(),
+                     CalibrateDialog(), SpectrumWindow(), ScopeWindow(),  ResponseWindow()};
     table.strings = {
         {IDS_ABOUTBOX, "关于 Morvel(&A)..."},
         // Tooltips of the toolbar buttons, found under their command ids.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Identifiers of the program's resources and of the controls in its dialog
 // templates, shared by res/ (which registers them) and app/ (which uses them).
 #pragma once
@@ -9,6 +10,11 @@ constexpr unsigned IDD_ZELK_DIALOG = 102;
 constexpr unsigned IDR_MAINFRAME = 128;
 constexpr unsigned IDB_TRANSPORT = 129;
 constexpr unsigned IDD_ACTION = 130;
+constexpr unsigned IDD_MEASURE = 131;
+constexpr unsigned IDD_CALIBRATE = 132;
+constexpr unsigned IDD_SPECTRUM = 133;
+constexpr unsigned IDD_SCOPE = 134;
+constexpr unsigned IDD_RESPONSE = 135;
 
 // Main dialog.
 constexpr unsigned IDC_DISPLAY_FRAME = 1007;
@@ -29,6 +35,82 @@ constexpr unsigned IDC_SHOW_PLAY = 1016;
 constexpr unsigned IDC_VOLUME = 1017;
 constexpr unsigned IDC_VOLUME_LABEL = 1006;
 constexpr unsigned IDC_PLAY_FILE = 1007;
+
+// Measurement page.
+constexpr unsigned IDC_M_FREQUENCY = 1100;
+constexpr unsigned IDC_M_LEVEL_LEFT = 1101;
+constexpr unsigned IDC_M_LEVEL_RIGHT = 1102;
+constexpr unsigned IDC_M_THD = 1103;
+constexpr unsigned IDC_M_THDN = 1104;
+constexpr unsigned IDC_M_SNR = 1105;
+constexpr unsigned IDC_M_HARMONICS = 1106;
+constexpr unsigned IDC_M_STATUS = 1107;
+constexpr unsigned IDC_M_TONE_FREQUENCY = 1108;
+constexpr unsigned IDC_M_TONE_LEVEL = 1109;
+constexpr unsigned IDC_M_TONE = 1110;
+constexpr unsigned IDC_M_CALIBRATE = 1111;
+constexpr unsigned IDC_M_EXPORT_KIND = 1112;
+constexpr unsigned IDC_M_EXPORT = 1113;
+constexpr unsigned IDC_M_TONE_VOLTS = 1114;
+constexpr unsigned IDC_M_SPECTRUM = 1115;
+constexpr unsigned IDC_M_SCOPE = 1116;
+constexpr unsigned IDC_M_RESPONSE = 1117;
+
+// The spectrum analyser window.
+constexpr unsigned IDC_S_SIZE = 1200;
+constexpr unsigned IDC_S_WINDOW = 1201;
+constexpr unsigned IDC_S_AVERAGING = 1202;
+constexpr unsigned IDC_S_PEAK_HOLD = 1203;
+constexpr unsigned IDC_S_LOG_AXIS = 1204;
+constexpr unsigned IDC_S_TOP = 1205;
+constexpr unsigned IDC_S_RANGE = 1206;
+constexpr unsigned IDC_S_EXPORT_CSV = 1207;
+constexpr unsigned IDC_S_EXPORT_PNG = 1208;
+constexpr unsigned IDC_S_VIEW = 1209;
+constexpr unsigned IDC_S_WATERFALL = 1210;
+
+// The oscilloscope window.
+constexpr unsigned IDC_O_TIMEBASE = 1300;
+constexpr unsigned IDC_O_TRIGGER_CHANNEL = 1301;
+constexpr unsigned IDC_O_SLOPE = 1302;
+constexpr unsigned IDC_O_LEVEL = 1303;
+constexpr unsigned IDC_O_MODE = 1304;
+constexpr unsigned IDC_O_POSITION = 1305;
+constexpr unsigned IDC_O_RUN = 1306;
+constexpr unsigned IDC_O_EXPORT_CSV = 1307;
+constexpr unsigned IDC_O_EXPORT_WAV = 1308;
+constexpr unsigned IDC_O_EXPORT_PNG = 1309;
+constexpr unsigned IDC_O_SHOW_LEFT = 1310;
+constexpr unsigned IDC_O_SCALE_LEFT = 1311;
+constexpr unsigned IDC_O_OFFSET_LEFT = 1312;
+constexpr unsigned IDC_O_SHOW_RIGHT = 1313;
+constexpr unsigned IDC_O_SCALE_RIGHT = 1314;
+constexpr unsigned IDC_O_OFFSET_RIGHT = 1315;
+constexpr unsigned IDC_O_XY = 1316;
+constexpr unsigned IDC_O_MEASURE = 1317;
+constexpr unsigned IDC_O_CURSORS = 1318;
+constexpr unsigned IDC_O_VIEW = 1319;
+
+// The frequency response window.
+constexpr unsigned IDC_R_MEASURE = 1400;
+constexpr unsigned IDC_R_LEVEL = 1401;
+constexpr unsigned IDC_R_REFERENCE = 1402;
+constexpr unsigned IDC_R_SET_REFERENCE = 1403;
+constexpr unsigned IDC_R_CLEAR_REFERENCE = 1404;
+constexpr unsigned IDC_R_SMOOTHING = 1405;
+constexpr unsigned IDC_R_SHOW_PHASE = 1406;
+constexpr unsigned IDC_R_SHOW_DISTORTION = 1407;
+constexpr unsigned IDC_R_EXPORT_CSV = 1408;
+constexpr unsigned IDC_R_EXPORT_PNG = 1409;
+constexpr unsigned IDC_R_STATUS = 1410;
+constexpr unsigned IDC_R_VIEW = 1411;
+
+// Calibration dialog.
+constexpr unsigned IDC_CAL_INPUT_NOW = 1120;
+constexpr unsigned IDC_CAL_INPUT_VOLTS = 1121;
+constexpr unsigned IDC_CAL_OUTPUT_NOW = 1122;
+constexpr unsigned IDC_CAL_OUTPUT_VOLTS = 1123;
+constexpr unsigned IDC_CAL_CLEAR = 1124;
 
 // Toolbar buttons whose tooltips come from the string table.
 constexpr unsigned IDS_TB_PLAY = 1000;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's pictures as bytes, embedded at build time from the files in
 // res/ (see cmake/EmbedFiles.cmake); ProgramResources registers them.
 #pragma once

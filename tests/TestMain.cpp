@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test main: runs every test inside a Qt application on the offscreen
 // platform, so that window and drawing tests need no display.
 #include "platform/core/Messages.h"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command with the accessibility bus up on the session bus (which the
 # caller provides, e.g. with dbus-run-session), so that a program started by
 # the command joins it: Qt looks for the bus only when a program starts. The

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the program's icon and toolbar strip and writes them into res/.
 
   res/icon128.png     32 x 32 true colour (RGBA): a sine trace on a scope screen

@@ -1,10 +1,17 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures the program's CPU use and memory under a virtual display with a
 # private sound server, in one of two situations:
 #   capture  the program only captures and shows the input (one buffer in four)
 #   tone     the tone plays and the views show the playback side (every buffer
 #            drawn, 23.4 a second at 48000 Hz)
-#   tools/measure.sh [capture|tone] [SECONDS]   (defaults: capture, 20 s)
+#   measure  the tone plays, looped back into the input, and the tab "测量"
+#            shows: the views draw one captured buffer in four and the
+#            measurements run four times a second
+#   windows  as measure, with the oscilloscope (1 ms/div) and the spectrum
+#            window (8192 points, exponential averaging) open as well, each
+#            drawing every captured buffer
+#   tools/measure.sh [capture|tone|measure|windows] [SECONDS]   (defaults: capture, 20 s)
 # The program is built first. Another client of the same server runs at 20 ms
 # latency meanwhile, as a desktop's other programs would; it also keeps the
 # null sink working in small blocks, so the private server runs without its
@@ -13,16 +20,17 @@
 set -eu
 mode=${1:-capture}
 seconds=${2:-20}
-case $mode in capture | tone) ;; *) echo "usage: $0 [capture|tone] [SECONDS]" >&2; exit 2 ;; esac
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${SOUNDLAB_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target soundlab >/dev/null
-work=$(mktemp -d /tmp/soundlab-measure-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
+case $mode in capture | tone | measure | windows) ;; *) echo "usage: $0 [capture|tone|measure|windows] [SECONDS]" >&2; exit 2 ;; esac
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/lib.sh"
+build_program
+enter_scratch measure
+join_accessibility
 export PRIVATE_PULSE_LOOP=no
+# The spectrum window averages (its second averaging choice, 1/4).
+mkdir -p "$XDG_CONFIG_HOME/soundlab"
+printf '[spectrum]\naveraging=1\n' >"$XDG_CONFIG_HOME/soundlab/soundlab.ini"
+# shellcheck disable=SC2016 # the quoted script is expanded by the shell it is given to
 timeout -k 5 $((seconds + 90)) dbus-run-session -- "$root/tools/virtual-display.sh" \
     "$root/tools/private-pulse.sh" "$root/tools/a11y-bus.sh" sh -c '
     program=$0 seconds=$1 mode=$2 ui=$3
@@ -32,6 +40,10 @@ timeout -k 5 $((seconds + 90)) dbus-run-session -- "$root/tools/virtual-display.
     pid=$!
     if [ "$mode" = tone ]; then
         /usr/bin/python3 "$ui" $pid click "开始模拟" "播放显示"
+    elif [ "$mode" = measure ]; then
+        /usr/bin/python3 "$ui" $pid click "开始模拟" "测量"
+    elif [ "$mode" = windows ]; then
+        /usr/bin/python3 "$ui" $pid click "开始模拟" "测量" "示波器…" "频谱…"
     else
         /usr/bin/python3 "$ui" $pid wait "开始模拟"
     fi

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a private PipeWire sound server with its PulseAudio service in FOLDER:
 # pipewire, wireplumber and pipewire-pulse under a session bus of their own,
 # with runtime, home, state and configuration folders inside FOLDER, and a
@@ -32,6 +33,7 @@ end_group() {
 trap 'end_group 0' TERM INT HUP
 
 rm -f "$dir/ready"
+# shellcheck disable=SC2174 # FOLDER exists: each is made right inside it
 mkdir -p -m 700 "$dir/run" "$dir/home" "$dir/state" "$dir/config" "$dir/data"
 wpconf="$dir/config/wireplumber"
 mkdir -p "$wpconf/main.lua.d" "$wpconf/bluetooth.lua.d"

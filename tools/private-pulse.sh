@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command against a private sound server: a null sink (whose monitor is
 # the default source) in a temporary folder of its own, so that a sound server
 # the user runs is never touched. The server ends with the command.
@@ -6,12 +7,13 @@
 #   tools/private-pulse.sh COMMAND [ARG...]
 #
 # SOUNDLAB_SOUND_SERVER chooses the kind: "pulseaudio" (the default), the
-# PulseAudio daemon, or "pipewire", PipeWire with its PulseAudio service (see
-# tools/pipewire-server.sh).
+# PulseAudio daemon (see tools/pulseaudio-server.sh), or "pipewire", PipeWire
+# with its PulseAudio service (see tools/pipewire-server.sh). The tests' own
+# helper (tests/support/PrivatePulse.cpp) starts the same two scripts.
 #
-# PRIVATE_PULSE_LOOP=no leaves out the PulseAudio daemon's muted loop (below),
-# for a caller that keeps the null sink in small blocks with a low-latency
-# client of its own, as tools/measure.sh does.
+# PRIVATE_PULSE_LOOP=no leaves out the PulseAudio daemon's muted loop (see
+# tools/pulseaudio-server.sh), for a caller that keeps the null sink in small
+# blocks with a low-latency client of its own, as tools/measure.sh does.
 #
 # The command sees PULSE_SERVER, PULSE_COOKIE and PULSE_CLIENTCONFIG pointing at
 # the private daemon, and PRIVATE_PULSE_DIR naming its folder (daemon.log is
@@ -40,7 +42,6 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 
 dir=$(mktemp -d /tmp/soundlab-pulse-XXXXXX)
-mkdir -m 700 "$dir/run" "$dir/home" "$dir/state" "$dir/config"
 # Names this script as the folder's owner, so that the tests' helper can tidy
 # the folder away should the script be killed.
 echo $$ >"$dir/owner"
@@ -54,51 +55,24 @@ start_pipewire() {
     socket="$dir/run/pulse/native"
     ready="$dir/ready"
     # A process group of its own, which ends as a whole.
+    # shellcheck disable=SC2086 # a list of words or nothing
     $pdeathsig setsid "$here/pipewire-server.sh" "$dir" </dev/null >>"$dir/daemon.log" 2>&1 &
     daemon=$!
 }
 
 start_pulseaudio() {
-socket="$dir/run/native"
-ready=""
-# A muted loop from the monitor back into the sink keeps the null sink working
-# in small blocks (idle, it works ahead 2 s at a time and a new capture stream
-# waits that long for its first audio); the sink is suspended while the loop is
-# set up so that the first large block is dropped.
-# The loop feeds the sink's own output back into it, so the pieces the server
-# mixes get cut at ever more places: once a stream also plays into the sink,
-# capture arrives in pieces of a few dozen bytes, which no sound card delivers.
-# That costs every capturing client far more than a desktop would; measurements
-# leave the loop out.
-loop=""
-if [ "${PRIVATE_PULSE_LOOP:-yes}" != no ]; then
-    loop="suspend-sink soundlab_null 1
-load-module module-loopback source=soundlab_null.monitor sink=soundlab_null latency_msec=20 source_dont_move=true sink_dont_move=true
-set-sink-input-mute 0 1
-suspend-sink soundlab_null 0"
-fi
-cat >"$dir/daemon.pa" <<EOF
-load-module module-null-sink sink_name=soundlab_null rate=48000 sink_properties=device.description=SoundLab-Null
-set-default-sink soundlab_null
-set-default-source soundlab_null.monitor
-$loop
-load-module module-native-protocol-unix socket=$socket auth-anonymous=1
-EOF
-echo "autospawn = no" >"$dir/client.conf"
-
-# The daemon gets no session bus, display or PulseAudio settings of the user.
-$pdeathsig env -u DISPLAY -u WAYLAND_DISPLAY -u PULSE_SERVER -u PULSE_COOKIE -u PULSE_CLIENTCONFIG \
-    HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state" \
-    PULSE_RUNTIME_PATH="$dir/run" PULSE_STATE_PATH="$dir/state" \
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus" \
-    pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n --file="$dir/daemon.pa" \
-    --use-pid-file=no --realtime=no --high-priority=no --log-target=stderr --log-level=info \
-    </dev/null >"$dir/daemon.log" 2>&1 &
-daemon=$!
+    socket="$dir/run/native"
+    ready=""
+    loop=""
+    if [ "${PRIVATE_PULSE_LOOP:-yes}" = no ]; then loop=--no-loop; fi
+    # shellcheck disable=SC2086 # both are a list of words or nothing
+    $pdeathsig "$here/pulseaudio-server.sh" "$dir" $loop </dev/null >"$dir/daemon.log" 2>&1 &
+    daemon=$!
 }
 
 if [ "$kind" = pipewire ]; then start_pipewire; else start_pulseaudio; fi
 
+# shellcheck disable=SC2317 # run by the trap below
 cleanup() {
     kill "$daemon" 2>/dev/null || true
     wait "$daemon" 2>/dev/null || true

@@ -1,18 +1,17 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes docs/screenshot.png: the built program under a virtual display with a
 # private sound server, the tone playing and looped back into the input.
 #   tools/screenshot.sh [FILE.png]
 set -eu
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/lib.sh"
 out=$(realpath -m "${1:-$root/docs/screenshot.png}")
 mkdir -p "$(dirname "$out")"
-build=${SOUNDLAB_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target soundlab >/dev/null
-work=$(mktemp -d /tmp/soundlab-shot-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
+build_program
+enter_scratch shot
+join_accessibility
+# shellcheck disable=SC2016 # the quoted script is expanded by the shell it is given to
 VIRTUAL_SCREEN=1280x1024x24 timeout -k 5 90 dbus-run-session -- "$root/tools/virtual-display.sh" \
     "$root/tools/private-pulse.sh" "$root/tools/a11y-bus.sh" sh -c '
     program=$0 ui=$1 out=$2

@@ -1,10 +1,16 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Acts on the running program as a person would, for the measuring and
-screenshot scripts: clicks controls found by their accessible names through
-the desktop's accessibility layer, and saves the virtual display as a PNG.
+screenshot scripts and the tests that drive the program: clicks controls
+found by their accessible names through the desktop's accessibility layer,
+asks windows to close as their close box does, and saves the virtual display
+as a PNG.
 
     ui_action.py PID click NAME [NAME...]   click each named button in turn
     ui_action.py PID wait NAME              wait until a control so named shows
+    ui_action.py - close TITLE|WINDOW_ID    send the close request to the
+                                            windows so titled, or to the
+                                            window with that id (0x...)
     ui_action.py - screenshot FILE.png [TITLE]
                                             save the X display, or the top-level
                                             window so titled
@@ -54,22 +60,76 @@ def click(acc):
     action.doAction(0)
 
 
-def window_area(d, root, title):
-    """(x, y, width, height) of the top-level window so titled, on the root."""
+def windows_named(d, title):
+    """The windows on display connection d whose name is title: the legacy
+    name, or the UTF-8 one that a title beyond Latin-1 is set in."""
+    found = []
+    net_wm_name = d.get_atom("_NET_WM_NAME")
+    utf8 = d.get_atom("UTF8_STRING")
+
+    def name_of(w):
+        prop = w.get_full_property(net_wm_name, utf8)
+        if prop is not None:
+            value = prop.value
+            return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
+        return w.get_wm_name()
+
     def walk(w):
         try:
-            if w.get_wm_name() == title:
-                g = w.get_geometry()
-                pos = w.translate_coords(root, 0, 0)
-                return (-pos.x, -pos.y, g.width, g.height)
+            if name_of(w) == title:
+                found.append(w)
             for c in w.query_tree().children:
-                r = walk(c)
-                if r:
-                    return r
+                walk(c)
         except Exception:
-            return None
-        return None
-    return walk(root)
+            pass
+
+    walk(d.screen().root)
+    return found
+
+
+def send_close_request(d, windows):
+    """What the close box does: WM_DELETE_WINDOW to each window, sent over
+    display connection d, which this ends. The X server closes a connection
+    whose client has hung up without reading the requests still queued on
+    it, so a connection closed right after its last request can lose that
+    request when the server is busy: the connection ends only after a round
+    trip has shown the requests handled."""
+    from Xlib import X, protocol
+    wm_protocols = d.get_atom("WM_PROTOCOLS")
+    wm_delete = d.get_atom("WM_DELETE_WINDOW")
+    for w in windows:
+        ev = protocol.event.ClientMessage(window=w, client_type=wm_protocols, data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
+        w.send_event(ev, event_mask=X.NoEventMask)
+    d.sync()
+    d.close()
+
+
+def close_windows(target):
+    """Sends the close request to the windows titled target, or to the window
+    whose id target is when it reads 0x...; returns how many it was sent to."""
+    from Xlib import display
+    d = display.Display()
+    if target.startswith("0x"):
+        found = [d.create_resource_object("window", int(target, 16))]
+    else:
+        found = windows_named(d, target)
+    if found:
+        send_close_request(d, found)
+    else:
+        d.close()
+    return len(found)
+
+
+def window_area(d, root, title):
+    """(x, y, width, height) of the top-level window so titled, on the root."""
+    for w in windows_named(d, title):
+        try:
+            g = w.get_geometry()
+            pos = w.translate_coords(root, 0, 0)
+            return (-pos.x, -pos.y, g.width, g.height)
+        except Exception:
+            pass
+    return None
 
 
 def screenshot(path, title=None):
@@ -114,6 +174,9 @@ def main():
             time.sleep(0.3)
     elif what == "wait":
         find(pid, sys.argv[3])
+    elif what == "close":
+        if close_windows(sys.argv[3]) == 0:
+            sys.exit(f"ui_action: no window {sys.argv[3]}")
     elif what == "screenshot":
         screenshot(sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else None)
     else:

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command on a virtual display of its own: an Xvfb that picks a free
 # display number itself and ends with the command.
 #
@@ -21,7 +22,7 @@ if [ $# -eq 0 ]; then
 fi
 for program in Xvfb xdpyinfo; do
     if ! command -v $program >/dev/null 2>&1; then
-        echo "$0: $program is not installed (tools/install-deps.sh installs it)" >&2
+        echo "$0: $program is not installed (tools/install-deps.sh --test installs it)" >&2
         exit 1
     fi
 done

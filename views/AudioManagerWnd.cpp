@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/AudioManagerWnd.h"
 
 #include "audio/AudioManager.h"
@@ -10,6 +11,7 @@ int g_nRecordDataCount = 0;
 namespace {
 
 const char kServerLostText[] = "声音服务器已断开，正在重新连接…";
+const char kServerStalledText[] = "声音服务器没有送来声音，画面停在最后收到的一段…";
 
 // The spectrum view's tick value for a sample rate: one column is rate / 200 Hz.
 float SpectrumTickValue(DWORD rate)
@@ -83,6 +85,7 @@ const CMessageMap* CAudioManagerWnd::GetThisMessageMap()
         MapMessage<WM_AUDIO_FORMAT, &CAudioManagerWnd::OnAudioFormat>(),
         MapMessage<WM_PAINT, &CAudioManagerWnd::OnPaint>(),
         MapMessage<WM_AUDIO_SERVER, &CAudioManagerWnd::OnAudioServer>(),
+        MapMessage<WM_AUDIO_STATE, &CAudioManagerWnd::OnAudioState>(),
         MapMessage<WM_DESTROY, &CAudioManagerWnd::OnDestroy>(),
     };
     static const CMessageMap map{&CWnd::GetThisMessageMap, entries, std::size(entries)};
@@ -102,8 +105,12 @@ LRESULT CAudioManagerWnd::OnPlayData(WPARAM wParam, LPARAM lParam)
     // buffer may be gone with it.
     if (g_pAudioManager == nullptr || m_bServerLost)
         return 1;
-    if (g_pAudioManager->m_nShowSource.load() == AUDIO_DIR_PLAY)
+    if (g_pAudioManager->m_nShowSource.load() == AUDIO_DIR_PLAY) {
         ShowBuffer(wParam, lParam);
+        if (m_pSink != nullptr)
+            m_pSink->OnShownBuffer(reinterpret_cast<const short*>(wParam), static_cast<int>(lParam),
+                                   g_pAudioManager->m_wfxPlay, AUDIO_DIR_PLAY);
+    }
     return 1;
 }
 
@@ -117,6 +124,9 @@ LRESULT CAudioManagerWnd::OnRecordData(WPARAM wParam, LPARAM lParam)
         const int c = g_nRecordDataCount++;
         if (c % 4 == 0 && !m_bServerLost)
             ShowBuffer(wParam, lParam);
+        if (m_pSink != nullptr && !m_bServerLost)
+            m_pSink->OnShownBuffer(reinterpret_cast<const short*>(wParam), static_cast<int>(lParam),
+                                   g_pAudioManager->m_wfxRecord, AUDIO_DIR_RECORD);
     }
     g_pAudioManager->ReleaseRecordCopy(reinterpret_cast<const void*>(wParam));
     return 1;
@@ -139,17 +149,50 @@ LRESULT CAudioManagerWnd::OnAudioServer(WPARAM wParam, LPARAM /*lParam*/)
 {
     if (m_waveShow.m_hWnd == nullptr)
         return 1;
+    CString& readout = m_waveShow.m_wndCaption.m_strReadout;
     if (wParam == 0) {
         m_bServerLost = true;
         ClearViews();
-        m_waveShow.m_wndCaption.m_strReadout = kServerLostText;
+        if (m_pSink != nullptr)
+            m_pSink->OnSourceLost();
+        readout = kServerLostText;
+        m_waveShow.m_wndCaption.Invalidate(TRUE);
+    } else if (wParam == 2) {
+        // Stalled: the last picture stays, said not to be live.
+        readout = kServerStalledText;
         m_waveShow.m_wndCaption.Invalidate(TRUE);
     } else {
+        // Back, or delivering again: the notice goes (a buffer drawn since
+        // the end of a stall has already replaced it).
+        const bool shown = m_bServerLost || readout == kServerStalledText;
         m_bServerLost = false;
-        m_waveShow.m_wndCaption.m_strReadout.Empty();
-        m_waveShow.m_wndCaption.Invalidate(TRUE);
+        if (shown) {
+            readout.Empty();
+            m_waveShow.m_wndCaption.Invalidate(TRUE);
+        }
     }
     return 1;
+}
+
+LRESULT CAudioManagerWnd::OnAudioState(WPARAM /*wParam*/, LPARAM /*lParam*/)
+{
+    ShowRecordState();
+    return 1;
+}
+
+void CAudioManagerWnd::ShowRecordState()
+{
+    if (g_pAudioManager == nullptr || m_toolBar.m_hWnd == nullptr)
+        return;
+    const int index = m_toolBar.CommandToIndex(ID_TB_RECORD);
+    const bool recording = g_pAudioManager->IsState(AUDIO_RECORD_TEMP) != 0;
+    if (((m_toolBar.GetButtonStyle(index) & TBBS_CHECKED) != 0) == recording)
+        return;
+    // The toolbar keeps a check button down through SetButtonStyle; it comes
+    // up by turning it into a plain button for a moment.
+    if (!recording)
+        m_toolBar.SetButtonStyle(index, TBBS_BUTTON);
+    m_toolBar.SetButtonStyle(index, TBBS_CHECKBOX | (recording ? TBBS_CHECKED : 0));
 }
 
 void CAudioManagerWnd::ClearViews()
@@ -195,6 +238,8 @@ BOOL CAudioManagerWnd::OnCommand(WPARAM wParam, LPARAM lParam)
                 g_pAudioManager->SetState(AUDIO_STOP_RECORD_TEMP);
             else
                 g_pAudioManager->SetState(AUDIO_RECORD_TEMP);
+            // The click toggled the button; the state decides how it looks.
+            ShowRecordState();
             break;
         default:
             break;

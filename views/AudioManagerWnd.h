@@ -1,15 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio manager window: the upper area of the main dialog. It creates and
 // owns the one audio manager (g_pAudioManager), hosts the waveform view above
 // the spectrum view and the transport toolbar along its bottom edge, and is
 // the audio manager's notification window: it routes the buffers of the
 // displayed side to both views, rescales the spectrum view when a format or
-// the display source changes, and says so in the waveform view's caption
-// while the sound server is away. The main dialog creates it in its display
-// frame; the control panel sends it WM_AUDIO_FORMAT.
+// the display source changes, says so in the waveform view's caption while
+// the sound server is away or stalled, and keeps the record button in step
+// with the state word. The main dialog creates it in its display frame; the
+// control panel sends it WM_AUDIO_FORMAT.
 #pragma once
 
 #include "platform/wnd/CToolBar.h"
 #include "platform/wnd/CWnd.h"
+#include "views/BufferSink.h"
 #include "views/Reflect.h"
 #include "views/WaveShow.h"
 
@@ -34,6 +37,10 @@ class CAudioManagerWnd : public CWnd {
     static const CMessageMap* GetThisMessageMap();
     const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
 
+    // The one sink that also gets every buffer of the shown side (the
+    // measurement page), or null. Not owned; cleared before it goes.
+    void SetBufferSink(CBufferSink* pSink) { m_pSink = pSink; }
+
     CWaveShow m_waveShow;
     CReflect m_reflect;
     CToolBar m_toolBar;
@@ -44,6 +51,7 @@ class CAudioManagerWnd : public CWnd {
     LRESULT OnRecordData(WPARAM wParam, LPARAM lParam);
     LRESULT OnAudioFormat(WPARAM wParam, LPARAM lParam);
     LRESULT OnAudioServer(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAudioState(WPARAM wParam, LPARAM lParam);
     void OnPaint();
     void OnDestroy();
 
@@ -54,10 +62,13 @@ class CAudioManagerWnd : public CWnd {
     void ClearViews();
     // Stops all audio and deletes the audio manager, once.
     void StopAudio();
+    // The record button down exactly while recording to the scratch file.
+    void ShowRecordState();
 
     // True from the sound server's loss until it is back: buffers still in
     // the queue from before are old and are not drawn over the notice.
     bool m_bServerLost = false;
+    CBufferSink* m_pSink = nullptr;
 };
 
 // WM_RECORD_DATA messages counted while the capture side is shown; 0 at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum view, a spectrum analyser: a waveform view whose plot shows
 // the power spectrum of the last analysed buffer as bars in 100 columns, from
 // 0 Hz at the left to half the sample rate at the right, each buffer scaled

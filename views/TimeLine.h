@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ruler under a waveform or spectrum view: 101 ticks across its width, a
 // longer tick with a label at every tenth. The view that owns it sets the
 // value of one tick and the tick spacing in its SetScale and invalidates it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The caption strip under a view's ruler: the view's read-out on the left and
 // the unit of the horizontal axis on the right, on blue. It has no logic of
 // its own: the owning view (CWaveShow, CReflect) writes both texts and

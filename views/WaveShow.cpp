@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/WaveShow.h"
 
 #include "audio/AudioManager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The waveform view, an oscilloscope: one audio buffer at a time as a green
 // trace over a fixed amplitude grid on black, with its ruler and caption
 // strip beneath it. It draws off screen in two layers of the plot's width:

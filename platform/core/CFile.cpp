@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/CFile.h"
 
 #include <algorithm>
@@ -108,8 +109,9 @@ BOOL CFile::Write(const void* buf, UINT count)
         // Keep the file a whole number of blocks: take back what the short
         // write added beyond the old end, never anything that was there.
         const off_t end = start + static_cast<off_t>(total);
-        if (oldLength >= 0 && end > oldLength)
-            (void)::ftruncate(m_fd, std::max(start, oldLength));
+        if (oldLength >= 0 && end > oldLength && ::ftruncate(m_fd, std::max(start, oldLength)) != 0) {
+            // Nothing more to do: the write reports its failure either way.
+        }
         ::lseek(m_fd, start, SEEK_SET);
     }
     return total == count ? TRUE : FALSE;
@@ -170,4 +172,43 @@ bool CFile::IsOpen() const
 {
     std::lock_guard<std::mutex> lk(m_mutex);
     return m_fd >= 0;
+}
+
+bool IsReplaceablePath(LPCTSTR lpszPath)
+{
+    if (lpszPath == nullptr || lpszPath[0] == '\0')
+        return false;
+    struct stat st;
+    if (::stat(lpszPath, &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
+BOOL WriteWholeFile(LPCTSTR lpszPath, const void* pData, size_t nBytes)
+{
+    if (!IsReplaceablePath(lpszPath))
+        return FALSE;
+    const std::string temp = std::string(lpszPath) + ".part";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0)
+        return FALSE;
+    struct stat st;
+    bool bOk = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const auto* p = static_cast<const char*>(pData);
+    size_t done = 0;
+    while (bOk && done < nBytes) {
+        const ssize_t n = ::write(fd, p + done, nBytes - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            bOk = false;
+        else
+            done += static_cast<size_t>(n);
+    }
+    bOk = (::close(fd) == 0) && bOk;
+    if (!bOk || ::rename(temp.c_str(), lpszPath) != 0) {
+        ::unlink(temp.c_str());
+        return FALSE;
+    }
+    return TRUE;
 }

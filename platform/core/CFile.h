@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file opened with the open flags of the class library, on POSIX files.
 // Each single call (read, write, seek, set length, close) holds the file's
 // lock, so one file object may be used from several threads at once; they
@@ -58,7 +59,6 @@ class CFile {
     void Close();
     bool IsOpen() const;
     bool ReadFailed() const { return m_bReadFailed; }
-    const CString& GetFilePath() const { return m_strPath; }
 
   private:
     mutable std::mutex m_mutex;
@@ -66,3 +66,13 @@ class CFile {
     bool m_bReadFailed = false;
     CString m_strPath;
 };
+
+// Writes a whole file for an export: beside the target first, then renamed
+// over it, so a failed write leaves no half file and an existing file stays
+// as it was. A target that exists and is no plain file (a pipe, a device, a
+// folder) is refused rather than opened, so an export never waits for a
+// reader. FALSE when the file could not be written.
+BOOL WriteWholeFile(LPCTSTR lpszPath, const void* pData, size_t nBytes);
+// Whether a file may be written at the path by replacing it: nothing there
+// yet, or a plain file.
+bool IsReplaceablePath(LPCTSTR lpszPath);

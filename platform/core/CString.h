@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text of the program: a byte string in UTF-8 with printf-style formatting,
 // usable wherever a C string is expected.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/Messages.h"
 
 #include <QCoreApplication>
@@ -171,11 +172,6 @@ void FreeWindowHandle(HWND hWnd)
         ++s.generation;
     }
     s.cv.notify_all();
-}
-
-bool IsWindowHandle(HWND hWnd)
-{
-    return hWnd != nullptr && LookUp(hWnd) != nullptr;
 }
 
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)

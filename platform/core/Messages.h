@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window messages between threads: window handles, SendMessage, PostMessage,
 // Sleep and the waits of the user-interface thread.
 //
@@ -28,6 +29,15 @@ constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;
+// The pointer moved over a window: lParam holds its client x (low 16 bits)
+// and y (high 16 bits), both signed.
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+// A mouse button went down or up over a window; lParam as WM_MOUSEMOVE's.
+// wParam of all four holds MK_LBUTTON while the left button is down.
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr UINT WM_USER = 0x0400;
 
 // Anything that owns a window handle and answers messages sent or posted to it.
@@ -50,7 +60,6 @@ void FreeWindowHandle(HWND hWnd);
 // Hands a live handle to another target (a control object taking over a
 // dialog's control window); messages already queued go to the new target.
 void RebindWindowHandle(HWND hWnd, CMessageTarget* pTarget);
-bool IsWindowHandle(HWND hWnd);
 
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Basic scalar types, handles and geometry records of the window services, as
 // the rest of the program names them. Everything above platform/ uses these.
 #pragma once

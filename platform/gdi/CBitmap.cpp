@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/gdi/CBitmap.h"
 
 #include "platform/gdi/GdiRecord.h"
@@ -9,11 +10,4 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC* /*pDC*/, int nWidth, int nHeight)
     if (m_hObject != nullptr || nWidth <= 0 || nHeight <= 0)
         return FALSE;
     return Attach(CGdiRecord::NewBitmap(nWidth, nHeight));
-}
-
-SIZE CBitmap::GetBitmapDimension() const
-{
-    if (m_hObject == nullptr || !m_hObject->m_pSurface)
-        return SIZE{0, 0};
-    return SIZE{m_hObject->m_pSurface->Width(), m_hObject->m_pSurface->Height()};
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bitmap: the pixels of an off-screen layer. Selected into a memory CDC it
 // becomes that context's drawing surface.
 #pragma once
@@ -11,6 +12,4 @@ class CBitmap : public CGdiObject {
     CBitmap() = default;
     // A black bitmap of the given size; fails for an empty size.
     BOOL CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight);
-    // Width and height, or (0, 0) without a bitmap.
-    SIZE GetBitmapDimension() const;
 };

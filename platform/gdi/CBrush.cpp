@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/gdi/CBrush.h"
 
 #include "platform/gdi/GdiRecord.h"
@@ -7,9 +8,4 @@ BOOL CBrush::CreateSolidBrush(COLORREF crColor)
     if (m_hObject != nullptr)
         return FALSE;
     return Attach(::CreateSolidBrush(crColor));
-}
-
-BOOL CBrush::CreateSysColorBrush(int nIndex)
-{
-    return CreateSolidBrush(GetSysColor(nIndex));
 }

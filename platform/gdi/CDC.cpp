@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/gdi/CDC.h"
 
 #include "platform/gdi/CBitmap.h"
@@ -17,7 +18,7 @@
 namespace {
 
 // Objects standing for the stock records, returned by SelectObject as the
-// previous selection of a fresh context and by SelectStockObject.
+// previous selection of a fresh context.
 template <class T> T* StockObject(int nIndex, CGdiRecord* pRecord)
 {
     static T objects[DEFAULT_GUI_FONT + 2];
@@ -156,23 +157,6 @@ CBitmap* CDC::SelectObject(CBitmap* pBitmap)
     return SelectInto(m_pBitmap, m_pBitmapObj, pBitmap, static_cast<int>(CGdiRecord::Kind::Bitmap));
 }
 
-CGdiObject* CDC::SelectStockObject(int nIndex)
-{
-    CGdiRecord* r = CGdiRecord::Stock(nIndex);
-    if (m_hDC == nullptr || r == nullptr)
-        return nullptr;
-    switch (r->m_kind) {
-    case CGdiRecord::Kind::Pen:
-        return SelectObject(StockObject<CPen>(nIndex, r));
-    case CGdiRecord::Kind::Brush:
-        return SelectObject(StockObject<CBrush>(nIndex, r));
-    case CGdiRecord::Kind::Font:
-        return SelectObject(StockObject<CFont>(nIndex, r));
-    default:
-        return nullptr;
-    }
-}
-
 int CDC::SelectClipRgn(CRgn* pRgn)
 {
     if (m_hDC == nullptr)
@@ -231,12 +215,6 @@ int CDC::GetClipBox(LPRECT lpRect) const
         return RGN_ERROR;
     *lpRect = OffsetRectBy(t.rcClip, -t.ox, -t.oy);
     return IsEmptyRect(t.rcClip) ? NULLREGION : SIMPLEREGION;
-}
-
-const CPixelSurface* CDC::GetSurface() const
-{
-    Target t;
-    return Resolve(t) ? t.pSurface : nullptr;
 }
 
 RECT CDC::GetSurfaceArea() const
@@ -394,6 +372,46 @@ BOOL CDC::LineTo(int x, int y)
     const int dy = -std::abs(y1 - y0);
     const int sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
+    // What the nib can reach: the path's box grown by the nib.
+    const RECT rcReach{rcPath.left - lead, rcPath.top - lead, rcPath.right - lead + w - 1,
+                       rcPath.bottom - lead + w - 1};
+    if (rcReach.left >= clip.left && rcReach.top >= clip.top && rcReach.right <= clip.right &&
+        rcReach.bottom <= clip.bottom) {
+        // All of it inside the clip (a trace's segment, as a rule): the same
+        // pixels in the same order, without cutting each nib to the clip.
+        const ptrdiff_t stride = s.Width();
+        uint32_t* p = s.Row(y0 - lead) + (x0 - lead);
+        for (int n = 0; !(x0 == x1 && y0 == y1); ++n) {
+            const bool on = !dotted || (n / 3) % 2 == 0;
+            if (on || fillGaps) {
+                const uint32_t px = on ? ink : paper;
+                if (w == 1) {
+                    p[0] = px;
+                } else if (w == 2) {
+                    p[0] = px;
+                    p[1] = px;
+                    p[stride] = px;
+                    p[stride + 1] = px;
+                } else {
+                    for (int r = 0; r < w; ++r)
+                        std::fill_n(p + r * stride, w, px);
+                }
+            }
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+                p += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+                p += sy * stride;
+            }
+        }
+        Drawn(rcReach);
+        return TRUE;
+    }
     for (int n = 0; !(x0 == x1 && y0 == y1); ++n) {
         // A cosmetic dotted pen runs three pixels on, three off, from the
         // line's first pixel.
@@ -404,11 +422,8 @@ BOOL CDC::LineTo(int x, int y)
             const int right = std::min(x0 - lead + w, static_cast<int>(clip.right));
             const int top = std::max(y0 - lead, static_cast<int>(clip.top));
             const int bottom = std::min(y0 - lead + w, static_cast<int>(clip.bottom));
-            for (int yy = top; yy < bottom; ++yy) {
-                uint32_t* row = s.Row(yy);
-                for (int xx = left; xx < right; ++xx)
-                    row[xx] = px;
-            }
+            for (int yy = top; yy < bottom && left < right; ++yy)
+                std::fill_n(s.Pixels(left, yy, right - left), right - left, px);
         }
         const int e2 = 2 * err;
         if (e2 >= dy) {
@@ -539,7 +554,7 @@ BOOL CDC::DrawIcon(int x, int y, HICON hIcon)
             const uint32_t a = src >> 24;
             if (a == 0)
                 continue;
-            uint32_t& dst = t.pSurface->Row(sy)[sx];
+            uint32_t& dst = *t.pSurface->Pixels(sx, sy);
             uint32_t out = 0;
             for (int shift = 0; shift <= 16; shift += 8) {
                 const uint32_t s = (src >> shift) & 0xFF;
@@ -563,7 +578,7 @@ COLORREF CDC::GetPixel(int x, int y) const
     int sx, sy;
     if (!ResolvePixel(x, y, t, sx, sy))
         return CLR_INVALID;
-    return CPixelSurface::ToColorRef(t.pSurface->Row(sy)[sx]);
+    return CPixelSurface::ToColorRef(*t.pSurface->Pixels(sx, sy));
 }
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF crColor)
@@ -572,7 +587,7 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF crColor)
     int sx, sy;
     if (!ResolvePixel(x, y, t, sx, sy))
         return CLR_INVALID;
-    t.pSurface->Row(sy)[sx] = CPixelSurface::FromColorRef(crColor);
+    *t.pSurface->Pixels(sx, sy) = CPixelSurface::FromColorRef(crColor);
     Drawn(RECT{sx, sy, sx + 1, sy + 1});
     return crColor;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drawing context: CDC draws into a plain pixel buffer with the original
 // platform's rules, pixel for pixel. A memory context (CreateCompatibleDC)
 // draws into the bitmap selected into it; a window context (CWnd::GetDC,
@@ -63,7 +64,6 @@ class CDC {
     CBrush* SelectObject(CBrush* pBrush);
     CFont* SelectObject(CFont* pFont);
     CBitmap* SelectObject(CBitmap* pBitmap);
-    CGdiObject* SelectStockObject(int nIndex);
     // Clips all later drawing to the region (in this context's coordinates);
     // null removes the clipping. Returns the kind of the resulting clip area.
     int SelectClipRgn(CRgn* pRgn);
@@ -87,11 +87,8 @@ class CDC {
     BOOL ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszString, UINT nCount, const int* lpDxWidths);
     BOOL ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, const CString& str, const int* lpDxWidths);
     COLORREF SetTextColor(COLORREF crColor);
-    COLORREF GetTextColor() const { return m_crText; }
     COLORREF SetBkColor(COLORREF crColor);
-    COLORREF GetBkColor() const { return m_crBk; }
     int SetBkMode(int nBkMode);
-    int GetBkMode() const { return m_nBkMode; }
     BOOL GetTextMetrics(LPTEXTMETRIC lpMetrics) const;
     SIZE GetTextExtent(LPCSTR lpszString, int nCount) const;
     SIZE GetTextExtent(const CString& str) const;
@@ -103,9 +100,6 @@ class CDC {
     COLORREF GetPixel(int x, int y) const;
     COLORREF SetPixel(int x, int y, COLORREF crColor);
 
-    // The pixels behind the context: the selected bitmap or the window's own
-    // pixels (for saving pictures; see Screen.h).
-    const CPixelSurface* GetSurface() const;
     // The context's drawing area in surface pixels.
     RECT GetSurfaceArea() const;
 

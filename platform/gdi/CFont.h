@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A font for CDC's text. Face names are UTF-8 and map to installed faces
 // (see FontFace.h); sizes are laid out at 96 pixels per inch.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/gdi/CGdiObject.h"
 
 #include "platform/gdi/GdiRecord.h"
@@ -15,13 +16,6 @@ BOOL CGdiObject::Attach(HGDIOBJ hObject)
         return FALSE;
     m_hObject = hObject;
     return TRUE;
-}
-
-HGDIOBJ CGdiObject::Detach()
-{
-    HGDIOBJ h = m_hObject;
-    m_hObject = nullptr;
-    return h;
 }
 
 BOOL CGdiObject::DeleteObject()
@@ -78,11 +72,6 @@ HPEN ExtCreatePen(DWORD dwPenStyle, DWORD dwWidth, const LOGBRUSH* plbrush, DWOR
 HBRUSH CreateSolidBrush(COLORREF color)
 {
     return CGdiRecord::NewBrush(color);
-}
-
-HGDIOBJ GetStockObject(int nIndex)
-{
-    return CGdiRecord::Stock(nIndex);
 }
 
 BOOL DeleteObject(HGDIOBJ hObject)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base of the drawing objects (CPen, CBrush, CFont, CBitmap, CRgn): owns one
 // handle and frees it with DeleteObject or when the object goes away. The
 // views and controls create these and select them into a CDC.
@@ -15,9 +16,7 @@ class CGdiObject {
     // Takes over a handle (from ExtCreatePen, CreateSolidBrush...); fails if
     // the object already holds one.
     BOOL Attach(HGDIOBJ hObject);
-    HGDIOBJ Detach();
     BOOL DeleteObject();
-    HGDIOBJ GetSafeHandle() const { return m_hObject; }
     operator HGDIOBJ() const { return m_hObject; }
 
     HGDIOBJ m_hObject = nullptr;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pen for CDC's lines: solid of any width, or what ExtCreatePen makes
 // (cosmetic dotted, geometric solid), attached with Attach.
 #pragma once

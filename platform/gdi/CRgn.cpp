@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/gdi/CRgn.h"
 
 #include "platform/gdi/GdiRecord.h"
@@ -17,12 +18,4 @@ BOOL CRgn::CreateRectRgnIndirect(LPCRECT lpRect)
     if (lpRect == nullptr)
         return FALSE;
     return CreateRectRgn(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom);
-}
-
-int CRgn::GetRgnBox(LPRECT lpRect) const
-{
-    if (m_hObject == nullptr || lpRect == nullptr)
-        return RGN_ERROR;
-    *lpRect = m_hObject->m_rcRegion;
-    return IsEmptyRect(*lpRect) ? NULLREGION : SIMPLEREGION;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A clipping region. Only rectangles are kept, which is all the program clips
 // with (SelectClipRgn on a memory context).
 #pragma once
@@ -9,5 +10,4 @@ class CRgn : public CGdiObject {
     CRgn() = default;
     BOOL CreateRectRgn(int x1, int y1, int x2, int y2);
     BOOL CreateRectRgnIndirect(LPCRECT lpRect);
-    int GetRgnBox(LPRECT lpRect) const;
 };

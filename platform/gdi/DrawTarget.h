@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a drawing context needs of a window that it draws on: the window's
 // pixels, where its client area lies in them, and a word when pixels changed
 // so that they reach the screen. The window code (CWnd) implements it; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A font resolved to what the machine has: the face name of a LOGFONT is
 // looked up through fontconfig ("Arial", "MS Shell Dlg" and "宋体" map to the
 // nearest installed faces, Chinese characters fall back to an installed CJK

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record behind a drawing object handle: what a pen, brush, font, bitmap
 // or region is. CGdiObject holds one reference, every drawing context that
 // has the object selected holds another, so deleting an object that is still

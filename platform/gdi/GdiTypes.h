@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handles, records and constants of the drawing services: what CDC and the
 // pens, brushes, fonts, bitmaps and regions take and give. The views, the
 // dialogs and the controls include it through CDC.h.
@@ -131,7 +132,6 @@ COLORREF GetSysColor(int nIndex);
 // solid colour. Custom style arrays are not supported (0 and null expected).
 HPEN ExtCreatePen(DWORD dwPenStyle, DWORD dwWidth, const LOGBRUSH* plbrush, DWORD dwStyleCount, const DWORD* lpStyle);
 HBRUSH CreateSolidBrush(COLORREF color);
-HGDIOBJ GetStockObject(int nIndex);
 // Gives up the handle's own hold on its record; a drawing context that still
 // has the object selected keeps it alive until it selects something else.
 BOOL DeleteObject(HGDIOBJ hObject);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Icons: a picture with an alpha channel, decoded from the PNG or BMP bytes
 // the program embeds as its icon resources. The window code loads them
 // (CWinApp::LoadIcon) and shows them as window icons; CDC::DrawIcon blends

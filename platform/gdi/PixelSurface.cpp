@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/gdi/PixelSurface.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ void CPixelSurface::Fill(const RECT& rcIn, uint32_t pixel)
         return;
     const int w = rc.right - rc.left;
     for (int y = rc.top; y < rc.bottom; ++y)
-        std::fill_n(Row(y) + rc.left, w, pixel);
+        std::fill_n(Pixels(rc.left, y, w), w, pixel);
 }
 
 void CPixelSurface::Copy(int x, int y, const CPixelSurface& src, const RECT& rcFrom)
@@ -29,11 +30,11 @@ void CPixelSurface::Copy(int x, int y, const CPixelSurface& src, const RECT& rcF
     if (&src == this && y > rcFrom.top) {
         // Overlapping copy downwards within one surface: go bottom-up.
         for (int r = h - 1; r >= 0; --r)
-            std::memmove(Row(y + r) + x, src.Row(rcFrom.top + r) + rcFrom.left, bytes);
+            std::memmove(Pixels(x, y + r, w), src.Pixels(rcFrom.left, rcFrom.top + r, w), bytes);
         return;
     }
     for (int r = 0; r < h; ++r)
-        std::memmove(Row(y + r) + x, src.Row(rcFrom.top + r) + rcFrom.left, bytes);
+        std::memmove(Pixels(x, y + r, w), src.Pixels(rcFrom.left, rcFrom.top + r, w), bytes);
 }
 
 void CPixelSurface::Resize(int nWidth, int nHeight, uint32_t fill)
@@ -46,7 +47,7 @@ void CPixelSurface::Resize(int nWidth, int nHeight, uint32_t fill)
     const int w = std::min(nWidth, m_nWidth);
     const int h = std::min(nHeight, m_nHeight);
     for (int y = 0; y < h; ++y)
-        std::copy_n(Row(y), w, pixels.data() + static_cast<size_t>(y) * nWidth);
+        std::copy_n(Pixels(0, y, w), w, pixels.data() + static_cast<size_t>(y) * nWidth);
     m_pixels.swap(pixels);
     m_nWidth = nWidth;
     m_nHeight = nHeight;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A plain RGB pixel buffer: the memory behind a bitmap, a window's own pixels
 // and a top-level window's screen. Each pixel is 0x00RRGGBB in a 32-bit word,
 // rows top to bottom without padding. CDC draws into it; the screen widget
@@ -6,6 +7,7 @@
 
 #include "platform/core/WinTypes.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,8 +20,30 @@ class CPixelSurface {
     int Height() const { return m_nHeight; }
     uint32_t* Bits() { return m_pixels.data(); }
     const uint32_t* Bits() const { return m_pixels.data(); }
-    uint32_t* Row(int y) { return m_pixels.data() + static_cast<size_t>(y) * m_nWidth; }
-    const uint32_t* Row(int y) const { return m_pixels.data() + static_cast<size_t>(y) * m_nWidth; }
+    // Row y, 0 ≤ y < Height(). Debug builds check the bounds here and in
+    // Pixels and stop at once on a stray access, so the tests (the sanitizer
+    // build is a debug build) catch drawing that leaves its surface.
+    uint32_t* Row(int y)
+    {
+        CheckSpan(0, y, 0);
+        return m_pixels.data() + static_cast<size_t>(y) * m_nWidth;
+    }
+    const uint32_t* Row(int y) const
+    {
+        CheckSpan(0, y, 0);
+        return m_pixels.data() + static_cast<size_t>(y) * m_nWidth;
+    }
+    // The n pixels from (x, y) along row y, all on the surface.
+    uint32_t* Pixels(int x, int y, int n = 1)
+    {
+        CheckSpan(x, y, n);
+        return Row(y) + x;
+    }
+    const uint32_t* Pixels(int x, int y, int n = 1) const
+    {
+        CheckSpan(x, y, n);
+        return Row(y) + x;
+    }
     RECT Bounds() const { return RECT{0, 0, m_nWidth, m_nHeight}; }
 
     // Fills rc, cut to the surface.
@@ -40,6 +64,11 @@ class CPixelSurface {
     }
 
   private:
+    void CheckSpan([[maybe_unused]] int x, [[maybe_unused]] int y, [[maybe_unused]] int n) const
+    {
+        assert(y >= 0 && y < m_nHeight && x >= 0 && n >= 0 && x <= m_nWidth - n);
+    }
+
     int m_nWidth;
     int m_nHeight;
     std::vector<uint32_t> m_pixels;

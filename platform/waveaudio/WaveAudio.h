@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The waveform-audio services: capture (waveIn*), playback (waveOut*), the
 // format and buffer records and the output volume word.
 //

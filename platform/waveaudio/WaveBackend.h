@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a sound back end gives the waveform-audio services: device lists and
-// open streams that move bytes. The services (WaveAudio.cpp) add the buffer
-// queues, the worker threads and the callbacks on top, the same for every back
-// end. Internal to platform/.
+// open streams that move bytes. The services add the buffer queues, the worker
+// threads and the callbacks on top (WaveAudio.cpp, WaveDevice.h), the same for
+// every back end. Which back end serves, and the name the program gives the
+// sound server, are kept in WaveBackend.cpp. Internal to platform/.
 #pragma once
 
 #include "platform/waveaudio/WaveAudio.h"
@@ -57,6 +59,8 @@ class IWaveBackend {
 // the desktop's sound server (PulseAudio). Tests put the loopback card here.
 void SetWaveBackend(IWaveBackend* pBackend);
 IWaveBackend* GetWaveBackend();
+// The back end devices open on now: the chosen one, else PulseAudio.
+IWaveBackend& ActiveWaveBackend();
 
 // The program's name and icon name for the sound server (SetWaveClientName);
 // "SoundLab" and no icon until the program says otherwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/CButton.h"
 
 #include <QCheckBox>
@@ -6,6 +7,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include <type_traits>
 
 namespace {
 
@@ -46,6 +51,59 @@ QString WrapText(const QString& text, const QFontMetrics& fm, int width)
     return out + line;
 }
 
+// A check box or radio button drawn as the original platform draws one: the
+// mark centred from top to bottom at the left of the box (at the right with
+// BS_LEFTTEXT), the text in the rest of the box, broken into lines that fit
+// there with BS_MULTILINE. So a narrow, tall box shows its whole text. All of
+// the box takes the click.
+template <class Base> class CMarkButton : public Base {
+  public:
+    CMarkButton(QWidget* parent, DWORD dwStyle)
+        : Base(parent), m_bLeftText((dwStyle & BS_LEFTTEXT) != 0), m_bMultiLine((dwStyle & BS_MULTILINE) != 0)
+    {
+    }
+
+  protected:
+    bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+
+    void paintEvent(QPaintEvent* /*e*/) override
+    {
+        constexpr bool radio = std::is_same_v<Base, QRadioButton>;
+        QStylePainter p(this);
+        QStyleOptionButton opt;
+        this->initStyleOption(&opt);
+        const QStyle* st = this->style();
+        const int iw =
+            st->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, &opt, this);
+        const int ih =
+            st->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight, &opt, this);
+        const int gap =
+            st->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing, &opt, this);
+        const QRect r = this->rect();
+        QStyleOptionButton mark = opt;
+        mark.rect = QRect(m_bLeftText ? r.right() + 1 - iw : r.left(), r.top() + (r.height() - ih) / 2, iw, ih);
+        p.drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, mark);
+
+        const int textWidth = std::max(0, r.width() - iw - gap);
+        const QRect textRect(m_bLeftText ? r.left() : r.left() + iw + gap, r.top(), textWidth, r.height());
+        const QString text = m_bMultiLine ? WrapText(this->text(), this->fontMetrics(), textWidth) : this->text();
+        const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic;
+        p.drawItemText(textRect, flags, opt.palette, this->isEnabled(), text, QPalette::WindowText);
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = st->itemTextRect(this->fontMetrics(), textRect, flags, this->isEnabled(), text)
+                             .adjusted(-1, -1, 1, 1)
+                             .intersected(r);
+            p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
+    }
+
+  private:
+    bool m_bLeftText;
+    bool m_bMultiLine;
+};
+
 } // namespace
 
 BOOL CButton::Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
@@ -70,13 +128,12 @@ QWidget* CButton::CreateWidget(QWidget* pHost)
     case BS_AUTORADIOBUTTON:
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX: {
-        QAbstractButton* button = IsRadio(style) ? static_cast<QAbstractButton*>(new QRadioButton(pHost))
-                                                 : static_cast<QAbstractButton*>(new QCheckBox(pHost));
+        QAbstractButton* button = IsRadio(style)
+                                      ? static_cast<QAbstractButton*>(new CMarkButton<QRadioButton>(pHost, style))
+                                      : static_cast<QAbstractButton*>(new CMarkButton<QCheckBox>(pHost, style));
         // Radio groups are the template's (WS_GROUP), not the widget
         // parent's: every control of a window shares one host widget.
         button->setAutoExclusive(false);
-        if (style & BS_LEFTTEXT)
-            button->setLayoutDirection(Qt::RightToLeft);
         QObject::connect(button, &QAbstractButton::clicked, Context(), [hWnd] {
             auto* self = dynamic_cast<CButton*>(FromHandle(hWnd));
             if (self == nullptr)
@@ -131,29 +188,10 @@ void CButton::ShowText(const CString& str)
 {
     QWidget* w = GetControlWidget();
     const QString text = QString::fromUtf8(str.GetString());
-    if (auto* box = qobject_cast<QGroupBox*>(w)) {
+    if (auto* box = qobject_cast<QGroupBox*>(w))
         box->setTitle(text);
-    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-        if ((GetStyle() & BS_MULTILINE) && qobject_cast<QPushButton*>(w) == nullptr) {
-            // The width left beside the check mark or radio circle.
-            RECT rc;
-            GetClientRect(&rc);
-            const int indicator = b->sizeHint().width() - b->fontMetrics().horizontalAdvance(b->text());
-            b->setText(WrapText(text, b->fontMetrics(), rc.right - std::max(0, indicator)));
-        } else {
-            b->setText(text);
-        }
-    }
-}
-
-void CButton::OnFontChanged()
-{
-    CHostedControl::OnFontChanged();
-    // Multi-line texts break by the font's widths.
-    CString text;
-    GetWindowText(text);
-    if (GetControlWidget() != nullptr)
-        ShowText(text);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(text); // broken into lines where it is drawn
 }
 
 int CButton::GetCheck() const

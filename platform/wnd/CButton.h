@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buttons of dialogs: push buttons (BS_PUSHBUTTON, BS_DEFPUSHBUTTON, the
-// dialog's Enter key), radio buttons (BS_AUTORADIOBUTTON, also BS_MULTILINE
-// and BS_LEFTTEXT; a click checks it and unchecks the other radio buttons of
-// its group) and group boxes (BS_GROUPBOX). A click, the space bar or the
+// dialog's Enter key), radio buttons (BS_AUTORADIOBUTTON; a click checks it
+// and unchecks the other radio buttons of its group; BS_MULTILINE breaks the
+// text into lines inside the box, BS_LEFTTEXT puts the circle at the right)
+// and group boxes (BS_GROUPBOX). A click, the space bar or the
 // button's mnemonic sends BN_CLICKED to the parent. The control panel and
 // the dialogs' templates use them.
 #pragma once
@@ -27,5 +29,4 @@ class CButton : public CHostedControl {
   protected:
     QWidget* CreateWidget(QWidget* pHost) override;
     void ShowText(const CString& str) override;
-    void OnFontChanged() override;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/CComboBox.h"
 
 #include <QComboBox>
@@ -73,22 +74,13 @@ int CComboBox::InsertString(int nIndex, LPCTSTR lpszString)
     return at;
 }
 
-int CComboBox::DeleteString(UINT nIndex)
-{
-    QComboBox* box = Box(this);
-    if (box == nullptr || static_cast<int>(nIndex) >= box->count())
-        return CB_ERR;
-    const QSignalBlocker block(box);
-    box->removeItem(static_cast<int>(nIndex));
-    return box->count();
-}
-
 void CComboBox::ResetContent()
 {
-    if (QComboBox* box = Box(this)) {
-        const QSignalBlocker block(box);
-        box->clear();
-    }
+    QComboBox* box = Box(this);
+    if (box == nullptr)
+        return;
+    const QSignalBlocker block(box);
+    box->clear();
 }
 
 int CComboBox::GetCount() const
@@ -125,12 +117,4 @@ void CComboBox::GetLBText(int nIndex, CString& rString) const
         return;
     }
     rString = box->itemText(nIndex).toStdString();
-}
-
-int CComboBox::GetLBTextLen(int nIndex) const
-{
-    QComboBox* box = Box(this);
-    if (box == nullptr || nIndex < 0 || nIndex >= box->count())
-        return CB_ERR;
-    return static_cast<int>(box->itemText(nIndex).toUtf8().size());
 }

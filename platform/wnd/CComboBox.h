@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drop-down list combo box (CBS_DROPDOWNLIST): a closed box showing the
 // selected item, opening to a list. The height given at creation (in a
 // template) is that of the open list; the closed box gets the platform's
@@ -19,7 +20,7 @@ class CComboBox : public CHostedControl {
     // Appends an item; returns its index, or CB_ERR.
     int AddString(LPCTSTR lpszString);
     int InsertString(int nIndex, LPCTSTR lpszString);
-    int DeleteString(UINT nIndex);
+    // Removes every item; nothing is selected after.
     void ResetContent();
     int GetCount() const;
     // The selected index, or CB_ERR when nothing is selected.
@@ -29,7 +30,6 @@ class CComboBox : public CHostedControl {
     int SetCurSel(int nSelect);
     // The text of an item; an empty string for an index out of range.
     void GetLBText(int nIndex, CString& rString) const;
-    int GetLBTextLen(int nIndex) const;
 
     const char* GetControlKind() const override { return "ComboBox"; }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/CDataExchange.h"
 
 #include "platform/wnd/CEdit.h"

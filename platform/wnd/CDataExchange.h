@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialog data exchange: the context CWnd::UpdateData hands to a window's
 // DoDataExchange, and the exchange functions that move values between
 // controls and members. Validation failures show the platform's messages

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A dialog made from a template of the resource registry (Resources.h): its
 // window laid out in dialog units of the template's font, its controls real
 // Qt widgets in template order (which is the tab order). Modal dialogs
@@ -5,15 +6,17 @@
 // WS_CHILD template) sit inside another window, like the control panel on
 // the main dialog's tab.
 //
-// Dialog units: x × (average character width) / 4 and y × (character
-// height) / 8 pixels, rounded, with the average width of the template
-// font's "A…Za…z" over 52, rounded up, and the height of its text cell, as
-// the original platform lays dialogs out. The font names map to installed
-// faces as gdi/README.md says.
+// Dialog units are those of the template's font (DialogUnits.h); controls
+// without a text of their own are named for screen readers after the static
+// text that labels them (DialogLabels.h).
 //
-// Keys: Enter runs OnOK (or the default push button), Esc runs OnCancel;
-// the close box is IDCANCEL. The system menu (GetSystemMenu) is the dialog's
-// context menu on Linux.
+// Keys: Enter runs OnOK (or the default push button), Esc runs OnCancel
+// (CDialogKeys.h); the close box is IDCANCEL. The system menu (GetSystemMenu)
+// is the dialog's context menu on Linux.
+//
+// The class lives in two files: CDialog.cpp (the window and its controls from
+// the template, the default handling) and CDialogModal.cpp (DoModal and its
+// loop).
 #pragma once
 
 #include "platform/gdi/CFont.h"
@@ -79,9 +82,9 @@ class CDialog : public CWnd {
     BOOL CreateFromTemplate(const DialogTemplate& dlg, CWnd* pParentWnd, bool bModal);
     void CreateControls(const DialogTemplate& dlg);
     void SetFocusToFirstTabStop();
-    void ShowContextMenu(int x, int y);
-    void InstallTopLevelHandling(CWnd* pOwner);
-    void OnEnterKey();
+    // Makes the top-level dialog modal to its owner's window and transient
+    // for it.
+    void MakeModalTo(CWnd* pOwner);
 
     CFont m_font;
     SIZE m_baseUnits{0, 0};
@@ -90,5 +93,4 @@ class CDialog : public CWnd {
     int m_nModalResult = -1;
     bool m_bModal = false;
     bool m_bEnded = false;
-    friend class CDialogKeys;
 };

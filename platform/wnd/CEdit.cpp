@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/CEdit.h"
 
 #include <QLineEdit>
@@ -48,24 +49,4 @@ void CEdit::SetSel(int nStartChar, int nEndChar, BOOL /*bNoScroll*/)
     }
     const int end = nEndChar < 0 ? static_cast<int>(edit->text().size()) : nEndChar;
     edit->setSelection(nStartChar, end - nStartChar);
-}
-
-void CEdit::GetSel(int& nStartChar, int& nEndChar) const
-{
-    auto* edit = qobject_cast<QLineEdit*>(GetControlWidget());
-    nStartChar = nEndChar = 0;
-    if (edit == nullptr)
-        return;
-    if (edit->hasSelectedText()) {
-        nStartChar = edit->selectionStart();
-        nEndChar = edit->selectionEnd();
-    } else {
-        nStartChar = nEndChar = edit->cursorPosition();
-    }
-}
-
-void CEdit::SetReadOnly(BOOL bReadOnly)
-{
-    if (auto* edit = qobject_cast<QLineEdit*>(GetControlWidget()))
-        edit->setReadOnly(bReadOnly != FALSE);
 }

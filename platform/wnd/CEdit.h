@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A single-line edit control (ES_AUTOHSCROLL: the text scrolls sideways as
 // it grows). Its text is read and written through GetWindowText and
-// SetWindowText (or the parent's Get/SetDlgItemText and Get/SetDlgItemInt);
+// SetWindowText (or the parent's Get/SetDlgItemText);
 // every change of the text, typed or set, sends EN_CHANGE to the parent, as
 // on the original platform. The control panel's frequency edit is one.
 #pragma once
@@ -17,8 +18,6 @@ class CEdit : public CHostedControl {
 
     // Selects characters nStartChar up to nEndChar (−1: to the end).
     void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
-    void GetSel(int& nStartChar, int& nEndChar) const;
-    void SetReadOnly(BOOL bReadOnly = TRUE);
 
     const char* GetControlKind() const override { return "Edit"; }
 

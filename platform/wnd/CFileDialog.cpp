@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/CFileDialog.h"
 
 #include "platform/wnd/CWnd.h"
+#include "platform/wnd/MessageLoop.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStringList>
 
 #include <mutex>
@@ -70,31 +74,39 @@ INT_PTR CFileDialog::DoModal()
 
     CWnd* pParent = CWnd::FromHandle(m_request.hParent);
     QWidget* pParentWidget = pParent != nullptr ? pParent->GetHostWidget() : QApplication::activeWindow();
-    const QString filter = QtFilter(m_request.strFilter);
-    const QString start = QString::fromUtf8(m_request.strFileName.c_str());
-    QString path;
+    // On the heap and watched, not on the stack as Qt's static choosers
+    // make it: its parent may be destroyed while it shows (a window closed
+    // under it), and takes it along.
+    QPointer<QFileDialog> dialog = new QFileDialog(
+        pParentWidget, QString(), QString::fromUtf8(m_request.strFileName.c_str()), QtFilter(m_request.strFilter));
     if (m_request.bOpen) {
-        path = QFileDialog::getOpenFileName(pParentWidget, QString(), start, filter);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
     } else {
-        QFileDialog::Options options;
-        if (!(m_request.dwFlags & OFN_OVERWRITEPROMPT))
-            options |= QFileDialog::DontConfirmOverwrite;
-        path = QFileDialog::getSaveFileName(pParentWidget, QString(), start, filter, nullptr, options);
-        if (!path.isEmpty() && !m_request.strDefExt.empty() && QFileInfo(path).suffix().isEmpty())
-            path += QLatin1Char('.') + QString::fromUtf8(m_request.strDefExt.c_str());
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, !(m_request.dwFlags & OFN_OVERWRITEPROMPT));
     }
+    dialog->setWindowModality(Qt::ApplicationModal);
+    // The program's own modal loop, as for the message boxes: it also ends
+    // when the program quits or a modal dialog beneath it ends.
+    bool accepted = false;
+    QEventLoop loop;
+    QObject::connect(dialog, &QDialog::finished, &loop, [&accepted, &loop](int result) {
+        accepted = result == QDialog::Accepted;
+        loop.quit();
+    });
+    QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    dialog->show();
+    RunModalLoop(loop);
+    QString path;
+    if (dialog != nullptr && accepted)
+        path = dialog->selectedFiles().value(0);
+    delete dialog.data();
+    if (!m_request.bOpen && !path.isEmpty() && !m_request.strDefExt.empty() && QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + QString::fromUtf8(m_request.strDefExt.c_str());
     if (path.isEmpty())
         return IDCANCEL;
     m_strPath = path.toStdString();
     return IDOK;
-}
-
-CString CFileDialog::GetFileName() const
-{
-    return CString(QFileInfo(QString::fromUtf8(m_strPath.GetString())).fileName().toStdString());
-}
-
-CString CFileDialog::GetFileExt() const
-{
-    return CString(QFileInfo(QString::fromUtf8(m_strPath.GetString())).suffix().toStdString());
 }

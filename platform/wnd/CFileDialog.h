@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file chooser: a Qt file dialog, open or save. The control panel asks
 // it for the file to play. Tests replace it with SetFileDialogHook.
 #pragma once
@@ -31,8 +32,6 @@ class CFileDialog {
     virtual INT_PTR DoModal();
     // The chosen path; empty after a cancel.
     CString GetPathName() const { return m_strPath; }
-    CString GetFileName() const;
-    CString GetFileExt() const;
 
     // What the dialog was asked for, as a hook sees it.
     struct Request {

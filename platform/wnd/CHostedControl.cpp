@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/CHostedControl.h"
 
 #include "platform/gdi/CFont.h"
@@ -113,6 +114,14 @@ void CHostedControl::SetAccessibleName(LPCTSTR lpszName)
         m_pWidget->setAccessibleName(WithoutMnemonics(lpszName));
 }
 
+void CHostedControl::SetReadoutName(LPCTSTR lpszName)
+{
+    m_bFixedName = true;
+    SetAccessibleName(lpszName);
+    if (m_pWidget != nullptr)
+        m_pWidget->setAccessibleDescription(QString::fromUtf8(m_strText.GetString()));
+}
+
 CString CHostedControl::GetAccessibleName() const
 {
     return m_pWidget != nullptr ? CString(m_pWidget->accessibleName().toStdString()) : CString();
@@ -154,8 +163,11 @@ void CHostedControl::OnWindowTextChanged()
         return;
     CString text;
     GetWindowText(text);
-    if (!text.IsEmpty() && IsNamedByText())
+    if (!text.IsEmpty() && IsNamedByText() && !m_bFixedName)
         SetAccessibleName(text);
+    // A read-out's value reaches screen readers as its description.
+    if (m_bFixedName)
+        m_pWidget->setAccessibleDescription(QString::fromUtf8(text.GetString()));
     ShowText(text);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of the controls that stand on real Qt widgets (buttons, edits,
 // combo boxes, scroll bars, trackbars, tab controls, toolbars, template
 // texts): the control is a child window like any other, and owns a Qt widget
@@ -36,6 +37,9 @@ class CHostedControl : public CWnd {
     // them in their dialog's template.
     void SetAccessibleName(LPCTSTR lpszName);
     CString GetAccessibleName() const;
+    // A read-out: screen readers name it lpszName for good and read its
+    // changing text as its description (a text change no longer renames it).
+    void SetReadoutName(LPCTSTR lpszName);
     // The control a widget stands for, or null.
     static CHostedControl* FromWidget(QWidget* pWidget);
 
@@ -75,4 +79,5 @@ class CHostedControl : public CWnd {
 
     QWidget* m_pWidget = nullptr;
     QObject* m_pContext = nullptr;
+    bool m_bFixedName = false;
 };

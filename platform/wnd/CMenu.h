@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A menu as the program builds it: the system menu of a dialog
 // (CWnd::GetSystemMenu), to which it appends a separator and its About
 // entry. On Linux the system menu is shown as the window's context menu.
@@ -17,13 +18,7 @@ class CMenu {
     // MF_STRING with a command id and a text (UTF-8, '&' marks the
     // mnemonic), or MF_SEPARATOR.
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
-    BOOL DeleteMenu(UINT nPosition, UINT nFlags);
     UINT GetMenuItemCount() const;
-    // The command id of the item at nPos; 0 for a separator, −1 (as UINT)
-    // out of range.
-    UINT GetMenuItemID(int nPos) const;
-    int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const;
-    UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
 
     struct Item {
         UINT nFlags = 0;
@@ -33,6 +28,5 @@ class CMenu {
     const std::vector<Item>& Items() const { return m_items; }
 
   private:
-    int Find(UINT nItem, UINT nFlags) const;
     std::vector<Item> m_items;
 };

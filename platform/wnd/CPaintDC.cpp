@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/CPaintDC.h"
 
 #include "platform/wnd/CWnd.h"

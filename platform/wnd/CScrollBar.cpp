@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/CScrollBar.h"
 
 #include <QKeyEvent>
@@ -153,6 +154,9 @@ BOOL CScrollBar::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT 
 QWidget* CScrollBar::CreateWidget(QWidget* pHost)
 {
     auto* bar = new CScrollBarWidget((GetStyle() & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, pHost, m_hWnd);
+    // A scroll bar control takes the focus when clicked (and by Tab with
+    // WS_TABSTOP), so that its keys reach it; Qt's bars leave it alone.
+    bar->setFocusPolicy(Qt::StrongFocus);
     bar->setRange(0, 100);
     bar->setSingleStep(1);
     bar->setPageStep(10);

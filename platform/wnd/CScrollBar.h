@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A horizontal scroll bar control (SBS_HORZ). As on the original platform
 // it does not move by itself: arrows, the channel, the keys (arrows, Page
 // Up/Down, Home/End) and the wheel send WM_HSCROLL to the parent with an SB_

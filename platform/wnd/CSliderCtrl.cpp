@@ -1,10 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/CSliderCtrl.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -43,7 +51,56 @@ class CTrackbarWidget : public QSlider {
         setSliderPosition(value());
     }
 
+    // How far the knob stands from the bottom (vertical) or the left
+    // (horizontal) end, in percent: what a screen reader announces, whatever
+    // range the owner works in.
+    double Percent() const
+    {
+        if (maximum() == minimum())
+            return 0;
+        const int fromStart = orientation() == Qt::Vertical ? maximum() - value() : value() - minimum();
+        return 100.0 * fromStart / (maximum() - minimum());
+    }
+    // Moves the knob there as the user would and tells the owner.
+    void MoveToPercent(double percent)
+    {
+        const double p = std::clamp(percent, 0.0, 100.0) / 100.0;
+        const int fromStart = static_cast<int>(std::lround(p * (maximum() - minimum())));
+        MoveTo(orientation() == Qt::Vertical ? maximum() - fromStart : minimum() + fromStart);
+        Send(TB_THUMBPOSITION, value());
+        Send(TB_ENDTRACK);
+    }
+
   protected:
+    // The knob keeps clear of the control's ends, as the original platform's
+    // channel does, by a line of the control's text: a group box's frame
+    // drawn across the control's end (the frame runs below its title) then
+    // stays above the knob at that end. The style's clicks and drags follow
+    // the same rectangle.
+    void initStyleOption(QStyleOptionSlider* option) const override
+    {
+        QSlider::initStyleOption(option);
+        const int length = orientation() == Qt::Vertical ? height() : width();
+        const int inset = std::min(fontMetrics().height(), length / 4);
+        if (orientation() == Qt::Vertical)
+            option->rect.adjust(0, inset, 0, -inset);
+        else
+            option->rect.adjust(inset, 0, -inset, 0);
+    }
+    void paintEvent(QPaintEvent* /*e*/) override
+    {
+        QPainter p(this);
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        if (tickPosition() != NoTicks)
+            opt.subControls |= QStyle::SC_SliderTickmarks;
+        // Styles place tick marks from the widget's corner whatever the
+        // rectangle: draw as if the inset rectangle were the whole widget.
+        p.translate(opt.rect.topLeft());
+        opt.rect.moveTo(0, 0);
+        style()->drawComplexControl(QStyle::CC_Slider, &opt, &p, this);
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         UINT code;
@@ -159,6 +216,47 @@ class CTrackbarWidget : public QSlider {
     bool m_bActed = false;
 };
 
+// What screen readers get of a trackbar: its value in percent (see
+// CTrackbarWidget::Percent), 0 to 100.
+class CTrackbarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+  public:
+    explicit CTrackbarAccessible(CTrackbarWidget* w) : QAccessibleWidget(w, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QStringLiteral("%1%").arg(std::lround(Track()->Percent()));
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return Track()->Percent(); }
+    void setCurrentValue(const QVariant& value) override { Track()->MoveToPercent(value.toDouble()); }
+    QVariant maximumValue() const override { return 100.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override
+    {
+        const CTrackbarWidget* t = Track();
+        return t->maximum() > t->minimum() ? 100.0 * t->singleStep() / (t->maximum() - t->minimum()) : 0.0;
+    }
+
+  private:
+    CTrackbarWidget* Track() const { return static_cast<CTrackbarWidget*>(widget()); }
+};
+
+QAccessibleInterface* TrackbarAccessibleFactory(const QString& className, QObject* object)
+{
+    // The trackbar widget has no meta-object of its own: it comes as a QSlider.
+    if (className == QLatin1String("QSlider"))
+        if (auto* t = dynamic_cast<CTrackbarWidget*>(object))
+            return new CTrackbarAccessible(t);
+    return nullptr;
+}
+
 CTrackbarWidget* Track(const CSliderCtrl* p)
 {
     return dynamic_cast<CTrackbarWidget*>(p->GetControlWidget());
@@ -181,6 +279,9 @@ QWidget* CSliderCtrl::CreateWidget(QWidget* pHost)
 {
     const DWORD style = GetStyle();
     const bool vert = (style & TBS_VERT) != 0;
+    // Before the first widget is asked for: Qt keeps the interface it made.
+    static const bool s_bFactory = (QAccessible::installFactory(TrackbarAccessibleFactory), true);
+    (void)s_bFactory;
     auto* t = new CTrackbarWidget(vert ? Qt::Vertical : Qt::Horizontal, pHost, m_hWnd);
     // The original platform puts a vertical trackbar's minimum at the top.
     t->setInvertedAppearance(vert);
@@ -219,12 +320,6 @@ void CSliderCtrl::SetRangeMax(int nMax, BOOL bRedraw)
 {
     if (CTrackbarWidget* t = Track(this))
         SetRange(std::min(t->minimum(), nMax), nMax, bRedraw);
-}
-
-void CSliderCtrl::GetRange(int& nMin, int& nMax) const
-{
-    nMin = GetRangeMin();
-    nMax = GetRangeMax();
 }
 
 int CSliderCtrl::GetRangeMin() const

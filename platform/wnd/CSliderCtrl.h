@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A trackbar (slider) control, here vertical (TBS_VERT, ticks on both sides
 // with TBS_BOTH, a tick every SetTicFreq positions with TBS_AUTOTICKS). A
 // vertical trackbar has its minimum at the top. Unlike a scroll bar it moves
@@ -26,7 +27,6 @@ class CSliderCtrl : public CHostedControl {
     void SetRange(int nMin, int nMax, BOOL bRedraw = FALSE);
     void SetRangeMin(int nMin, BOOL bRedraw = FALSE);
     void SetRangeMax(int nMax, BOOL bRedraw = FALSE);
-    void GetRange(int& nMin, int& nMax) const;
     int GetRangeMin() const;
     int GetRangeMax() const;
     // Kept inside the range; sends no notification.

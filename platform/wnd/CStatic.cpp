@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/CStatic.h"
 
 #include "platform/gdi/CDC.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A static control: a child window that shows its text on the button face in
 // the default font, or a black frame (SS_BLACKFRAME, the dialogs' frames).
 // The ruler and the caption strips derive from it; they

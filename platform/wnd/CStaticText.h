@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The static controls of dialog templates that show a text (SS_LEFT,
 // SS_CENTER, SS_RIGHT) or an icon (SS_ICON, the template text "#<icon id>"),
 // standing on a Qt label so that screen readers read them and the controls

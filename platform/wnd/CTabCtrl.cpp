@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/CTabCtrl.h"
 
 #include <QSignalBlocker>
@@ -41,28 +42,6 @@ LONG CTabCtrl::InsertItem(int nItem, LPCTSTR lpszItem)
     auto* page = new QWidget;
     return tabs->insertTab(std::min(nItem, tabs->count()), page,
                            QString::fromUtf8(lpszItem != nullptr ? lpszItem : ""));
-}
-
-BOOL CTabCtrl::DeleteItem(int nItem)
-{
-    QTabWidget* tabs = Tabs(this);
-    if (tabs == nullptr || nItem < 0 || nItem >= tabs->count())
-        return FALSE;
-    const QSignalBlocker block(tabs);
-    QWidget* page = tabs->widget(nItem);
-    tabs->removeTab(nItem);
-    delete page;
-    return TRUE;
-}
-
-BOOL CTabCtrl::DeleteAllItems()
-{
-    QTabWidget* tabs = Tabs(this);
-    if (tabs == nullptr)
-        return FALSE;
-    while (tabs->count() > 0)
-        DeleteItem(0);
-    return TRUE;
 }
 
 int CTabCtrl::GetItemCount() const

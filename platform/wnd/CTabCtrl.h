@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tab control: a row of tabs over a framed page area. Other windows (the
 // main dialog's control panel) are placed on the page as the control's
 // children. Choosing another tab by mouse or keyboard sends WM_NOTIFY with
@@ -16,8 +17,6 @@ class CTabCtrl : public CHostedControl {
 
     // Inserts a tab with the text at nItem; returns its index, or −1.
     LONG InsertItem(int nItem, LPCTSTR lpszItem);
-    BOOL DeleteItem(int nItem);
-    BOOL DeleteAllItems();
     int GetItemCount() const;
     // The selected tab, or −1.
     int GetCurSel() const;

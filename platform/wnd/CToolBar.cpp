@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/CToolBar.h"
 
 #include "platform/wnd/Resources.h"
@@ -14,9 +15,12 @@ namespace {
 constexpr int kBorderX = 4;   // left of the first button
 constexpr int kBorderY = 2;   // above and below the buttons
 constexpr int kSeparator = 8; // width of a separator's gap
+// The index of the button a QToolButton stands for.
+constexpr const char* kIndexProperty = "toolbarIndex";
 
 // The bar's widget: its buttons are placed by CToolBar, one QToolButton per
-// button, separators hidden.
+// button. A separator is a bare gap with no widget, so screen readers do not
+// list it as a button.
 QWidget* Bar(const CToolBar* p)
 {
     return p->GetControlWidget();
@@ -94,27 +98,20 @@ void CToolBar::SetButtonStyle(int nIndex, UINT nStyle)
     Rebuild();
 }
 
-UINT CToolBar::GetButtonStyle(int nIndex) const
-{
-    if (nIndex < 0 || nIndex >= static_cast<int>(m_buttons.size()))
-        return 0;
-    const Button& b = m_buttons[static_cast<size_t>(nIndex)];
-    return b.nStyle | (b.bChecked ? TBBS_CHECKED : 0);
-}
-
-UINT CToolBar::GetItemID(int nIndex) const
-{
-    if (nIndex < 0 || nIndex >= static_cast<int>(m_buttons.size()))
-        return 0;
-    return m_buttons[static_cast<size_t>(nIndex)].nID;
-}
-
 int CToolBar::CommandToIndex(UINT nIDFind) const
 {
     for (size_t i = 0; i < m_buttons.size(); ++i)
         if (m_buttons[i].nID == nIDFind)
             return static_cast<int>(i);
     return -1;
+}
+
+UINT CToolBar::GetButtonStyle(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_buttons.size()))
+        return 0;
+    const Button& b = m_buttons[static_cast<size_t>(nIndex)];
+    return b.nStyle | (b.bChecked ? TBBS_CHECKED : 0);
 }
 
 int CToolBar::GetCount() const
@@ -151,13 +148,6 @@ SIZE CToolBar::CalcFixedLayout(BOOL /*bStretch*/, BOOL bHorz) const
     return SIZE{m_sizeButton.cx + 2 * kBorderY, rc.bottom - rc.top};
 }
 
-void CToolBar::SetSizes(SIZE sizeButton, SIZE sizeImage)
-{
-    m_sizeButton = sizeButton;
-    m_sizeImage = sizeImage;
-    Rebuild();
-}
-
 void CToolBar::Rebuild()
 {
     QWidget* bar = Bar(this);
@@ -186,9 +176,12 @@ void CToolBar::Rebuild()
     const HWND hWnd = m_hWnd;
     for (int i = 0; i < static_cast<int>(m_buttons.size()); ++i) {
         const Button& b = m_buttons[static_cast<size_t>(i)];
+        if (b.nStyle & TBBS_SEPARATOR)
+            continue;
         RECT rc;
         GetItemRect(i, &rc);
         auto* button = new QToolButton(bar);
+        button->setProperty(kIndexProperty, i);
         button->setGeometry(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
@@ -208,7 +201,7 @@ void CToolBar::Rebuild()
         }
         button->setCheckable((b.nStyle & TBBS_CHECKBOX) != 0);
         button->setChecked(b.bChecked);
-        button->setVisible(!(b.nStyle & TBBS_SEPARATOR));
+        button->show();
         if (button->isCheckable()) {
             // A check button acts on its change of state, however it comes:
             // a click, the keyboard, or a screen reader's toggle action
@@ -239,10 +232,11 @@ void CToolBar::Click(int nIndex)
         b.bChecked = !b.bChecked;
         // The button's look follows, also when the click came another way.
         if (QWidget* bar = Bar(this)) {
-            const auto buttons = bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
-            if (nIndex < buttons.size() && buttons[nIndex]->isChecked() != b.bChecked) {
-                const QSignalBlocker quiet(buttons[nIndex]);
-                buttons[nIndex]->setChecked(b.bChecked);
+            for (QToolButton* button : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+                if (button->property(kIndexProperty).toInt() == nIndex && button->isChecked() != b.bChecked) {
+                    const QSignalBlocker quiet(button);
+                    button->setChecked(b.bChecked);
+                }
             }
         }
     }

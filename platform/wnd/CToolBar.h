@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A toolbar: a row of buttons with images cut from one bitmap strip
 // (16 pixels wide each), placed along an edge of its parent by
 // CWnd::RepositionBars (CBRS_BOTTOM: the bottom edge, full width). A click
@@ -37,14 +38,13 @@ class CToolBar : public CHostedControl {
     void SetButtonStyle(int nIndex, UINT nStyle);
     // The style, with TBBS_CHECKED while a check button is down.
     UINT GetButtonStyle(int nIndex) const;
-    UINT GetItemID(int nIndex) const;
+    // The index of the button with the command id, or −1.
     int CommandToIndex(UINT nIDFind) const;
     int GetCount() const;
     // The button's rectangle in the bar's client area.
     void GetItemRect(int nIndex, LPRECT lpRect) const;
     // The size the bar asks for along its edge: its height when horizontal.
     SIZE CalcFixedLayout(BOOL bStretch, BOOL bHorz) const;
-    void SetSizes(SIZE sizeButton, SIZE sizeImage);
 
     const char* GetControlKind() const override { return "ToolbarWindow32"; }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/CWinApp.h"
 
 #include "platform/gdi/Icon.h"
@@ -67,10 +68,8 @@ int AfxWinMain(int argc, char** argv)
         std::fprintf(stderr, "no application object\n");
         return 1;
     }
-    if (!InitApplication(argc, argv)) {
-        std::fprintf(stderr, "无法打开显示器。\n");
-        return 1;
-    }
+    if (!InitApplication(argc, argv))
+        return 1; // it has said why
     int code = 0;
     if (pApp->InitInstance())
         code = pApp->Run();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: the program derives its own from it and makes one
 // global object (theApp); AfxWinMain, called by main, starts the
 // user-interface thread and the display, then runs InitInstance. A program

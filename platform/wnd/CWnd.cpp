@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CWnd, first part: handles, window classes, creation and destruction,
 // relations and texts. Messages, geometry and painting live in CWndMessages.cpp,
 // CWndGeometry.cpp and CWndPaint.cpp.
@@ -83,19 +84,6 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgro
     return classes.back().name.c_str();
 }
 
-BOOL AfxRegisterClass(const WNDCLASS* lpWndClass)
-{
-    if (lpWndClass == nullptr || lpWndClass->lpszClassName == nullptr || lpWndClass->lpszClassName[0] == '\0')
-        return FALSE;
-    if (FindClass(lpWndClass->lpszClassName) >= 0)
-        return TRUE;
-    if (reinterpret_cast<uintptr_t>(lpWndClass->hbrBackground) > 64)
-        lpWndClass->hbrBackground->AddRef();
-    Classes().push_back(WindowClass{lpWndClass->lpszClassName, lpWndClass->style, lpWndClass->hbrBackground,
-                                    lpWndClass->hCursor, lpWndClass->hIcon});
-    return TRUE;
-}
-
 // ---- creation and destruction ----
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
@@ -160,7 +148,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
             m_pWidget = new CWindowWidget(this);
             m_pWidget->setWindowTitle(QString::fromUtf8(m_strText.GetString()));
             m_pWidget->move(m_rcWindow.left, m_rcWindow.top);
-            m_pWidget->setFixedSize(m_pSurface->Width(), m_pSurface->Height());
+            m_pWidget->FitTo(m_pSurface->Width(), m_pSurface->Height(), (m_dwStyle & WS_THICKFRAME) != 0);
         }
     }
     m_bFramePending = true;
@@ -262,13 +250,6 @@ void DestroyTopLevelWindows(bool bDisplayGone)
 }
 
 // ---- relations and texts ----
-
-int CWnd::SetDlgCtrlID(int nID)
-{
-    const int old = static_cast<int>(m_nID);
-    m_nID = static_cast<UINT>(nID);
-    return old;
-}
 
 CWnd* CWnd::GetDlgItem(int nID) const
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window: the base of every window, dialog and control of the program. It
 // answers messages through its message map (MessageMap.h), paints through
 // WM_ERASEBKGND and WM_PAINT, and keeps its own pixels: a surface the size of
@@ -56,7 +57,6 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     HWND GetSafeHwnd() const { return m_hWnd; }
     // The window object of a handle, or null.
     static CWnd* FromHandle(HWND hWnd);
-    static CWnd* FromHandlePermanent(HWND hWnd) { return FromHandle(hWnd); }
 
     // Stand for HWND_TOP and HWND_BOTTOM in SetWindowPos.
     static const CWnd wndTop;
@@ -94,7 +94,6 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     // Painting.
     void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
     void Invalidate(BOOL bErase = TRUE) { InvalidateRect(nullptr, bErase); }
-    void ValidateRect(LPCRECT lpRect);
     void UpdateWindow();
     // Contexts on the client area and on the whole window; give them back
     // with ReleaseDC.
@@ -107,7 +106,6 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     // Relations and texts.
     CWnd* GetParent() const { return m_pParent; }
     int GetDlgCtrlID() const { return static_cast<int>(m_nID); }
-    int SetDlgCtrlID(int nID);
     CWnd* GetDlgItem(int nID) const;
     // GW_CHILD: the first child in tab order (a dialog's template order);
     // GW_HWNDNEXT / GW_HWNDPREV: the next / previous sibling in that order;
@@ -120,7 +118,6 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     // title.
     void SetWindowText(LPCTSTR lpszString);
     int GetWindowText(CString& rString) const;
-    int GetWindowTextLength() const { return m_strText.GetLength(); }
 
     // The owner: the window a top-level window (a dialog) was created for,
     // else the parent.
@@ -137,19 +134,15 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     // Whether the top-level window is minimised. On Linux a minimised window
     // is not painted at all.
     BOOL IsIconic() const;
+    // Raises a top-level window above the others and activates it.
+    BOOL BringWindowToTop();
 
     // The dialog's controls by identifier (GetDlgItem above).
     void SetDlgItemText(int nID, LPCTSTR lpszString);
     int GetDlgItemText(int nID, CString& rString) const;
-    void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE);
-    // The control's text as a decimal integer; *lpTrans says whether it was
-    // one (0 is returned when it was not).
-    UINT GetDlgItemInt(int nID, BOOL* lpTrans = nullptr, BOOL bSigned = TRUE) const;
-    LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Checks nIDCheckButton and unchecks the other buttons nIDFirstButton to
     // nIDLastButton. No BN_CLICKED is sent.
     void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
-    int GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const;
     // Makes this (windowless) object the control nID of pParent, created from
     // a dialog template: it then receives the control's messages and its
     // member functions act on it. FALSE when there is no such control or it
@@ -171,7 +164,6 @@ class CWnd : public CMessageTarget, public CDrawTarget {
 
     // The window icon of a top-level window; returns the previous one.
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);
-    HICON GetIcon(BOOL bBigIcon) const;
     // The system menu of a top-level window with WS_SYSMENU. A Linux window
     // manager takes no items into its title-bar menu, so this menu is shown
     // as the window's context menu (a right click, the menu key or Shift+F10
@@ -199,7 +191,8 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     QWidget* GetHostWidget() const;
     RECT GetRectInHost() const;
     // The screen image of this window's top-level window and the part of it
-    // where this window shows (empty when the window is not visible).
+    // where this window shows (empty when the window is not visible); what
+    // the tests read back (platform/wnd/testing/ScreenCapture.h).
     const CPixelSurface* GetScreenImage(RECT* prcShown) const;
 
   protected:
@@ -310,9 +303,12 @@ class CWnd : public CMessageTarget, public CDrawTarget {
 // same name.
 LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH hbrBackground = nullptr,
                             HICON hIcon = nullptr);
-BOOL AfxRegisterClass(const WNDCLASS* lpWndClass);
 BOOL IsWindow(HWND hWnd);
 
+// Runs the painting that invalidations have asked for, now (it otherwise runs
+// with the next posted messages). Benchmarks and tests call it to time or
+// read a finished picture.
+void PaintPendingWindows();
 // The top-level windows (those without a parent) that exist.
 size_t TopLevelWindowCount();
 // Destroys every top-level window, the newest first; each gets WM_DESTROY, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CWnd, fifth part: what dialogs and controls ask of any window: the owner,
 // focus and enabled state, the dialog items, data exchange, fonts, icons, the
 // system menu and the control bars.
@@ -21,42 +22,9 @@
 #include <QPixmap>
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
 #include <cstring>
 
 namespace {
-
-// A decimal integer as a dialog's text holds it: blanks around it, an
-// optional minus sign (signed only), digits; nothing else.
-bool ParseInteger(const char* psz, bool bSigned, long long* pValue)
-{
-    while (*psz == ' ' || *psz == '\t')
-        ++psz;
-    bool negative = false;
-    if (bSigned && *psz == '-') {
-        negative = true;
-        ++psz;
-    }
-    if (!std::isdigit(static_cast<unsigned char>(*psz)))
-        return false;
-    long long v = 0;
-    while (std::isdigit(static_cast<unsigned char>(*psz))) {
-        v = v * 10 + (*psz - '0');
-        if (v > 0xFFFFFFFFLL)
-            return false;
-        ++psz;
-    }
-    while (*psz == ' ' || *psz == '\t')
-        ++psz;
-    if (*psz != '\0')
-        return false;
-    v = negative ? -v : v;
-    if (bSigned ? (v < INT_MIN || v > INT_MAX) : v > 0xFFFFFFFFLL)
-        return false;
-    *pValue = v;
-    return true;
-}
 
 QIcon IconFromHandle(HICON hIcon)
 {
@@ -184,52 +152,11 @@ int CWnd::GetDlgItemText(int nID, CString& rString) const
     return 0;
 }
 
-void CWnd::SetDlgItemInt(int nID, UINT nValue, BOOL bSigned)
-{
-    CString text;
-    if (bSigned)
-        text.Format("%d", static_cast<int>(nValue));
-    else
-        text.Format("%u", nValue);
-    SetDlgItemText(nID, text);
-}
-
-UINT CWnd::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const
-{
-    if (lpTrans != nullptr)
-        *lpTrans = FALSE;
-    CWnd* p = GetDlgItem(nID);
-    if (p == nullptr)
-        return 0;
-    CString text;
-    p->GetWindowText(text);
-    long long v = 0;
-    if (!ParseInteger(text, bSigned != FALSE, &v))
-        return 0;
-    if (lpTrans != nullptr)
-        *lpTrans = TRUE;
-    return static_cast<UINT>(v);
-}
-
-LRESULT CWnd::SendDlgItemMessage(int nID, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    CWnd* p = GetDlgItem(nID);
-    return p != nullptr ? p->SendMessage(message, wParam, lParam) : 0;
-}
-
 void CWnd::CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton)
 {
     for (int id = nIDFirstButton; id <= nIDLastButton; ++id)
         if (auto* p = dynamic_cast<CButton*>(GetDlgItem(id)))
             p->SetCheck(id == nIDCheckButton ? BST_CHECKED : BST_UNCHECKED);
-}
-
-int CWnd::GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const
-{
-    for (int id = nIDFirstButton; id <= nIDLastButton; ++id)
-        if (auto* p = dynamic_cast<CButton*>(GetDlgItem(id)); p != nullptr && p->GetCheck() == BST_CHECKED)
-            return id;
-    return 0;
 }
 
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
@@ -323,11 +250,6 @@ HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon)
         m_pWidget->setWindowIcon(icon);
     }
     return old;
-}
-
-HICON CWnd::GetIcon(BOOL bBigIcon) const
-{
-    return bBigIcon ? m_hIconBig : m_hIconSmall;
 }
 
 CMenu* CWnd::GetSystemMenu(BOOL bRevert)

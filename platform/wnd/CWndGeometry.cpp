@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CWnd, third part: geometry, placement and visibility.
 #include "platform/wnd/CWnd.h"
 
@@ -109,7 +110,7 @@ void CWnd::Reposition(const RECT& rcNew, bool bRepaint)
         if (m_pScreen)
             m_pScreen->Resize(w, h, CPixelSurface::FromColorRef(GetSysColor(COLOR_BTNFACE)));
         if (m_pWidget != nullptr)
-            m_pWidget->setFixedSize(w, h);
+            m_pWidget->FitTo(w, h, (m_dwStyle & WS_THICKFRAME) != 0);
     }
     if (IsTopLevel() && m_pWidget != nullptr)
         m_pWidget->move(rcNew.left, rcNew.top);
@@ -200,5 +201,14 @@ BOOL CWnd::IsWindowVisible() const
     for (const CWnd* w = this; w != nullptr; w = w->m_pParent)
         if (w->m_hWnd == nullptr || !(w->m_dwStyle & WS_VISIBLE))
             return FALSE;
+    return TRUE;
+}
+
+BOOL CWnd::BringWindowToTop()
+{
+    if (m_hWnd == nullptr || m_pWidget == nullptr)
+        return FALSE;
+    m_pWidget->raise();
+    m_pWidget->activateWindow();
     return TRUE;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CWnd, second part: messages, message maps and the default handling.
 #include "platform/wnd/CWnd.h"
 

@@ -1,9 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CWnd, fourth part: painting, drawing contexts and the screen image.
 #include "platform/wnd/CWnd.h"
 
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/PixelSurface.h"
-#include "platform/wnd/Screen.h"
 #include "platform/wnd/WindowRegistry.h"
 #include "platform/wnd/WindowWidget.h"
 
@@ -41,12 +41,6 @@ void CWnd::MarkForPaint(bool bErase, bool bFrame)
 void CWnd::InvalidateRect(LPCRECT /*lpRect*/, BOOL bErase)
 {
     MarkForPaint(bErase != FALSE, false);
-}
-
-void CWnd::ValidateRect(LPCRECT /*lpRect*/)
-{
-    m_bUpdatePending = false;
-    m_bErasePending = false;
 }
 
 void CWnd::UpdateWindow()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Styles, notification codes and messages of the controls, dialogs, menus
 // and toolbars: what the dialog templates, the control classes and the
 // handlers of their notifications name. Included through CWnd.h.
@@ -11,14 +12,6 @@ typedef intptr_t INT_PTR;
 constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi)
 {
     return static_cast<WPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
-}
-constexpr LPARAM MAKELPARAM(WORD lo, WORD hi)
-{
-    return static_cast<LPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
-}
-constexpr LRESULT MAKELRESULT(WORD lo, WORD hi)
-{
-    return static_cast<LRESULT>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
 }
 
 // Messages beyond those of core/Messages.h.

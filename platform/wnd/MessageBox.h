@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modal message boxes of the program. In the program they are Qt message
 // boxes; tests replace the function that shows them to see what was shown.
 // Called from a thread other than the user-interface thread, a box is shown

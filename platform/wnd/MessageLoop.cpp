@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/MessageLoop.h"
 
 #include "platform/core/Messages.h"
@@ -6,7 +7,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QSocketNotifier>
+#include <QTranslator>
 
 #include <atomic>
 #include <cerrno>
@@ -136,14 +139,64 @@ void OnProcessExit(int status, void* /*arg*/)
     _exit(status);
 }
 
+constexpr const char* kNoDisplay = "本程序需要图形桌面，但无法打开显示器（X11 或 Wayland）。 "
+                                   "This program needs a graphical desktop: no display could be opened.\n";
+
+// Whether Qt has a display to look for: a platform named outright, an X
+// display or a Wayland one.
+bool DisplayNamed()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+
+// Qt ends the process with abort (and a core dump) when no platform opens, for
+// instance a display that is named but not there. While the application is
+// made, that end becomes the plain message and exit code 1; Qt's warnings
+// before it (which display it tried) still pass.
+QtMessageHandler g_previousHandler = nullptr;
+
+void OnQtMessageWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(kNoDisplay, stderr);
+        _exit(1);
+    }
+    if (g_previousHandler != nullptr)
+        g_previousHandler(type, context, text);
+}
+
 } // namespace
+
+bool LoadQtTranslations()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
 
 bool InitApplication(int& argc, char** argv)
 {
     if (QCoreApplication::instance() == nullptr) {
+        if (!DisplayNamed()) {
+            std::fputs(kNoDisplay, stderr);
+            return false;
+        }
+        g_previousHandler = qInstallMessageHandler(OnQtMessageWhileStarting);
         g_app = std::make_unique<QApplication>(argc, argv);
+        qInstallMessageHandler(g_previousHandler);
         // Windows of their own close the program through their handlers.
         QGuiApplication::setQuitOnLastWindowClosed(false);
+        // Qt's own dialogs (the file chooser) in the program's language; a
+        // missing translation leaves them in English.
+        LoadQtTranslations();
     }
     InitUiThread();
     if (g_app != nullptr) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's message loop: runs the user-interface thread until
 // PostQuitMessage. Called by the application's main function.
 //
@@ -19,9 +20,14 @@
 class QEventLoop;
 
 // Starts the Qt application (the desktop's display) and marks the calling
-// thread as the user-interface thread. Returns false when no display can be
-// opened; the caller then tells the user and ends.
+// thread as the user-interface thread. When no display can be opened it says
+// so in one line on standard error and returns false (or, when Qt finds out
+// only while starting, ends the process with code 1); the caller then ends.
 bool InitApplication(int& argc, char** argv);
+// Installs Qt's Chinese texts for its own dialogs (qtbase_zh_CN from Qt's
+// translations folder) into the running application. False when they are not
+// installed (package qt6-translations-l10n).
+bool LoadQtTranslations();
 // Runs until PostQuitMessage; returns the code given to it.
 int RunMessageLoop();
 void PostQuitMessage(int nExitCode);

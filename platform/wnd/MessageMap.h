@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message maps without macros. A window class lists the messages it handles
 // in a table of entries, each made from a handler with the platform's name
 // and signature, and chains to its base class's table:
@@ -163,11 +164,6 @@ template <UINT Msg, auto F> constexpr CMessageMapEntry MapMessage()
 template <UINT nID, auto F, UINT nCode = 0> constexpr CMessageMapEntry MapCommand()
 {
     return CMessageMapEntry{WM_COMMAND, nCode, nID, nID, &MessageMapDetail::CommandThunk<F>::Call};
-}
-
-template <UINT nFirstID, UINT nLastID, auto F, UINT nCode = 0> constexpr CMessageMapEntry MapCommandRange()
-{
-    return CMessageMapEntry{WM_COMMAND, nCode, nFirstID, nLastID, &MessageMapDetail::CommandThunk<F>::Call};
 }
 
 template <UINT nCode, UINT nID, auto F> constexpr CMessageMapEntry MapNotify()

@@ -1,7 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/Resources.h"
+
+#include "platform/wnd/ControlTypes.h"
 
 #include <map>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -84,11 +88,6 @@ void RegisterBitmapImage(UINT nID, const BYTE* pData, size_t nBytes)
     Reg().bitmaps[nID] = Image{pData, nBytes};
 }
 
-void ClearResources()
-{
-    Reg() = Registry{};
-}
-
 const DialogTemplate* FindDialogTemplate(UINT nID)
 {
     auto it = Reg().dialogs.find(nID);
@@ -111,4 +110,26 @@ BOOL LoadStringResource(UINT nID, CString& rString)
     const bool found = LoadFromTable(nID, text);
     rString = text;
     return found ? TRUE : FALSE;
+}
+
+bool DialogItemTemplate::IsClass(const char* pszClass) const
+{
+    return lpszClass != nullptr && strcasecmp(lpszClass, pszClass) == 0;
+}
+
+bool DialogItemTemplate::IsTextStatic() const
+{
+    if (!IsClass("Static"))
+        return false;
+    switch (dwStyle & SS_TYPEMASK) {
+    case SS_LEFT:
+    case SS_CENTER:
+    case SS_RIGHT:
+    case SS_ICON:
+    case 0x0B: // SS_SIMPLE
+    case 0x0C: // SS_LEFTNOWORDWRAP
+        return true;
+    default:
+        return false;
+    }
 }

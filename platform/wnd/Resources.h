@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's resources as data: dialog templates, the string table and
 // images (icons and bitmaps as the encoded PNG or BMP bytes the program
 // embeds). The program registers them once at start, before it creates its
@@ -21,6 +22,12 @@ struct DialogItemTemplate {
     DWORD dwStyle;    // WS_CHILD | WS_VISIBLE are added
     DWORD dwExStyle;
     int x, y, cx, cy;
+
+    // The item makes a control of this window class (any case).
+    bool IsClass(const char* pszClass) const;
+    // A "Static" that shows a text or an icon; the others are frames and
+    // rectangles.
+    bool IsTextStatic() const;
 };
 
 // A dialog template. Position and size are in dialog units of the template's
@@ -64,8 +71,6 @@ void RegisterDialogTemplate(const DialogTemplate& dlg);
 void RegisterString(UINT nID, LPCSTR lpszText);
 void RegisterIconImage(UINT nID, const BYTE* pData, size_t nBytes);
 void RegisterBitmapImage(UINT nID, const BYTE* pData, size_t nBytes);
-// Forgets every registered resource (tests).
-void ClearResources();
 
 // The registered template, or null.
 const DialogTemplate* FindDialogTemplate(UINT nID);

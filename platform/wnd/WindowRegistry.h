@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window services' own books, shared by the files that make up CWnd:
 // the registered window classes, the map from handles to window objects and
 // the list of top-level windows. Internal to platform/wnd.

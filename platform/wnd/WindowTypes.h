@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Styles, flags and records of the window services: what CWnd's creation,
 // placement and painting calls take. Included through CWnd.h.
 #pragma once
@@ -93,12 +94,3 @@ struct CREATESTRUCT {
     DWORD dwExStyle;
 };
 typedef CREATESTRUCT* LPCREATESTRUCT;
-
-// A window class. A background brush may also be a system colour index + 1.
-struct WNDCLASS {
-    UINT style;
-    HICON hIcon;
-    HCURSOR hCursor;
-    HBRUSH hbrBackground;
-    LPCSTR lpszClassName;
-};

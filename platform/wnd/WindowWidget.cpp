@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/WindowWidget.h"
 
 #include "platform/core/Messages.h"
@@ -5,17 +6,26 @@
 #include "platform/wnd/CWnd.h"
 #include "platform/wnd/MessageLoop.h"
 
+#include "platform/wnd/WindowTypes.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+
 namespace {
+
+// Rows of the screen image put on the widget at a time (see paintEvent).
+constexpr int kBandRows = 64;
 
 // Sees the X events Qt reads and picks out the destruction of a top-level
 // window's native window, which Qt itself does not pass on.
@@ -44,6 +54,80 @@ CWindowWidget::CWindowWidget(CWnd* pWnd) : m_pWnd(pWnd)
     // Every pixel comes from the screen image, so Qt need not clear first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+}
+
+void CWindowWidget::FitTo(int w, int h, bool bResizable)
+{
+    if (!bResizable) {
+        setFixedSize(w, h);
+        return;
+    }
+    setMinimumSize(std::min(w, 200), std::min(h, 150));
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (width() != w || height() != h)
+        resize(w, h);
+}
+
+void CWindowWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_pWnd == nullptr || m_pWnd->m_hWnd == nullptr || !(m_pWnd->m_dwStyle & WS_THICKFRAME))
+        return;
+    const RECT rc = m_pWnd->m_rcWindow;
+    const QSize size = event->size();
+    if (size.width() != rc.right - rc.left || size.height() != rc.bottom - rc.top)
+        m_pWnd->MoveWindow(rc.left, rc.top, size.width(), size.height(), TRUE);
+}
+
+void CWindowWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+    SendMouse(WM_MOUSEMOVE, event);
+}
+
+void CWindowWidget::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        SendMouse(WM_LBUTTONDOWN, event);
+    else if (event->button() == Qt::RightButton)
+        SendMouse(WM_RBUTTONDOWN, event);
+}
+
+void CWindowWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        SendMouse(WM_LBUTTONUP, event);
+}
+
+void CWindowWidget::SendMouse(unsigned int uMsg, QMouseEvent* event)
+{
+    if (m_pWnd == nullptr || m_pWnd->m_hWnd == nullptr)
+        return;
+    // Screen coordinates are the top-level windows' rectangles'.
+    POINT pt{m_pWnd->m_rcWindow.left + event->position().toPoint().x(),
+             m_pWnd->m_rcWindow.top + event->position().toPoint().y()};
+    CWnd* pHit = m_pWnd;
+    for (bool bDeeper = true; bDeeper;) {
+        bDeeper = false;
+        // The top of the z-order is the last child.
+        for (auto it = pHit->m_children.rbegin(); it != pHit->m_children.rend(); ++it) {
+            CWnd* pChild = *it;
+            RECT rc;
+            pChild->GetWindowRect(&rc);
+            if (pChild->IsWindowVisible() && pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom) {
+                pHit = pChild;
+                bDeeper = true;
+                break;
+            }
+        }
+    }
+    POINT client = pt;
+    pHit->ScreenToClient(&client);
+    const WPARAM keys = (event->buttons() & Qt::LeftButton) ? MK_LBUTTON : 0;
+    pHit->SendMessage(uMsg, keys, static_cast<LPARAM>((client.x & 0xFFFF) | ((client.y & 0xFFFF) << 16)));
 }
 
 void CWindowWidget::paintEvent(QPaintEvent* event)
@@ -63,8 +147,12 @@ void CWindowWidget::paintEvent(QPaintEvent* event)
         if (!inside.contains(r))
             painter.fillRect(r, QColor(240, 240, 240));
         const QRect shown = r.intersected(inside);
-        if (!shown.isEmpty())
-            painter.drawImage(shown, image, shown);
+        // In bands of rows: Qt's painter hands a taller block to its thread
+        // pool, whose wake-ups cost more than the copy they share out.
+        for (int top = shown.top(); top <= shown.bottom(); top += kBandRows) {
+            const QRect band(shown.left(), top, shown.width(), std::min(kBandRows, shown.bottom() + 1 - top));
+            painter.drawImage(band, image, band);
+        }
     }
 }
 

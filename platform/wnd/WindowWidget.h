@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt widget that shows a top-level CWnd on the desktop: it puts the
 // window's screen image (its own pixels with its children's drawn over them)
 // on the screen and turns the window manager's close request into WM_CLOSE.
@@ -15,6 +16,9 @@ class CWnd;
 class CWindowWidget : public QWidget {
   public:
     explicit CWindowWidget(CWnd* pWnd);
+    // The widget's size for a window of w × h: fixed, or (WS_THICKFRAME)
+    // that size with the user free to drag it larger or smaller.
+    void FitTo(int w, int h, bool bResizable);
     // The window is going away: show nothing more from it.
     void Forget() { m_pWnd = nullptr; }
     // Whether another client destroyed the native window: there is nothing
@@ -30,8 +34,18 @@ class CWindowWidget : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A resizable window follows the size the window manager gives it.
+    void resizeEvent(QResizeEvent* event) override;
+    // The pointer over our own drawn windows: WM_MOUSEMOVE to the topmost
+    // visible one under it, in its client coordinates, and the left and
+    // right buttons as WM_LBUTTONDOWN/UP and WM_RBUTTONDOWN.
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    void SendMouse(unsigned int uMsg, QMouseEvent* event);
+
     CWnd* m_pWnd;
     bool m_bNativeGone = false;
 };

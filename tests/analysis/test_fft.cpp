@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/Fft.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -215,12 +217,34 @@ TEST(FftCompute, SameBitsAsDefiningOrderForEveryLength)
         const std::vector<double> re = RandomValues(n, n), im = RandomValues(n, n + 1);
         for (bool inverse : {false, true}) {
             for (const double* imagIn : {im.data(), static_cast<const double*>(nullptr)}) {
-                std::vector<double> gotRe(n), gotIm(n), wantRe(n), wantIm(n);
-                FftCompute(n, inverse, re.data(), imagIn, gotRe.data(), gotIm.data());
+                std::vector<double> wantRe(n), wantIm(n);
                 DefiningOrderFft(n, inverse, re.data(), imagIn, wantRe.data(), wantIm.data());
-                EXPECT_TRUE(SameBits(gotRe, wantRe) && SameBits(gotIm, wantIm))
-                    << "n " << n << (inverse ? " inverse" : " forward") << (imagIn ? "" : ", no imaginary input");
+                for (auto compute : {FftCompute, FftComputeTwoLanes}) {
+                    std::vector<double> gotRe(n), gotIm(n);
+                    compute(n, inverse, re.data(), imagIn, gotRe.data(), gotIm.data());
+                    EXPECT_TRUE(SameBits(gotRe, wantRe) && SameBits(gotIm, wantIm))
+                        << "n " << n << (inverse ? " inverse" : " forward") << (imagIn ? "" : ", no imaginary input")
+                        << (compute == FftCompute ? "" : ", two lanes");
+                }
             }
         }
     }
+}
+
+TEST(FftCompute, FirstUseOnSeveralThreads)
+{
+    // The twiddle table of a length is made on its first transform; four
+    // threads ask for it at once and must all get the defining bits.
+    const uint32_t n = 32768;
+    const std::vector<double> re = RandomValues(n, 5);
+    std::vector<double> wantRe(n), wantIm(n);
+    DefiningOrderFft(n, false, re.data(), nullptr, wantRe.data(), wantIm.data());
+    std::vector<std::vector<double>> gotRe(4, std::vector<double>(n)), gotIm(4, std::vector<double>(n));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] { FftCompute(n, false, re.data(), nullptr, gotRe[t].data(), gotIm[t].data()); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_TRUE(SameBits(gotRe[t], wantRe) && SameBits(gotIm[t], wantIm)) << t;
 }

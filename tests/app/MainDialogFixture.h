@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixture of the control panel and main dialog tests: the program's
 // resources registered and its main dialog made as a modeless top-level
 // window, so that its initialisation (audio manager window, audio manager,
@@ -8,7 +9,7 @@
 
 #include "app/Action.h"
 #include "app/ZelkDlg.h"
-#include "platform/wnd/UiDriver.h"
+#include "platform/wnd/testing/UiDriver.h"
 #include "res/ProgramResources.h"
 #include "res/ResourceIds.h"
 #include "views/AudioManagerWnd.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives the built program as a person would, through the desktop's
 accessibility layer and the X server, against a private sound server whose
 null sink's monitor is the default source.
@@ -10,18 +11,18 @@ private sound server. Prints one line per step and exits non-zero on the
 first step that fails.
 """
 import os
+import re
 import struct
 import subprocess
 import sys
 import time
 
 import pyatspi
-from Xlib import X, display, protocol
 
-# Finding the program on the accessibility bus and clicking its controls are
-# shared with the measuring and screenshot tools.
+# Finding the program on the accessibility bus, clicking its controls and the
+# close box's request are shared with the other tests and tools.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from ui_action import click, program_app  # noqa: E402
+from ui_action import click, close_windows, program_app  # noqa: E402
 
 RATE = 48000
 FRAME = 4  # 16-bit stereo
@@ -113,46 +114,84 @@ def xdo(*args):
     subprocess.run(["xdotool", *args], check=True, timeout=10)
 
 
-def windows_named(d, title):
-    """The windows on display connection d whose name is title."""
-    found = []
-
-    def walk(w):
-        try:
-            if w.get_wm_name() == title:
-                found.append(w)
-            for c in w.query_tree().children:
-                walk(c)
-        except Exception:
-            pass
-
-    walk(d.screen().root)
-    return found
-
-
-def send_close_request(d, windows):
-    """What the close box does: WM_DELETE_WINDOW to each window, sent over
-    display connection d, which this ends. The X server closes a connection
-    whose client has hung up without reading the requests still queued on
-    it, so a connection closed right after its last request can lose that
-    request when the server is busy: the connection ends only after a round
-    trip has shown the requests handled."""
-    wm_protocols = d.get_atom("WM_PROTOCOLS")
-    wm_delete = d.get_atom("WM_DELETE_WINDOW")
-    for w in windows:
-        ev = protocol.event.ClientMessage(window=w, client_type=wm_protocols, data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
-        w.send_event(ev, event_mask=X.NoEventMask)
-    d.sync()
-    d.close()
-
-
 def close_window(title):
-    d = display.Display()
-    found = windows_named(d, title)
-    if not found:
-        d.close()
+    if close_windows(title) == 0:
         fail(f"no window named {title}")
-    send_close_request(d, found)
+
+
+def extents(acc):
+    return acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+
+def scope_and_spectrum(app):
+    """Opens both windows from the measurement tab: the oscilloscope set to
+    200 µs/div with a typed trigger level reads the tone's frequency, and a
+    cursor pair five divisions apart reads 1 ms; the spectrum window opens
+    beside it. Both are closed again."""
+    click(wait_for('the button "示波器…"', lambda: by_name(app, pyatspi.ROLE_PUSH_BUTTON, "示波器…")))
+    # A list box is named after the item it shows; the program starts at 1 ms/div.
+    timebase = wait_for('the timebase at "1 ms/格"', lambda: by_name(app, pyatspi.ROLE_COMBO_BOX, "1 ms/格"))
+    level = wait_for('the edit "触发电平"', lambda: by_name(app, pyatspi.ROLE_TEXT, "触发电平"))
+    level.queryComponent().grabFocus()
+    time.sleep(0.3)
+    xdo("key", "--clearmodifiers", "ctrl+a")
+    xdo("type", "--delay", "50", "0.1")
+    wait_for("the level to read 0.1", lambda: level.queryText().getText(0, -1) == "0.1")
+    # 1 ms/div to 200 µs/div: the list opened with the mouse, two steps up.
+    box = extents(timebase)
+    xdo("mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "1")
+    time.sleep(0.5)
+    xdo("key", "Up", "Up", "Return")
+    wait_for('the timebase at "200 µs/格"', lambda: by_name(app, pyatspi.ROLE_COMBO_BOX, "200 µs/格"))
+    measured = wait_for('the read-out "自动测量"', lambda: by_name(app, pyatspi.ROLE_LABEL, "自动测量"))
+    def reads_tone():
+        found = re.search(r"频率 ([0-9.]+) Hz", measured.description)
+        return found is not None and abs(float(found.group(1)) - 1000) < 1
+
+    end = time.time() + 10
+    while not reads_tone():
+        if time.time() > end:
+            fail(f"the scope reads {measured.description!r}, not the tone's 1000 Hz")
+        time.sleep(0.1)
+    # The view lies between the rows of controls and the read-outs, as wide
+    # as the window; its plot leaves 8 pixels on the left and 12 on the right.
+    box = extents(measured)
+    view_left, view_right = box.x - 6, box.x + box.width + 6
+    left, width = view_left + 8, view_right - 12 - (view_left + 8)
+    y = box.y - 40
+    xdo("mousemove", str(left + round(0.2 * (width - 1))), str(y), "click", "1")
+    xdo("mousemove", str(left + round(0.7 * (width - 1))), str(y), "click", "3")
+    cursors = wait_for('the read-out "光标读数"', lambda: by_name(app, pyatspi.ROLE_LABEL, "光标读数"))
+    wait_for("the cursors' read-out", lambda: "1/Δt = " in cursors.description, 5)
+    hz = float(cursors.description.split("1/Δt = ")[1].split(" ")[0])
+    if abs(hz - 1000) > 30:
+        fail(f"cursors five divisions of 200 µs apart read {cursors.description!r}")
+    step(f"oscilloscope: {measured.description.split('  ')[0]}; {cursors.description}")
+    click(wait_for('the button "频谱…"', lambda: by_name(app, pyatspi.ROLE_PUSH_BUTTON, "频谱…")))
+    wait_for('the window "频谱"', lambda: find_in_app(app, lambda a: a is not None and a.name == "频谱"))
+    step("spectrum window shown")
+    # Each closed as its close box does.
+    close_window("频谱")
+    wait_for('the window "频谱" to close', lambda: by_name(app, pyatspi.ROLE_TEXT, "范围") is None)
+    close_window("示波器")
+    wait_for('the window "示波器" to close', lambda: by_name(app, pyatspi.ROLE_TEXT, "触发电平") is None)
+    step("both windows closed")
+
+
+def frequency_response(app):
+    """Opens the frequency response window from the measurement tab: it
+    sweeps at once, and the server's null sink brings the sweep back to the
+    input, so its read-out comes to show a latency. Closed again."""
+    click(wait_for('the button "频率响应…"', lambda: by_name(app, pyatspi.ROLE_PUSH_BUTTON, "频率响应…")))
+    status = wait_for('the read-out "测量结果"', lambda: by_name(app, pyatspi.ROLE_LABEL, "测量结果"))
+    end = time.time() + 20
+    while "延迟" not in (status.description or ""):
+        if time.time() > end:
+            fail(f"the frequency response window reads {status.description!r}, no latency")
+        time.sleep(0.1)
+    step(f"frequency response: {status.description}")
+    close_window("频率响应")
+    wait_for('the window "频率响应" to close', lambda: by_name(app, pyatspi.ROLE_LABEL, "测量结果") is None)
 
 
 def main():
@@ -185,6 +224,34 @@ def run(proc, close_limit):
     xdo("type", "--delay", "50", "1000")
     wait_for("the edit to show 1000", lambda: edit.queryText().getText(0, -1) == "1000")
     expect_tone("tone after typing 1000", capture(1.5), 1000)
+
+    # The measurement tab reads the looped-back tone to a hundredth of a
+    # hertz, and its distortion, under the names screen readers hear.
+    measure = wait_for('the tab "测量"', lambda: by_name(app, pyatspi.ROLE_PAGE_TAB, "测量"))
+    click(measure)
+    counter = wait_for("the frequency counter", lambda: by_name(app, pyatspi.ROLE_LABEL, "频率"))
+    wait_for('the counter to read "1000.00 Hz"', lambda: counter.description == "1000.00 Hz", 10)
+    thd = wait_for("the THD read-out", lambda: by_name(app, pyatspi.ROLE_LABEL, "THD"))
+    if not (thd.description.startswith("THD：") and "%" in thd.description):
+        fail(f"THD reads {thd.description!r}")
+    step(f"measurement tab: {counter.description}, {thd.description}")
+    scope_and_spectrum(app)
+    control = wait_for('the tab "行为控制"', lambda: by_name(app, pyatspi.ROLE_PAGE_TAB, "行为控制"))
+    click(control)
+    wait_for("the control panel back", lambda: edit.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width > 0)
+    # The sweep is measured with the tone off (a tone on the input all along
+    # would drown it), and the tone comes back before the recording.
+    click(tone)
+    wait_for('the tone button to read "开始模拟"', lambda: tone.name == "开始模拟")
+    click(measure)
+    frequency_response(app)
+    click(control)
+    wait_for("the control panel back", lambda: edit.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width > 0)
+    click(tone)
+    wait_for('the tone button to read "关闭模拟"', lambda: tone.name == "关闭模拟")
+    # What the server still held from before the tone comes first: let it pass.
+    time.sleep(0.5)
+    expect_tone("tone back after the sweep", capture(1.0), 1000)
 
     record = wait_for("the record button", lambda: by_name(app, pyatspi.ROLE_CHECK_BOX, "录音")
                       or by_name(app, pyatspi.ROLE_TOGGLE_BUTTON, "录音")

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Ends the built program in one way while it captures, under a virtual display
 # of its own with a private sound server, and checks that it ended cleanly:
 # within 5 s, with the expected exit code, without a crash report, with the
@@ -22,8 +23,8 @@
 set -eu
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 how=$2
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../../tools/lib.sh"
 
 case $how in
 sigterm | sigint | sighup | window-destroyed | closed-during-box | sigterm-during-box) expected=0 ;;
@@ -34,19 +35,16 @@ display-lost) expected=1 ;;
     ;;
 esac
 
-work=$(mktemp -d /tmp/soundlab-shutdown-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_scratch shutdown
 
 # What an earlier run recorded: three whole buffers.
 head -c 24576 /dev/urandom >temp.wav
 cp temp.wav earlier.wav
 
-export QT_QPA_PLATFORM=xcb
-
 status=0
 # A display of its own (XVFB_PID), so that it can be killed.
-HOW=$how EXPECTED=$expected "$root/tools/virtual-display.sh" "$root/tools/private-pulse.sh" sh -c '
+# shellcheck disable=SC2016 # the quoted script is expanded by the shell it is given to
+ROOT=$root HOW=$how EXPECTED=$expected "$root/tools/virtual-display.sh" "$root/tools/private-pulse.sh" sh -c '
     program=$1
     name=$(basename "$program")
     box=no
@@ -57,17 +55,7 @@ HOW=$how EXPECTED=$expected "$root/tools/virtual-display.sh" "$root/tools/privat
     fi
     # What a window manager sends when a close box is clicked.
     close_window() {
-        /usr/bin/python3 -c "
-import sys
-from Xlib import X, display
-from Xlib.protocol import event
-d = display.Display()
-w = d.create_resource_object(\"window\", int(sys.argv[1], 0))
-protocols = d.intern_atom(\"WM_PROTOCOLS\")
-delete = d.intern_atom(\"WM_DELETE_WINDOW\")
-w.send_event(event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-d.sync()
-" "$1"
+        /usr/bin/python3 "$ROOT/tools/ui_action.py" - close "$1"
     }
     # The shown top-level windows of the program other than the main window:
     # its message boxes.

@@ -1,19 +1,16 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the built program under a virtual display with a private sound
 # server and checks that its window appears, that it captures from the
 # server and that it creates its scratch file; then ends it.
 #   smoke.sh PROGRAM
 set -eu
 program=$1
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-work=$(mktemp -d /tmp/soundlab-smoke-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-# The program must show a real window on the virtual display, whatever
-# platform the other tests use.
-export QT_QPA_PLATFORM=xcb
+# shellcheck source=tools/lib.sh
+. "$(dirname "$0")/../../tools/lib.sh"
+enter_scratch smoke
 
+# shellcheck disable=SC2016 # the quoted script is expanded by the shell it is given to
 "$root/tools/virtual-display.sh" "$root/tools/private-pulse.sh" sh -c '
     "$0" > program.log 2>&1 &
     pid=$!

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control panel on the main dialog's tab: the tone frequency by edit and
 // scroll bar, the mode lists, the volume trackbar and playing a chosen file.
 #include "tests/app/MainDialogFixture.h"
@@ -9,6 +10,14 @@
 #include "platform/wnd/CScrollBar.h"
 #include "platform/wnd/CSliderCtrl.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QStyle>
 #include <QWidget>
 
 #include <fcntl.h>
@@ -55,6 +64,59 @@ TEST_F(ActionTest, EveryControlTakesTheClicksAtItsCentre)
         ASSERT_NE(w, nullptr) << id;
         QWidget* hit = w->parentWidget()->childAt(w->geometry().center());
         EXPECT_TRUE(hit == w || w->isAncestorOf(hit)) << "control " << id;
+    }
+}
+
+TEST_F(ActionTest, ShowRadiosShowTheirWholeTextWrappedBesideTheCircle)
+{
+    // Narrow, tall boxes: the text breaks into lines beside the circle, which
+    // is at the right for the left-text radio.
+    const struct {
+        UINT id;
+        bool circleRight;
+    } cases[] = {{IDC_SHOW_RECORD, true}, {IDC_SHOW_PLAY, false}};
+    for (const auto& c : cases) {
+        QWidget* w = static_cast<CHostedControl*>(Item(c.id))->GetControlWidget();
+        const QImage shot = w->grab().toImage();
+        const QRgb background = w->palette().color(QPalette::Window).rgb();
+        const int width = shot.width(), height = shot.height();
+        const int circle = w->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w);
+        const int gap = w->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+        // The lines the text needs in the width beside the circle.
+        const QFontMetrics fm = w->fontMetrics();
+        int lines = 1, used = 0, widest = 0;
+        for (const QChar ch : static_cast<QAbstractButton*>(w)->text()) {
+            const int advance = fm.horizontalAdvance(ch);
+            if (used > 0 && used + advance > width - circle - gap) {
+                ++lines;
+                used = 0;
+            }
+            used += advance;
+            widest = std::max(widest, used);
+        }
+        ASSERT_GT(lines, 1) << "control " << c.id;
+        // The ink of the circle's strip and of the rest, the text.
+        QRect text;
+        int circleInk = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (qGray(shot.pixel(x, y)) >= qGray(background) - 40)
+                    continue;
+                const bool inCircle = c.circleRight ? x >= width - circle - 1 : x <= circle;
+                if (inCircle)
+                    ++circleInk;
+                else
+                    text |= QRect(x, y, 1, 1);
+            }
+        EXPECT_GT(circleInk, circle) << "no circle on its side, control " << c.id;
+        // Whole: as wide as its widest line, all the lines there, nothing
+        // cut at the top or the bottom.
+        ASSERT_FALSE(text.isEmpty()) << "control " << c.id;
+        EXPECT_GT(text.width(), widest * 3 / 4) << "control " << c.id;
+        EXPECT_GT(text.top(), 0) << "control " << c.id;
+        EXPECT_LT(text.bottom(), height - 1) << "control " << c.id;
+        EXPECT_GT(text.height(), (lines - 1) * fm.lineSpacing()) << "control " << c.id;
+        EXPECT_LE(text.height(), lines * fm.lineSpacing()) << "control " << c.id;
     }
 }
 
@@ -117,6 +179,34 @@ TEST_F(ActionTest, ScrollBarStepsStopAtOneAndTwentyFourThousand)
     EXPECT_TRUE(BoxTexts().empty());
 }
 
+TEST_F(ActionTest, ScrollBarIsReachedByTabAndByClickAndThenTakesItsKeys)
+{
+    CWnd* pBar = Item(IDC_FREQUENCY_BAR);
+    const std::vector<CWnd*> chain = UiDriver::FocusChain(&Panel());
+    const auto edit = std::find(chain.begin(), chain.end(), Item(IDC_FREQUENCY));
+    ASSERT_NE(edit, chain.end());
+    ASSERT_NE(edit + 1, chain.end());
+    EXPECT_EQ(*(edit + 1), pBar) << "Tab from the frequency edit goes to its scroll bar";
+
+    QWidget* w = static_cast<CHostedControl*>(pBar)->GetControlWidget();
+    ASSERT_TRUE(UiDriver::Click(pBar));
+    ASSERT_EQ(QApplication::focusWidget(), w) << "a click on the scroll bar gives it the focus";
+    // Keys go where the focus is, as the desktop sends them.
+    const struct {
+        int key;
+        int expected;
+    } keys[] = {{Qt::Key_Home, 1},       {Qt::Key_End, 24000},   {Qt::Key_Left, 23990},
+                {Qt::Key_PageUp, 23890}, {Qt::Key_Right, 23900}, {Qt::Key_PageDown, 24000}};
+    for (const auto& k : keys) {
+        QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, k.key, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+        EXPECT_EQ(Panel().m_nFrequency, k.expected) << "key " << k.key;
+        EXPECT_EQ(Text(IDC_FREQUENCY), std::to_string(k.expected)) << "key " << k.key;
+    }
+}
+
 TEST_F(ActionTest, ModeListsHoldSixModesAndTheFourthSelectsTwentyFourKilohertzPlayback)
 {
     auto* pRecord = static_cast<CComboBox*>(Item(IDC_RECORD_MODE));
@@ -165,6 +255,61 @@ TEST_F(ActionTest, HomeSilencesAndEndGivesTheLoudestVolumeOnBothChannels)
         EXPECT_EQ(pOut->m_dwVolume, k.volume) << "key " << k.key;
         EXPECT_EQ(deviceVolume(), k.volume) << "key " << k.key;
     }
+}
+
+TEST_F(ActionTest, ScreenReadersGetAndSetTheVolumeInPercent)
+{
+    CWnd* pSlider = Item(IDC_VOLUME);
+    QAccessibleInterface* acc =
+        QAccessible::queryAccessibleInterface(static_cast<CHostedControl*>(pSlider)->GetControlWidget());
+    ASSERT_NE(acc, nullptr);
+    QAccessibleValueInterface* value = acc->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->minimumValue().toDouble(), 0.0);
+    EXPECT_EQ(value->maximumValue().toDouble(), 100.0);
+    // The top (loudest) is 100 %, whatever the range the panel works in.
+    const struct {
+        int pos;
+        double percent;
+        const char* text;
+    } cases[] = {{-65535, 100, "100%"}, {0, 0, "0%"}, {-13107, 20, "20%"}};
+    for (const auto& c : cases) {
+        pSlider->SendMessage(TBM_SETPOS, TRUE, c.pos);
+        EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), c.percent) << c.pos;
+        EXPECT_EQ(acc->text(QAccessible::Value), QString::fromUtf8(c.text)) << c.pos;
+    }
+    // Set by the reader: the knob moves and the volume follows.
+    value->setCurrentValue(25.0);
+    EXPECT_EQ(pSlider->SendMessage(TBM_GETPOS, 0, 0), -16384);
+    EXPECT_EQ(g_pAudioManager->m_pSoundOut->m_dwVolume, 0x40004000u);
+}
+
+TEST_F(ActionTest, VolumeKnobAtTheTopStaysBelowItsGroupFrame)
+{
+    CWnd* pSlider = Item(IDC_VOLUME);
+    pSlider->SendMessage(TBM_SETPOS, TRUE, -65535);
+    QWidget* track = static_cast<CHostedControl*>(pSlider)->GetControlWidget();
+    QWidget* host = track->parentWidget();
+    QGroupBox* group = nullptr;
+    for (QGroupBox* g : host->findChildren<QGroupBox*>())
+        if (g->title() == QStringLiteral("播放设置"))
+            group = g;
+    ASSERT_NE(group, nullptr);
+    const QImage shot = host->grab().toImage();
+    const QRect t = track->geometry();
+    // The frame's top line: the first thing drawn, from the group's top down,
+    // just left of the trackbar (where nothing else lies that high).
+    const int x = t.left() - 2;
+    const QRgb background = shot.pixel(x, group->geometry().top());
+    int frame = group->geometry().top();
+    while (frame < t.bottom() && shot.pixel(x, frame) == background)
+        ++frame;
+    ASSERT_LT(frame, t.center().y()) << "no frame line found";
+    for (int y = group->geometry().top(); y < frame; ++y)
+        for (int xx = t.left(); xx <= t.right(); ++xx)
+            ASSERT_EQ(shot.pixel(xx, y), background)
+                << "the trackbar shows at " << xx << "," << y << ", above the frame at " << frame << " (its top "
+                << t.top() << ")";
 }
 
 TEST_F(ActionTest, VolumeOfTheTrackbarIsWhatComesBackFromTheCard)

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio manager window: layout of the views, which buffers are drawn,
 // rescaling of the spectrum view, the toolbar's commands and the notice when
 // the sound server goes away.
 #include "tests/app/AppFixture.h"
 
-#include "platform/wnd/UiDriver.h"
+#include "platform/wnd/testing/UiDriver.h"
 #include "res/ProgramResources.h"
 #include "views/AudioManagerWnd.h"
 
@@ -194,6 +195,30 @@ TEST_F(AudioManagerWndTest, LostSoundServerIsSaidInTheCaptionAndTheViewsGoBlank)
     EXPECT_EQ(Readout(), PeakText(9000));
 }
 
+// A stalled server: the caption says the picture is not live, and the notice
+// goes when buffers come again, unless a buffer drawn meanwhile replaced it.
+TEST_F(AudioManagerWndTest, StalledSoundServerIsSaidInTheCaptionUntilBuffersComeAgain)
+{
+    const std::string stalled = "声音服务器没有送来声音，画面停在最后收到的一段…";
+    QuietCapture();
+    g_nRecordDataCount = 0;
+    auto b = BufferWithPeak(9000);
+    m_pWnd->SendMessage(WM_RECORD_DATA, reinterpret_cast<WPARAM>(b.data()), AUDIO_BUFFER_BYTES);
+    ASSERT_EQ(Readout(), PeakText(9000));
+
+    EXPECT_EQ(m_pWnd->SendMessage(kAudioServerMessage, 2, 0), 1);
+    EXPECT_EQ(Readout(), stalled);
+    EXPECT_FALSE(m_pWnd->m_reflect.m_wndCaption.m_strReadout.IsEmpty()); // the last picture stays
+    EXPECT_EQ(m_pWnd->SendMessage(kAudioServerMessage, 1, 0), 1);
+    EXPECT_TRUE(m_pWnd->m_waveShow.m_wndCaption.m_strReadout.IsEmpty());
+
+    EXPECT_EQ(m_pWnd->SendMessage(kAudioServerMessage, 2, 0), 1);
+    g_nRecordDataCount = 0;
+    m_pWnd->SendMessage(WM_RECORD_DATA, reinterpret_cast<WPARAM>(b.data()), AUDIO_BUFFER_BYTES);
+    EXPECT_EQ(m_pWnd->SendMessage(kAudioServerMessage, 1, 0), 1);
+    EXPECT_EQ(Readout(), PeakText(9000));
+}
+
 TEST_F(AudioManagerWndTest, GoingWithItsParentWhileTheTonePlaysAndIsRecordedStopsEverything)
 {
     CAudioManager* pManager = g_pAudioManager;
@@ -258,6 +283,35 @@ TEST_F(AudioManagerWndTest, ToolbarPlaysStopsAndRecordsTheScratchFile)
     // Capture ran all along.
     EXPECT_TRUE(pManager->IsState(AUDIO_RECORD));
     EXPECT_EQ(UiDriver::ToolTip(&bar, 5), "录音");
+}
+
+// A full disk under "temp.wav": recording stops at the first write, and the
+// record button comes up with it; a click then starts recording again, as
+// the button says.
+TEST_F(AudioManagerWndTest, RecordButtonFollowsRecordingStoppedByAFullDisk)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this machine";
+    // The window again, over a scratch file on a full disk.
+    m_pWnd.reset();
+    std::filesystem::remove("temp.wav");
+    std::filesystem::create_symlink("/dev/full", "temp.wav");
+    m_pWnd = std::make_unique<CAudioManagerWnd>();
+    RECT rc{0, 0, 700, 450};
+    ASSERT_TRUE(m_pWnd->Create(nullptr, "", WS_CHILD | WS_VISIBLE, rc, m_pHost.get(), 101));
+    ASSERT_TRUE(m_pWnd->CreateContents(&rc));
+    CToolBar& bar = m_pWnd->m_toolBar;
+    auto recordLooksPressed = [&] { return (bar.GetButtonStyle(5) & TBBS_CHECKED) != 0; };
+
+    for (int click = 0; click < 2; ++click) {
+        SCOPED_TRACE(click);
+        ASSERT_TRUE(UiDriver::ClickToolbarButton(&bar, 5));
+        ASSERT_TRUE(WaitFor([] { return !g_pAudioManager->IsState(AUDIO_RECORD_TEMP); }));
+        EXPECT_TRUE(WaitFor([&] { return !recordLooksPressed(); }, std::chrono::seconds(2)));
+    }
+    // Each failed recording was told once.
+    PumpMessagesFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(BoxTexts().size(), 2u);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""The end-to-end driver's close request (drive_program.send_close_request)
-reaches the window also when the X server gets to the request only after the
-driver is done: the server is stopped (SIGSTOP) while the request is sent and
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The close request the tests and tools send as a close box would
+(ui_action.send_close_request) reaches the window also when the X server gets
+to the request only after the sender is done: the server is stopped (SIGSTOP) while the request is sent and
 the driver ends its connection, and let go on afterwards. A server that finds
 a hung-up connection closes it without reading what is still queued on it,
 so a driver that hangs up right after sending loses the request there.
@@ -18,8 +19,8 @@ import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import drive_program  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import ui_action  # noqa: E402
 from Xlib import X, Xatom, display  # noqa: E402
 
 TITLE = "close-request-target"
@@ -49,7 +50,7 @@ def run_case(hold_server):
     target.sync()
 
     driver = display.Display()
-    found = drive_program.windows_named(driver, TITLE)
+    found = ui_action.windows_named(driver, TITLE)
     if [w.id for w in found] != [win.id]:
         return f"the driver found {[hex(w.id) for w in found]}, not {hex(win.id)}"
     # Everything the request needs from the server is asked for before it
@@ -58,7 +59,7 @@ def run_case(hold_server):
     driver.get_atom("WM_DELETE_WINDOW")
 
     xvfb = int(os.environ["XVFB_PID"])
-    sender = threading.Thread(target=drive_program.send_close_request, args=(driver, found), daemon=True)
+    sender = threading.Thread(target=ui_action.send_close_request, args=(driver, found), daemon=True)
     if hold_server:
         os.kill(xvfb, signal.SIGSTOP)
     try:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's pictures reach the registry whole: the icon decodes to its
 // 32 × 32 picture and the toolbar strip is the 240 × 16 four-bit bitmap.
 #include "platform/gdi/Icon.h"

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main dialog: its tab, the About entry of its system menu and the About
 // box, and closing it while the tone plays and the input is recorded.
 #include "tests/app/MainDialogFixture.h"
 
 #include "app/AboutDlg.h"
+#include "app/MeasurePage.h"
 #include "platform/wnd/CMenu.h"
 
 #include <fstream>
@@ -22,10 +24,14 @@ void PostUntilDone(std::function<bool()> fn)
     });
 }
 
-TEST_F(ZelkDlgTest, OneTabAndTheAboutEntryOpenTheAboutBox)
+TEST_F(ZelkDlgTest, TheControlPanelsTabFirstAndTheAboutEntryOpenTheAboutBox)
 {
-    EXPECT_EQ(m_pDlg->m_tab.GetItemCount(), 1);
+    // The control panel's tab is selected at the start; the measurement
+    // page's tab stands beside it.
+    EXPECT_EQ(m_pDlg->m_tab.GetItemCount(), 2);
     EXPECT_EQ(m_pDlg->m_tab.GetCurSel(), 0);
+    EXPECT_TRUE(m_pDlg->m_pAction->IsWindowVisible());
+    EXPECT_FALSE(m_pDlg->m_pMeasure->IsWindowVisible());
 
     // The system menu, shown as the context menu, ends with a separator and
     // the About entry.

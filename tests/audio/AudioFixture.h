@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared fixture of the audio tests: on top of the loopback sandbox, a
 // notification window that records what the audio manager tells it, and the
 // audio manager under test.

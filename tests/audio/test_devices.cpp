@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/audio/AudioFixture.h"
 
 #include "devices/RecordIn.h"
@@ -50,7 +51,7 @@ TEST_F(AudioTest, CaptureFailuresShowTheirMessages)
         int startResult;
         int stopResult;
         const char* box;
-        UINT boxType;
+        NoticeKind boxKind;
         int openAfter;
     };
     LoopbackFaults none, noDevice, openFails, startFails, stopFails, resetFails;
@@ -60,12 +61,12 @@ TEST_F(AudioTest, CaptureFailuresShowTheirMessages)
     stopFails.inStopFails = true;
     resetFails.inResetFails = true;
     const Case cases[] = {
-        {"no capture device", noDevice, true, 0, 0, "不能打开录音设备", MB_OK, 0},
-        {"open fails", openFails, true, 0, 0, "不能打开录音设备", MB_OK, 0},
-        {"start fails", startFails, true, 0, 1, "不能打开录音设备", MB_OK, 0},
-        {"stop fails", stopFails, false, 1, 0, "停止录音失败！", MB_ICONWARNING, 1},
+        {"no capture device", noDevice, true, 0, 0, "不能打开录音设备", NoticeKind::Plain, 0},
+        {"open fails", openFails, true, 0, 0, "不能打开录音设备", NoticeKind::Plain, 0},
+        {"start fails", startFails, true, 0, 1, "不能打开录音设备", NoticeKind::Plain, 0},
+        {"stop fails", stopFails, false, 1, 0, "停止录音失败！", NoticeKind::Warning, 1},
         // The reset still hands the buffers back, so the close goes through.
-        {"reset fails", resetFails, false, 1, 1, "停止录音失败！", MB_ICONWARNING, 0},
+        {"reset fails", resetFails, false, 1, 1, "停止录音失败！", NoticeKind::Warning, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,7 +85,7 @@ TEST_F(AudioTest, CaptureFailuresShowTheirMessages)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, c.box);
         EXPECT_EQ(boxes[0].caption, "");
-        EXPECT_EQ(boxes[0].type, c.boxType);
+        EXPECT_EQ(boxes[0].kind, c.boxKind);
         if (c.failAtStart && c.startResult == 0) {
             // A later start on a healthy card works.
             LoopbackCard::SetFaults(none);
@@ -99,7 +100,7 @@ TEST_F(AudioTest, CaptureFailuresShowTheirMessages)
     }
 }
 
-TEST_F(AudioTest, PlaybackFailuresLeaveTheWordAsRequested)
+TEST_F(AudioTest, PlaybackFailuresAreNotRememberedInTheWord)
 {
     CAudioManager* m = MakeManager();
     m->m_nToneFreq = 1000;
@@ -108,7 +109,7 @@ TEST_F(AudioTest, PlaybackFailuresLeaveTheWordAsRequested)
     f.outOpenFails = true;
     LoopbackCard::SetFaults(f);
     EXPECT_EQ(m->SetState(AUDIO_PLAY_TONE), 0);
-    EXPECT_EQ(m->m_dwState.load(), 0x10003u);
+    EXPECT_EQ(m->m_dwState.load(), 0x10000u); // the tone does not count as playing
     EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 0);
     EXPECT_TRUE(Boxes().empty()); // no message for a failed open
     m->SetState(AUDIO_STOP_PLAY);
@@ -234,7 +235,7 @@ TEST_F(AudioTest, RefusedPlayBufferStopsPlayback)
     EXPECT_EQ(m->SetState(AUDIO_PLAY_TONE), 0);
     EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 0);
     EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
-    EXPECT_EQ(m->m_dwState.load(), 0x10003u); // the window's refusal leaves the word alone
+    EXPECT_EQ(m->m_dwState.load(), 0x10000u); // a start the window refused is not remembered either
 }
 
 // Both sides to a new mode: playback is restarted first, then capture. The

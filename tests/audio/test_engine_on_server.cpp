@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio engine on a real sound server: a private PulseAudio daemon whose
 // null sink's monitor is the capture side, so what the manager plays comes
 // back through its own capture.
@@ -25,10 +26,9 @@ class EngineOnServerTest : public PrivatePulseTest {
         char tmpl[] = "/tmp/soundlab-engine-XXXXXX";
         m_dir = mkdtemp(tmpl);
         std::filesystem::current_path(m_dir);
-        SetMessageBoxHook([this](HWND, const std::string& text, const std::string& caption, UINT) {
+        SetNoticeFunction([this](const std::string& text, const std::string& caption, NoticeKind) {
             std::lock_guard<std::mutex> lk(m_boxMutex);
             m_boxes.push_back(caption + "|" + text);
-            return IDOK;
         });
     }
     void TearDown() override
@@ -39,7 +39,7 @@ class EngineOnServerTest : public PrivatePulseTest {
             g_pAudioManager = nullptr;
         }
         PumpMessagesFor(std::chrono::milliseconds(5));
-        SetMessageBoxHook(nullptr);
+        SetNoticeFunction(nullptr);
         std::filesystem::current_path(m_oldDir);
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
@@ -246,6 +246,27 @@ TEST_F(EngineOnServerTest, StalledServerDoesNotHoldUpStopAndDelete)
     // second each (their fixed waits included); the delete waits for nothing.
     EXPECT_LT(t1 - t0, std::chrono::milliseconds(1500));
     EXPECT_LT(t2 - t1, std::chrono::milliseconds(600));
+    std::lock_guard<std::mutex> lk(m_boxMutex);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// A daemon that stops answering for a few seconds and then goes on: the
+// window hears of the stall once and that it is over once buffers come again.
+TEST_F(EngineOnServerTest, StalledServerIsToldAndTakenBackWhenItGoesOn)
+{
+    g_pAudioManager = new CAudioManager(m_window.m_hWnd);
+    const int base = RecordCountOf(m_window);
+    ASSERT_TRUE(PumpUntil([&] { return RecordCountOf(m_window) >= base + 3; }, std::chrono::seconds(5)));
+
+    m_pulse.Pause();
+    const bool told = PumpUntil([&] { return !Notices(m_window).empty(); }, std::chrono::seconds(5));
+    m_pulse.Resume();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(Notices(m_window), std::vector<int>{2});
+    ASSERT_TRUE(PumpUntil([&] { return Notices(m_window).size() >= 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(Notices(m_window), (std::vector<int>{2, 1}));
+    const int after = RecordCountOf(m_window);
+    EXPECT_TRUE(PumpUntil([&] { return RecordCountOf(m_window) >= after + 3; }, std::chrono::seconds(5)));
     std::lock_guard<std::mutex> lk(m_boxMutex);
     EXPECT_TRUE(m_boxes.empty());
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Races and ownership in the engine: a stop the callback thread is carrying
 // out when the manager goes, close messages of an older device, commands
 // served while the user-interface thread waits inside a device call, and the
@@ -132,7 +133,7 @@ TEST_F(AudioTest, CommandsServedDuringTheStartsMessageBoxDoNotDeadlock)
     f.noCaptureDevice = true;
     LoopbackCard::SetFaults(f);
     int served = 0;
-    SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT) {
+    SetNoticeFunction([&](const std::string& text, const std::string&, NoticeKind) {
         if (text == "没找到声卡" && served++ == 0) {
             // As if the user clicked the tone and the stop buttons while the
             // box was up.
@@ -140,7 +141,6 @@ TEST_F(AudioTest, CommandsServedDuringTheStartsMessageBoxDoNotDeadlock)
             EXPECT_EQ(m->SetState(AUDIO_STOP_PLAY), 0);
             EXPECT_EQ(m->SetState(AUDIO_PLAY_TONE), 0);
         }
-        return IDOK;
     });
     EXPECT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
     EXPECT_EQ(served, 1);
@@ -148,6 +148,33 @@ TEST_F(AudioTest, CommandsServedDuringTheStartsMessageBoxDoNotDeadlock)
     EXPECT_EQ(LoopbackCard::OpenOutputs(), 1);
     EXPECT_EQ(m->SetState(AUDIO_STOP_PLAY), 1);
     EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
+}
+
+// Capture keeps the same rule: while its failed stop's notice is up, a start
+// served from inside it does nothing (the stopped device is still open and
+// being given up); the next start afterwards closes that one and runs.
+TEST_F(AudioTest, CaptureStartServedDuringItsStopsNoticeDoesNothing)
+{
+    Watchdog watchdog(std::chrono::seconds(20));
+    CAudioManager* m = MakeManager();
+    LoopbackFaults f;
+    f.inStopFails = true;
+    LoopbackCard::SetFaults(f);
+    int served = 0;
+    SetNoticeFunction([&](const std::string& text, const std::string&, NoticeKind) {
+        if (text == "停止录音失败！" && served++ == 0) {
+            EXPECT_EQ(m->SetState(AUDIO_RECORD), 0);
+            EXPECT_EQ(LoopbackCard::OpenInputs(), 1);
+        }
+    });
+    EXPECT_EQ(m->SetState(AUDIO_STOP_RECORD), 0);
+    EXPECT_EQ(served, 1);
+    EXPECT_EQ(m->m_pRecordIn->m_bRecording.load(), 0);
+    LoopbackCard::SetFaults(LoopbackFaults{});
+    EXPECT_EQ(m->SetState(AUDIO_RECORD), 1);
+    EXPECT_EQ(LoopbackCard::OpenInputs(), 1);
+    const int recorded = RecordCount();
+    EXPECT_TRUE(WaitFor([&] { return RecordCount() >= recorded + 3; }));
 }
 
 // A short write that starts inside the file (the scratch file is written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/audio/AudioFixture.h"
 
 #include "audio/ToneGenerator.h"
@@ -322,7 +323,7 @@ TEST_F(AudioTest, FailedWriteSwitchesFileRecordingOff)
     ASSERT_EQ(boxes.size(), 2u);
     for (const auto& b : boxes) {
         EXPECT_NE(b.text.find("temp.wav"), std::string::npos);
-        EXPECT_EQ(b.type & 0xF0, MB_ICONWARNING);
+        EXPECT_EQ(b.kind, NoticeKind::Warning);
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound server going away under the engine and coming back, on the
 // loopback card told to lose its server: the window hears of it once, the
 // devices count as stopped without a message box, and capture, the tone and
@@ -117,5 +118,55 @@ TEST_F(ServerLossTest, StoppingWhileTheServerIsGoneIsQuiet)
     ASSERT_TRUE(WaitFor([&] { return Notices().size() >= 2; }, std::chrono::seconds(5)));
     EXPECT_EQ(m->m_pRecordIn->m_bRecording.load(), 0);
     EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 0);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// A tone refused while there is no server is not remembered: the word does
+// not say it plays, and the server's return brings back capture, which was
+// meant to run all along, but not the tone.
+TEST_F(ServerLossTest, RefusedStartIsNotBroughtBackWithTheServer)
+{
+    SetServerGone(true);
+    CAudioManager* m = MakeManager();
+    m->m_nToneFreq = 1000;
+    EXPECT_EQ(m->SetState(AUDIO_PLAY_TONE), 0);
+    EXPECT_FALSE(m->IsState(AUDIO_PLAY_TONE));
+    EXPECT_EQ(m->m_dwState.load(), 0x10000u);
+
+    SetServerGone(false);
+    ASSERT_TRUE(WaitFor([&] { return Notices().size() >= 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(m->m_pRecordIn->m_bRecording.load(), 1);
+    const int recorded = RecordCount();
+    EXPECT_TRUE(WaitFor([&] { return RecordCount() >= recorded + 3; }));
+    EXPECT_EQ(m->m_pSoundOut->m_bPlaying.load(), 0);
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
+    EXPECT_EQ(PlayCount(), 0);
+    // Asked for again, it starts.
+    EXPECT_EQ(m->SetState(AUDIO_PLAY_TONE), 1);
+    EXPECT_TRUE(WaitFor([&] { return PlayCount() >= 3; }));
+}
+
+// A server that stays but stops delivering (the card's clock slowed to a
+// crawl, a captured buffer every few seconds): after a second without a
+// buffer the window hears of a stall, once, and hears that it is over when
+// buffers come again. Stopping capture is no stall.
+TEST_F(ServerLossTest, StallIsToldOnceAndTakenBackWhenBuffersComeAgain)
+{
+    CAudioManager* m = MakeManager();
+    ASSERT_TRUE(WaitFor([&] { return RecordCount() >= 3; }));
+    LoopbackCard::SetSpeed(0.01);
+    ASSERT_TRUE(WaitFor([&] { return !Notices().empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(Notices(), std::vector<int>{2});
+    EXPECT_EQ(m->m_pRecordIn->m_bRecording.load(), 1);
+    PumpMessagesFor(std::chrono::milliseconds(600));
+    EXPECT_EQ(Notices(), std::vector<int>{2});
+
+    LoopbackCard::SetSpeed(4.0);
+    ASSERT_TRUE(WaitFor([&] { return Notices().size() >= 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(Notices(), (std::vector<int>{2, 1}));
+
+    ASSERT_EQ(m->SetState(AUDIO_STOP_RECORD), 1);
+    PumpMessagesFor(std::chrono::milliseconds(1500));
+    EXPECT_EQ(Notices(), (std::vector<int>{2, 1}));
     EXPECT_TRUE(Boxes().empty());
 }

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/audio/AudioFixture.h"
 
+#include "audio/TestTone.h"
 #include "audio/ToneGenerator.h"
 #include "devices/SoundOut.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -104,4 +107,57 @@ TEST_F(AudioTest, PlayedToneIsContinuousAcrossStopAndStart)
     std::vector<int16_t> expected = ReferenceTone(phase, frames, 1000, 48000);
     EXPECT_EQ(m_window.played, expected);
     EXPECT_EQ(m_window.played[0], 0);
+}
+
+// The measurement tone comes back through a running capture as one sine,
+// sample for sample, from its first buffer on. While capture runs, the card
+// takes each written buffer at once, so the first buffer is handed back (and
+// refilled on the device's thread) while the later ones are still being queued.
+TEST_F(AudioTest, TestToneComesBackAsOneUnbrokenSine)
+{
+    CTestTone tone;
+    tone.SetFrequency(997.0);
+    tone.SetLevel(-6.0);
+    // With nobody listening, a card this fast plays each buffer at once, so
+    // the first buffer comes back (and is refilled on the device's thread)
+    // while the later ones are still being queued.
+    LoopbackCard::SetSpeed(1000.0);
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(tone.Start(48000), MMSYSERR_NOERROR);
+        PumpMessagesFor(std::chrono::milliseconds(2));
+        tone.Stop();
+    }
+    LoopbackCard::SetSpeed(1.0);
+
+    // Through a running capture the card passes what is played unchanged.
+    MakeManager();
+    {
+        std::lock_guard<std::mutex> lk(m_window.mu);
+        m_window.keepRecorded = true;
+    }
+    const size_t frames = 6 * CTestTone::kBufferFrames;
+    ASSERT_EQ(tone.Start(48000), MMSYSERR_NOERROR);
+    auto first = [&] {
+        return std::find_if(m_window.recorded.begin(), m_window.recorded.end(), [](int16_t s) { return s != 0; });
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> lk(m_window.mu);
+        return m_window.recorded.end() - first() > static_cast<std::ptrdiff_t>(2 * frames);
+    }));
+    tone.Stop();
+
+    CTestTone reference; // the same tone, filled buffer after buffer on this thread
+    reference.SetFrequency(997.0);
+    reference.SetLevel(-6.0);
+    std::vector<int16_t> expected(2 * frames);
+    for (size_t at = 0; at < frames; at += CTestTone::kBufferFrames)
+        reference.Fill(expected.data() + 2 * at, CTestTone::kBufferFrames);
+    std::lock_guard<std::mutex> lk(m_window.mu);
+    auto it = first();
+    ASSERT_GE(it - m_window.recorded.begin(), 2);
+    ASSERT_GE(m_window.recorded.end() - it, static_cast<std::ptrdiff_t>(2 * frames));
+    ASSERT_EQ(expected[0], 0); // the tone starts at phase 0 ...
+    ASSERT_NE(expected[2], 0); // ... and its second frame is the first that is not silent
+    it -= 2;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), it));
 }

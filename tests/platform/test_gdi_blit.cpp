@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Block copies, pattern fills, clip regions and object selection on memory
 // surfaces.
 #include "platform/gdi/CBitmap.h"
@@ -5,6 +6,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CPen.h"
 #include "platform/gdi/CRgn.h"
+#include "platform/gdi/PixelSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,26 @@ TEST(GdiBlit, ClipBoxFollowsTheBitmapAndTheClipRegion)
     EXPECT_EQ(dc.GetPixel(20, 5), RGB(5, 6, 7));
     EXPECT_EQ(dc.GetPixel(19, 5), RGB(0, 0, 0));
     EXPECT_EQ(dc.GetPixel(20, 15), RGB(0, 0, 0));
+}
+
+// Debug builds, the sanitizer build among them, stop at a pixel access off
+// its surface, so every drawing test run there also shows that no drawing
+// strays; the edges themselves are fine.
+TEST(GdiSurfaceDeathTest, AccessOffTheSurfaceStopsADebugBuild)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "bounds are checked in debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CPixelSurface s(4, 3, 7);
+    EXPECT_EQ(s.Row(2)[3], 7u);
+    EXPECT_EQ(*s.Pixels(0, 0, 4), 7u);
+    EXPECT_DEATH(s.Row(3), "");
+    EXPECT_DEATH(s.Row(-1), "");
+    EXPECT_DEATH(s.Pixels(4, 0), "");
+    EXPECT_DEATH(s.Pixels(-1, 1), "");
+    EXPECT_DEATH(s.Pixels(2, 2, 3), "");
+#endif
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lines on a memory surface: where LineTo puts pixels for thin, wide and
 // dotted pens.
 #include "platform/gdi/CBitmap.h"

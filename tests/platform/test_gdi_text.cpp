@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text on a memory surface: cells, background modes, fonts and metrics.
 #include "platform/gdi/CBitmap.h"
 #include "platform/gdi/CDC.h"

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes shown with Qt: a box without an owner blocks only its caller,
 // so the other windows keep answering (their close box included) and a quit
 // asked for while it shows ends it; a box with an owner keeps the user from
-// its owner's window.
+// its owner's window; a box shown while a modal dialog runs goes above that
+// dialog, where the user can answer it.
 #include "platform/core/Messages.h"
 #include "platform/wnd/CWnd.h"
 #include "platform/wnd/MessageBox.h"
@@ -10,6 +12,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -70,18 +74,63 @@ TEST_F(MessageBoxes, WithoutOwnerTheMainWindowStillAnswersItsCloseBox)
 TEST_F(MessageBoxes, WithAnOwnerItKeepsTheUserFromTheOwner)
 {
     Seen seen;
+    QString ok;
+    QString cancel;
     PostToUiThread([&] {
         QMessageBox* box = ShownBox();
         seen.box = box != nullptr;
         QWindow* modal = QGuiApplication::modalWindow();
         seen.modal = modal != nullptr && box != nullptr && modal == box->windowHandle() &&
                      box->windowModality() == Qt::WindowModal && box->parentWidget() == m_main.GetHostWidget();
-        if (box != nullptr)
+        if (box != nullptr) {
+            ok = box->button(QMessageBox::Ok)->text();
+            cancel = box->button(QMessageBox::Cancel)->text();
             box->button(QMessageBox::Cancel)->click();
+        }
     });
     EXPECT_EQ(::MessageBox(m_main.m_hWnd, "有主人的消息框", "标题", MB_OKCANCEL), IDCANCEL);
     EXPECT_TRUE(seen.box);
     EXPECT_TRUE(seen.modal);
+    // The buttons speak the program's language.
+    EXPECT_EQ(ok, QStringLiteral("确定"));
+    EXPECT_EQ(cancel, QStringLiteral("取消"));
+}
+
+TEST_F(MessageBoxes, ShownWhileADialogIsModalTheUserCanAnswerIt)
+{
+    // What the modal dialogs do: every other window is blocked until it ends.
+    QWidget dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowTitle(QStringLiteral("校准"));
+    dialog.resize(160, 80);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    for (HWND owner : {static_cast<HWND>(nullptr), m_main.m_hWnd}) {
+        bool clicked = false;
+        bool answeredByTimer = false;
+        // Runs in the box's loop: a click on its button, as the user's
+        // click comes, through the window system, which holds back the input
+        // of a blocked window.
+        PostToUiThread([&] {
+            if (QMessageBox* box = ShownBox()) {
+                QAbstractButton* ok = box->button(QMessageBox::Ok);
+                QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+                clicked = true;
+            }
+        });
+        // Should the click not reach the box, it is answered after a while so
+        // that the test fails instead of hanging.
+        QTimer::singleShot(3000, [&] {
+            if (QMessageBox* box = ShownBox()) {
+                answeredByTimer = true;
+                box->button(QMessageBox::Cancel)->click();
+            }
+        });
+        EXPECT_EQ(::MessageBox(owner, "声卡出错", nullptr, MB_OKCANCEL), IDOK) << (owner ? "owned" : "no owner");
+        EXPECT_TRUE(clicked);
+        EXPECT_FALSE(answeredByTimer) << "the click did not reach a box beside the modal dialog";
+        EXPECT_EQ(ShownBox(), nullptr);
+    }
 }
 
 } // namespace

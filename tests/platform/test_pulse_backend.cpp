@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PulseAudio back end's device lists and opening rules, against a private
 // daemon and against servers that cannot be reached.
 #include "platform/waveaudio/pulse/PulseBackend.h"

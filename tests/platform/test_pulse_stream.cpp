@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PulseAudio back end's streams against a private daemon: a tone played
 // comes back on the null sink's monitor, interrupts free blocked calls, start,
 // stop and reset act on the right audio, and a server that dies fails them.

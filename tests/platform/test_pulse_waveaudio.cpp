@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The waveform-audio services on the PulseAudio back end, end to end: buffers
 // played with waveOutWrite through a private daemon come back through waveIn
 // on the null sink's monitor, at their frequency and scaled by the volume word.

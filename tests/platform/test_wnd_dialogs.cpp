@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialogs from templates and their controls on Qt widgets: layout in dialog
 // units, notifications through a message map, data exchange and its
 // validation messages, modal loops (and a message box shown above one), the
@@ -18,16 +19,20 @@
 #include "platform/wnd/CTabCtrl.h"
 #include "platform/wnd/CToolBar.h"
 #include "platform/wnd/MessageBox.h"
+#include "platform/wnd/MessageLoop.h"
 #include "platform/wnd/Resources.h"
-#include "platform/wnd/UiDriver.h"
+#include "platform/wnd/testing/UiDriver.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -579,8 +584,60 @@ TEST(ToolBar, ClicksCommandsChecksSeparatorsAndBottomPlace)
                                     MAKEWPARAM(1002, 0)};
     EXPECT_EQ(owner.commands, want);
     EXPECT_EQ(UiDriver::ToolTip(&bar, 0), "播放");
+    // Screen readers list the two buttons, not the gap.
+    QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(bar.GetControlWidget());
+    ASSERT_NE(acc, nullptr);
+    EXPECT_EQ(acc->childCount(), 2);
     owner.DestroyWindow();
     PumpMessages();
+}
+
+TEST(FileDialog, QtsOwnDialogsSpeakChinese)
+{
+    // Qt's file chooser takes its texts from Qt's translations.
+    ASSERT_TRUE(LoadQtTranslations()) << "qtbase_zh_CN not found (package qt6-translations-l10n)";
+    const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+    EXPECT_NE(lookIn, QStringLiteral("Look in:"));
+    EXPECT_TRUE(std::any_of(lookIn.begin(), lookIn.end(), [](QChar c) { return c.unicode() >= 0x4E00; }))
+        << lookIn.toStdString();
+}
+
+// Qt's own chooser shown for a window that is destroyed while it shows (a
+// window closed under it): the chooser goes with it, and the call returns
+// as cancelled.
+TEST(FileDialog, ItsWindowDestroyedWhileItShowsEndsItAsCancelled)
+{
+    CWnd owner;
+    ASSERT_TRUE(
+        owner.CreateEx(0, nullptr, "owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 10, 10, 200, 100, nullptr, 0));
+    const auto shownChooser = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QFileDialog*>(w) != nullptr && w->isVisible())
+                return true;
+        return false;
+    };
+    bool seen = false;
+    bool endedByTimer = false;
+    // Runs in the chooser's loop.
+    PostToUiThread([&] {
+        seen = shownChooser();
+        owner.DestroyWindow();
+    });
+    // Should the chooser stay up, it is closed after a while so that the
+    // test fails instead of hanging.
+    QTimer::singleShot(3000, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) {
+                endedByTimer = true;
+                d->reject();
+            }
+    });
+    CFileDialog dlg(FALSE, "csv", "result.csv", OFN_OVERWRITEPROMPT, "CSV|*.csv||", &owner);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(endedByTimer) << "the chooser outlived its window";
+    EXPECT_FALSE(shownChooser());
+    EXPECT_EQ(owner.m_hWnd, nullptr);
 }
 
 TEST(FileDialog, HookChoosesOrCancels)

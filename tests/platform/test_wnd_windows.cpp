@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: creation, message maps, borders, painting order, z-order, the
 // screen image and messages to destroyed windows.
 #include "platform/gdi/CBrush.h"
 #include "platform/gdi/CDC.h"
 #include "platform/wnd/CPaintDC.h"
 #include "platform/wnd/CWnd.h"
-#include "platform/wnd/Screen.h"
+#include "platform/wnd/testing/ScreenCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base of the in-process tests that run the engine on the loopback sound
 // card: the card at four times real speed, a fresh working folder for
-// "temp.wav" (removed afterwards), message boxes caught instead of shown, and
+// "temp.wav" (removed afterwards), notices caught instead of shown, and
 // waits that keep the user-interface thread's messages moving. Each test ends
 // with every loopback device closed.
 #pragma once
 
 #include "platform/core/Messages.h"
+#include "platform/core/Notice.h"
 #include "platform/waveaudio/loopback/LoopbackCard.h"
-#include "platform/wnd/MessageBox.h"
 #include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ class LoopbackSandbox : public ::testing::Test {
     struct Box {
         std::string text;
         std::string caption;
-        UINT type;
+        NoticeKind kind;
     };
 
   protected:
@@ -38,17 +39,15 @@ class LoopbackSandbox : public ::testing::Test {
         char tmpl[] = "/tmp/soundlab-test-XXXXXX";
         m_dir = mkdtemp(tmpl);
         std::filesystem::current_path(m_dir);
-        SetMessageBoxHook([this](HWND, const std::string& text, const std::string& caption, UINT type) {
-            std::lock_guard<std::mutex> lk(m_boxMutex);
-            m_boxes.push_back({text, caption, type});
-            return IDOK;
+        SetNoticeFunction([this](const std::string& text, const std::string& caption, NoticeKind kind) {
+            CatchBox({text, caption, kind});
         });
     }
 
     void TearDown() override
     {
         PumpMessagesFor(std::chrono::milliseconds(5));
-        SetMessageBoxHook(nullptr);
+        SetNoticeFunction(nullptr);
         std::filesystem::current_path(m_oldDir);
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
@@ -63,7 +62,13 @@ class LoopbackSandbox : public ::testing::Test {
         return PumpUntil(pred, timeout);
     }
 
-    // The boxes shown so far (any thread may show one).
+    // Keeps a box as shown (any thread may show one).
+    void CatchBox(Box box)
+    {
+        std::lock_guard<std::mutex> lk(m_boxMutex);
+        m_boxes.push_back(std::move(box));
+    }
+    // The boxes shown so far.
     std::vector<Box> Boxes()
     {
         std::lock_guard<std::mutex> lk(m_boxMutex);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PrivatePulse.h"
 
 #include <cerrno>
@@ -27,9 +28,15 @@ namespace {
 constexpr auto kStartTimeout = std::chrono::seconds(15);
 constexpr auto kStopTimeout = std::chrono::seconds(3);
 
+// The scripts that set up and run each kind of server, the same ones
+// tools/private-pulse.sh runs.
+#ifndef SOUNDLAB_PULSEAUDIO_SERVER_SCRIPT
+#define SOUNDLAB_PULSEAUDIO_SERVER_SCRIPT "tools/pulseaudio-server.sh"
+#endif
 #ifndef SOUNDLAB_PIPEWIRE_SERVER_SCRIPT
 #define SOUNDLAB_PIPEWIRE_SERVER_SCRIPT "tools/pipewire-server.sh"
 #endif
+constexpr const char* kPulseAudioScript = SOUNDLAB_PULSEAUDIO_SERVER_SCRIPT;
 constexpr const char* kPipeWireScript = SOUNDLAB_PIPEWIRE_SERVER_SCRIPT;
 
 // Variables the daemon must not inherit: they could lead it to the user's
@@ -127,6 +134,17 @@ struct ChildArgs {
     std::vector<char*> argv, envp;
 };
 
+// A server's script run on its folder. The script rebuilds the server's
+// environment from nothing; it only needs PATH from ours.
+ChildArgs ServerScript(const char* script, const std::string& folder)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (InheritedByDaemon(*e))
+            env.emplace_back(*e);
+    return ChildArgs({"/bin/sh", script, folder}, std::move(env));
+}
+
 // Starts a server process with its output in the log. In a group of its own
 // when newGroup is set, so that the servers it starts can be signalled as one.
 // Returns the pid, or -1 with the reason in error.
@@ -207,8 +225,11 @@ std::string PrivatePulse::FindBinary()
 
 std::string PrivatePulse::MissingProgram(Kind kind)
 {
-    if (kind == Kind::PulseAudio)
-        return FindBinary().empty() ? "pulseaudio" : "";
+    if (kind == Kind::PulseAudio) {
+        if (FindBinary().empty())
+            return "pulseaudio";
+        return access(kPulseAudioScript, R_OK) != 0 ? kPulseAudioScript : "";
+    }
     for (const char* program : {"pipewire", "wireplumber", "pipewire-pulse", "dbus-run-session", "pactl"})
         if (FindOnPath(program).empty())
             return program;
@@ -228,10 +249,8 @@ std::string PrivatePulse::MakeFolder()
     m_dir = base;
     const fs::path dir(m_dir);
     WriteFile(dir / "owner", std::to_string(getpid()) + "\n");
-    for (const char* sub : {"run", "home", "state", "config"})
-        mkdir((dir / sub).c_str(), 0700);
-    if (!WriteFile(dir / "client.conf", "autospawn = no\n"))
-        return "cannot write the client configuration in " + m_dir;
+    // The server's script makes the rest: its folders and the client's and
+    // the server's configuration.
     return {};
 }
 
@@ -285,51 +304,10 @@ std::string PrivatePulse::StartPulseAudio()
     const std::string socketPath = (dir / "run" / "native").string();
     m_server = "unix:" + socketPath;
 
-    // The null sink and its defaults come first, so the socket appears only
-    // once the daemon has everything a test needs.
-    //
-    // Left alone, an idle null sink works ahead in blocks of 2 s, and a new
-    // capture stream on its monitor hears nothing until the block in hand
-    // runs out. A muted loop from the monitor back into the sink keeps it
-    // working in small blocks for the daemon's whole life (muted, it adds
-    // nothing to what is played), and suspending the sink while the loop is
-    // set up drops the first large block.
-    const std::string sink = kSinkName;
-    std::ostringstream script;
-    script << "load-module module-null-sink sink_name=" << sink << " rate=" << kSampleRate
-           << " sink_properties=device.description=SoundLab-Null\n"
-           << "set-default-sink " << sink << "\n"
-           << "set-default-source " << sink << ".monitor\n"
-           << "suspend-sink " << sink << " 1\n"
-           << "load-module module-loopback source=" << sink << ".monitor sink=" << sink
-           << " latency_msec=20 source_dont_move=true sink_dont_move=true\n"
-           << "set-sink-input-mute 0 1\n" // the loop's own stream, the first one
-           << "suspend-sink " << sink << " 0\n"
-           << "load-module module-native-protocol-unix socket=" << socketPath << " auth-anonymous=1\n";
-    if (!WriteFile(dir / "daemon.pa", script.str()))
-        return "cannot write the daemon's configuration in " + m_dir;
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (InheritedByDaemon(*e))
-            env.emplace_back(*e);
-    env.push_back("HOME=" + (dir / "home").string());
-    env.push_back("XDG_RUNTIME_DIR=" + (dir / "run").string());
-    env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
-    env.push_back("XDG_STATE_HOME=" + (dir / "state").string());
-    env.push_back("PULSE_RUNTIME_PATH=" + (dir / "run").string());
-    env.push_back("PULSE_STATE_PATH=" + (dir / "state").string());
-    // A bus address that leads nowhere: the daemon would otherwise register
-    // itself on the user's session bus.
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string());
-
-    // --system=false with -n: a per-user daemon with no default script, also
-    // when run as root (it then only warns). No real-time or nice priority:
-    // the null sink keeps time by the clock and needs neither.
-    const ChildArgs child({FindBinary(), "--daemonize=no", "--system=false", "--exit-idle-time=-1", "-n",
-                           "--file=" + (dir / "daemon.pa").string(), "--use-pid-file=no", "--realtime=no",
-                           "--high-priority=no", "--log-target=stderr", "--log-level=info"},
-                          std::move(env));
+    // The script writes the daemon's configuration (the null sink and its
+    // defaults first, so that the socket appears only once the daemon has
+    // everything a test needs) and becomes the daemon.
+    const ChildArgs child = ServerScript(kPulseAudioScript, m_dir);
     std::string error;
     m_pid = Spawn(child, (dir / "daemon.log").string(), false, error);
     if (m_pid < 0)
@@ -345,13 +323,7 @@ std::string PrivatePulse::StartPipeWire()
     const std::string readyPath = (dir / "ready").string();
     unlink(readyPath.c_str());
 
-    // The script rebuilds the servers' environment from nothing; it only
-    // needs PATH from ours.
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (InheritedByDaemon(*e))
-            env.emplace_back(*e);
-    const ChildArgs child({"/bin/sh", kPipeWireScript, m_dir}, std::move(env));
+    const ChildArgs child = ServerScript(kPipeWireScript, m_dir);
     std::string error;
     m_pid = Spawn(child, (dir / "daemon.log").string(), true, error);
     if (m_pid < 0)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private sound server speaking the PulseAudio protocol, for tests that
 // need a real one. It runs in a temporary folder of its own (runtime, home,
 // state and configuration), plays into a null sink whose monitor is the
@@ -5,12 +6,13 @@
 // sound server the user runs is never touched. Two kinds stand behind the same
 // calls: the PulseAudio daemon, and PipeWire with its PulseAudio service
 // (pipewire, wireplumber and pipewire-pulse under a session bus of their own,
-// as Debian and Ubuntu desktops run them; see tools/pipewire-server.sh). The
-// kind comes from SOUNDLAB_SOUND_SERVER ("pulseaudio", the default, or
-// "pipewire"), so CTest runs the same tests against each. Used by the
-// PulseAudio back end's tests and the waveform-audio tests through
-// PrivatePulseTest, and by tests that start the program itself
-// (ClientEnvironment).
+// as Debian and Ubuntu desktops run them). Each kind is set up and started by
+// the script that tools/private-pulse.sh runs too (tools/pulseaudio-server.sh,
+// tools/pipewire-server.sh). The kind comes from SOUNDLAB_SOUND_SERVER
+// ("pulseaudio", the default, or "pipewire"), so CTest runs the same tests
+// against each. Used by the PulseAudio back end's tests and the
+// waveform-audio tests through PrivatePulseTest, and by tests that start the
+// program itself (ClientEnvironment).
 #pragma once
 
 #include <optional>

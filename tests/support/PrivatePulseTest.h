@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test fixture with a private sound server running for each test (see
 // PrivatePulse), of the kind SOUNDLAB_SOUND_SERVER names. A test is skipped
 // only when the server's programs are not installed; a server that will not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waiting in a test on the user-interface thread: its messages keep moving
 // (posted and sent ones, and Qt's events) while the condition is checked.
 #pragma once

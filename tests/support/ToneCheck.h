@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making a test tone and finding it again in captured audio: tests that play
 // through a sound device and read back what the device received use these to
 // check frequency, channel and level. Samples are interleaved 16-bit stereo.

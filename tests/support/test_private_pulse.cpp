@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The private sound server helper itself, on the kind SOUNDLAB_SOUND_SERVER
 // names: a server killed and started again answers on the same socket with
 // the null sink as default, a paused server does not answer until it goes on,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared fixture of the view tests: an audio manager on the loopback sound
 // card (capture stopped, so nothing moves behind the tests' backs), a visible
 // top-level host window for the views, and helpers that read pixels and
@@ -5,6 +6,7 @@
 #pragma once
 
 #include "audio/AudioManager.h"
+#include "platform/core/Notice.h"
 #include "platform/gdi/CBitmap.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CFont.h"
@@ -12,7 +14,7 @@
 #include "platform/waveaudio/loopback/LoopbackCard.h"
 #include "platform/wnd/CWnd.h"
 #include "platform/wnd/MessageBox.h"
-#include "platform/wnd/Screen.h"
+#include "platform/wnd/testing/ScreenCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,7 @@ class ViewTest : public ::testing::Test {
         s_workDir = mkdtemp(tmpl);
         std::filesystem::current_path(s_workDir); // "temp.wav" goes here
         SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
+        SetNoticeFunction([](const std::string&, const std::string&, NoticeKind) {});
         LoopbackCard::Use();
         LoopbackCard::Reset();
         g_pAudioManager = new CAudioManager(nullptr);
@@ -43,6 +46,7 @@ class ViewTest : public ::testing::Test {
         delete g_pAudioManager;
         g_pAudioManager = nullptr;
         SetMessageBoxHook(nullptr);
+        SetNoticeFunction(nullptr);
         std::filesystem::current_path(s_outputDir);
         std::error_code ec;
         std::filesystem::remove_all(s_workDir, ec);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The caption strip: fill, read-out and unit, as its owner writes them.
 #include "tests/views/ViewFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum view: which bins each bar shows, bar heights, the DC bin, the
 // read-out and the rate it uses.
 #include "tests/views/ViewFixture.h"

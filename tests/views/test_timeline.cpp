@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ruler: ticks, tick lengths, labels, narrow rulers and redrawing only
 // through the erase step.
 #include "tests/views/ViewFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both views laid out as the host lays them out, one known buffer shown, the
 // picture saved as views.png in the test's build folder for a look by eye.
 #include "tests/views/ViewFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The waveform view: plot geometry, background, scale values and the trace.
 #include "tests/views/ViewFixture.h"
 

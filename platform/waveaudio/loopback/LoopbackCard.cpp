@@ -1,13 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/waveaudio/loopback/LoopbackCard.h"
 
 #include "platform/waveaudio/WaveBackend.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <random>
 
 namespace {
 
@@ -16,12 +20,21 @@ using Clock = std::chrono::steady_clock;
 // How far the output may run ahead of a running capture.
 constexpr size_t kCableBytes = 4 * 8192;
 
+// What the circuit keeps of one channel from sample to sample.
+struct ChannelState {
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0; // the filter's last inputs and outputs
+    std::deque<double> delayLine;          // samples held back, oldest first
+};
+
 struct Card {
     std::mutex mu;
     std::condition_variable cv;
     LoopbackFaults faults;
     double speed = 1.0;
     std::deque<char> cable;
+    LoopbackCircuit circuit;
+    ChannelState channels[2];
+    std::mt19937 noise{12345};
     int openInputs = 0;
     int openOutputs = 0;
     int runningInputs = 0;
@@ -32,6 +45,66 @@ Card& TheCard()
 {
     static Card* c = new Card; // outlives device threads at exit
     return *c;
+}
+
+bool IsWire(const LoopbackCircuit& k)
+{
+    const LoopbackBiquad wire;
+    for (int ch = 0; ch < 2; ++ch) {
+        const LoopbackBiquad& f = k.filter[ch];
+        if (f.b0 != wire.b0 || f.b1 != wire.b1 || f.b2 != wire.b2 || f.a1 != wire.a1 || f.a2 != wire.a2 ||
+            k.delayFrames[ch] > 0)
+            return false;
+    }
+    return k.gain == 1.0 && k.a2 == 0.0 && k.a3 == 0.0 && k.noiseRms == 0.0;
+}
+
+// Starts the circuit's filters and delays afresh. Called with the card's
+// lock held.
+void ResetChannels(Card& c)
+{
+    for (int ch = 0; ch < 2; ++ch) {
+        c.channels[ch] = ChannelState{};
+        c.channels[ch].delayLine.assign(static_cast<size_t>(std::max(c.circuit.delayFrames[ch], 0)), 0.0);
+    }
+}
+
+// Passes the 16-bit samples of nChannels-channel frames just put into the
+// cable at byte offset at through the card's circuit. Called with the
+// card's lock held.
+void ThroughCircuit(Card& c, size_t at, size_t bytes, int nChannels)
+{
+    const LoopbackCircuit& k = c.circuit;
+    if (IsWire(k))
+        return;
+    std::normal_distribution<double> gauss(0.0, k.noiseRms > 0 ? k.noiseRms : 1.0);
+    for (size_t i = at; i + 1 < at + bytes; i += 2) {
+        const auto lo = static_cast<uint8_t>(c.cable[i]);
+        const auto hi = static_cast<uint8_t>(c.cable[i + 1]);
+        const double x = static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8))) / 32768.0;
+        double y = k.gain * x + k.a2 * x * x + k.a3 * x * x * x;
+        // Writes hold whole frames, so the channel follows from the offset.
+        const int ch = nChannels == 2 ? static_cast<int>(((i - at) / 2) % 2) : 0;
+        const LoopbackBiquad& f = k.filter[ch];
+        ChannelState& st = c.channels[ch];
+        const double filtered = f.b0 * y + f.b1 * st.x1 + f.b2 * st.x2 - f.a1 * st.y1 - f.a2 * st.y2;
+        st.x2 = st.x1;
+        st.x1 = y;
+        st.y2 = st.y1;
+        st.y1 = filtered;
+        y = filtered;
+        if (!st.delayLine.empty()) {
+            st.delayLine.push_back(y);
+            y = st.delayLine.front();
+            st.delayLine.pop_front();
+        }
+        if (k.noiseRms > 0)
+            y += gauss(c.noise);
+        const long v = std::clamp(std::lround(y * 32768.0), -32768L, 32767L);
+        const auto u = static_cast<uint16_t>(static_cast<int16_t>(v));
+        c.cable[i] = static_cast<char>(u & 0xFF);
+        c.cable[i + 1] = static_cast<char>(u >> 8);
+    }
 }
 
 // Paces a stream: each chunk may complete only when its share of time has passed.
@@ -53,7 +126,8 @@ struct Pacer {
 
 class LoopbackStream : public IWaveStream {
   public:
-    LoopbackStream(bool input, const WAVEFORMATEX& fmt) : m_input(input), m_bytesPerSec(fmt.nAvgBytesPerSec)
+    LoopbackStream(bool input, const WAVEFORMATEX& fmt)
+        : m_input(input), m_bytesPerSec(fmt.nAvgBytesPerSec), m_channels(fmt.nChannels)
     {
         Card& c = TheCard();
         std::lock_guard<std::mutex> lk(c.mu);
@@ -111,7 +185,9 @@ class LoopbackStream : public IWaveStream {
                 // A capture consumes the cable: wait for room, it sets the pace.
                 if (c.cable.size() + static_cast<size_t>(bytes) <= kCableBytes) {
                     const auto* in = static_cast<const char*>(buf);
+                    const size_t at = c.cable.size();
                     c.cable.insert(c.cable.end(), in, in + bytes);
+                    ThroughCircuit(c, at, static_cast<size_t>(bytes), m_channels);
                     m_pacer.started = false;
                     return bytes;
                 }
@@ -189,6 +265,7 @@ class LoopbackStream : public IWaveStream {
   private:
     bool m_input;
     double m_bytesPerSec;
+    int m_channels;
     bool m_running = false;
     bool m_interrupted = false;
     Pacer m_pacer;
@@ -282,6 +359,13 @@ LoopbackFaults LoopbackCard::Faults()
     return TheCard().faults;
 }
 
+void LoopbackCard::SetCircuit(const LoopbackCircuit& circuit)
+{
+    std::lock_guard<std::mutex> lk(TheCard().mu);
+    TheCard().circuit = circuit;
+    ResetChannels(TheCard());
+}
+
 void LoopbackCard::SetSpeed(double factor)
 {
     {
@@ -298,6 +382,8 @@ void LoopbackCard::Reset()
         TheCard().faults = LoopbackFaults{};
         TheCard().speed = 1.0;
         TheCard().cable.clear();
+        TheCard().circuit = LoopbackCircuit{};
+        ResetChannels(TheCard());
     }
     TheCard().cv.notify_all();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sound card inside the process, for tests: what is played comes back as
 // capture. The capture side runs on its own clock (which tests may run faster
 // than real time) and takes what the output has played, or silence when the
@@ -25,6 +26,30 @@ struct LoopbackFaults {
     bool monoCapture = false;
 };
 
+// A biquad filter of one channel: y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2]
+// - a1 y[n-1] - a2 y[n-2]. The default passes samples unchanged.
+struct LoopbackBiquad {
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+};
+
+// A circuit between the card's output and its input, for measurement tests:
+// each sample x (a fraction of full scale) becomes gain*x + a2*x^2 + a3*x^3,
+// goes through its channel's filter, is held back by its channel's delay
+// and gets white Gaussian noise of noiseRms (fraction of full scale), then
+// arrives rounded and clipped to 16 bits. A sine of amplitude A then comes
+// back with a second harmonic of a2*A^2/2, a third of a3*A^3/4 and the
+// fundamental gain*A + 3*a3*A^3/4, each times the filter's response. The
+// filters' and delays' state carries on from buffer to buffer and starts
+// afresh at each SetCircuit. The default passes samples unchanged.
+struct LoopbackCircuit {
+    double gain = 1.0;
+    double a2 = 0.0;
+    double a3 = 0.0;
+    double noiseRms = 0.0;
+    LoopbackBiquad filter[2];    // left, right (a mono stream uses the left's)
+    int delayFrames[2] = {0, 0}; // whole frames, left and right
+};
+
 class LoopbackCard {
   public:
     // Devices opened from now on use this card (SetWaveBackend).
@@ -33,7 +58,9 @@ class LoopbackCard {
     static LoopbackFaults Faults();
     // Clock speed: 1.0 is real time, 10.0 runs ten times faster.
     static void SetSpeed(double factor);
-    // Back to a healthy card at real-time speed with nothing in the cable.
+    static void SetCircuit(const LoopbackCircuit& circuit);
+    // Back to a healthy card at real-time speed with nothing in the cable
+    // and no circuit.
     static void Reset();
     // Open streams (for tests that check that devices were closed).
     static int OpenInputs();

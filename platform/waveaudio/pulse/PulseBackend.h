@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PulseAudio back end of the waveform-audio services: the server's sources
 // are the capture devices and its sinks the playback devices, the default one
 // first, so that the wave mapper and device 0 both mean the default. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/waveaudio/pulse/PulseConnection.h"
 
 #include "platform/waveaudio/WaveBackend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One connection to the PulseAudio server: a mainloop thread of its own and a
 // context on it, with waits that give up after a deadline. The PulseAudio back
 // end opens one to list the devices and one for each open stream, so that a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One open capture or playback stream on the PulseAudio server, in 16-bit
 // stereo at the device's sample rate. The PulseAudio back end creates it for
 // waveInOpen and waveOutOpen; the device's worker thread reads or writes it,

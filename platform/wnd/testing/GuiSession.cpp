@@ -1,4 +1,5 @@
-#include "platform/wnd/GuiSession.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/wnd/testing/GuiSession.h"
 
 #include "platform/core/Messages.h"
 

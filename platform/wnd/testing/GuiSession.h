@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes a process able to create windows and draw text when nothing else has:
 // creates the Qt application (on the offscreen platform when no display is
 // named) and marks the calling thread as the user-interface thread. For
-// benchmarks and command-line tools; the program and the test main set up
-// their own application.
+// benchmarks; the program and the test main set up their own application.
+// Part of the test support library; the program does not link it.
 #pragma once
 
 #include <memory>

@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives windows as a person would, for tests that must not depend on Qt:
-// clicks, keys, typed text and the wheel go to a control's widget as Qt
+// clicks, keys and typed text go to a control's widget as Qt
 // input events, and the context menu (the system menu on Linux) can be
 // opened and an item chosen. Each call runs synchronously on the
 // user-interface thread; the control's notifications have been delivered
 // when it returns (a WM_SYSCOMMAND from a menu item is posted: pump messages
-// to see it).
+// to see it). Part of the test support library; the program does not link
+// it.
 #pragma once
 
 #include "platform/core/CString.h"
@@ -34,17 +36,13 @@ constexpr UINT VK_BACK = 0x08;
 
 namespace UiDriver {
 
-// A left click in the middle of the control's widget (or at a point of its
-// client area).
+// A left click in the middle of the control's widget.
 BOOL Click(CWnd* pCtrl);
-BOOL ClickAt(CWnd* pCtrl, POINT ptClient);
 // Gives the control the focus and presses and releases a key.
 BOOL PressKey(CWnd* pCtrl, UINT nVirtKey);
 // Gives the edit the focus, selects all its text and types the text over
 // it, one character at a time (an empty text erases it).
 BOOL TypeText(CWnd* pEdit, LPCSTR lpszUtf8);
-// Turns the wheel over the control; positive notches away from the user.
-BOOL Wheel(CWnd* pCtrl, int nNotches);
 // Clicks toolbar button nIndex.
 BOOL ClickToolbarButton(CToolBar* pBar, int nIndex);
 // What a screen reader does to a check button: its accessible toggle action.

@@ -1,4 +1,5 @@
-#include "platform/wnd/UiDriver.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/wnd/testing/UiDriver.h"
 
 #include "platform/wnd/CHostedControl.h"
 #include "platform/wnd/CToolBar.h"
@@ -12,7 +13,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
-#include <QWheelEvent>
 #include <QWidget>
 
 namespace {
@@ -38,6 +38,15 @@ void Activate(QWidget* w)
 
 void SendClick(QWidget* target, QPoint pos)
 {
+    // A press gives the focus to the first widget from the target up that
+    // takes it by a click, as Qt does for the desktop's own clicks (and not
+    // for sent ones).
+    for (QWidget* f = target; f != nullptr; f = f->isWindow() ? nullptr : f->parentWidget()) {
+        if (f->isEnabled() && (f->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+            f->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+    }
     const QPointF local(pos);
     const QPointF global(target->mapToGlobal(pos));
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -120,18 +129,6 @@ BOOL Click(CWnd* pCtrl)
     return TRUE;
 }
 
-BOOL ClickAt(CWnd* pCtrl, POINT ptClient)
-{
-    QWidget* w = WidgetOf(pCtrl);
-    if (w == nullptr || !w->isEnabled())
-        return FALSE;
-    Activate(w);
-    const QPoint pos(ptClient.x, ptClient.y);
-    QWidget* target = w->childAt(pos) != nullptr ? w->childAt(pos) : w;
-    SendClick(target, target->mapFrom(w, pos));
-    return TRUE;
-}
-
 BOOL PressKey(CWnd* pCtrl, UINT nVirtKey)
 {
     QWidget* w = WidgetOf(pCtrl);
@@ -160,18 +157,6 @@ BOOL TypeText(CWnd* pEdit, LPCSTR lpszUtf8)
     }
     for (const QChar c : text)
         SendKey(w, 0, QString(c));
-    return TRUE;
-}
-
-BOOL Wheel(CWnd* pCtrl, int nNotches)
-{
-    QWidget* w = WidgetOf(pCtrl);
-    if (w == nullptr || !w->isEnabled())
-        return FALSE;
-    const QPointF pos(w->rect().center());
-    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, 120 * nNotches), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w, &e);
     return TRUE;
 }
 

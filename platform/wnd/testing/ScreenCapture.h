@@ -1,14 +1,13 @@
-// What the windows show on the screen, for tests, benchmarks and tools that
-// must not depend on Qt: running pending painting now, pushing a top-level
-// window's pixels to the screen now, reading and saving pixels as PNG.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading back what the windows show, for tests and benchmarks that must not
+// depend on Qt: pushing a top-level window's pixels to the screen now, reading
+// a pixel of a window as the screen shows it, saving a window's picture as a
+// PNG file. Part of the test support library; the program does not link it.
 #pragma once
 
 #include "platform/gdi/CDC.h"
 #include "platform/wnd/CWnd.h"
 
-// Runs the painting that invalidations have asked for, now (it otherwise runs
-// with the next posted messages).
-void PaintPendingWindows();
 // Puts the screen image of the window's top-level window on the screen now,
 // through its Qt widget, instead of at the next turn of the event loop.
 void ShowOnScreenNow(CWnd* pWnd);
@@ -18,6 +17,3 @@ void ShowOnScreenNow(CWnd* pWnd);
 COLORREF GetScreenPixel(CWnd* pWnd, int x, int y);
 // Saves the window's area of the screen as a PNG file.
 BOOL SaveWindowToPng(CWnd* pWnd, LPCSTR lpszPath);
-// Saves the pixels a context draws on (a memory context's bitmap, a window
-// context's area) as a PNG file.
-BOOL SaveDCToPng(CDC* pDC, LPCSTR lpszPath);

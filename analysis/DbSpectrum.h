@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The dB spectrum of one channel for the spectrum analyser window: the level
+// of every bin of a windowed transform in dBFS, with averaging, peak hold and
+// the strongest peak. Plain code on plain samples; CSpectrumWnd calls it for
+// each buffer the measurement page hands on, the benchmark and the tests call
+// it directly.
+//
+// Conventions:
+// - Samples are fractions of full scale (a 16-bit sample s is s / 32768.0).
+// - dBFS follows AES17: a full-scale sine whose frequency falls on a bin
+//   reads 0 dBFS on that bin, whatever the window (the window's coherent
+//   gain is divided out). Noise therefore reads per bin, lower by the
+//   window's noise bandwidth in bins (Hann 1.5, Blackman-Harris 7-term 2.63,
+//   flat-top 3.81), which NoiseBandwidthBins gives. DC reads as a level of
+//   20 log10(|dc| sqrt(2)), as the measurement page's DC does.
+//
+// Accuracy (held by tests/analysis against analytic values):
+// - Flat-top window: a steady tone's level within 0.02 dB wherever it falls
+//   between bins. Hann loses up to 1.42 dB between bins, Blackman-Harris up
+//   to 0.83 dB.
+// - Peak frequency: within 0.05 bin for a steady tone 10 bins or more from DC
+//   and from half the rate (Gaussian interpolation of the strongest bin and
+//   from the newest transform by frequency reassignment at the averaged
+//   spectrum's strongest bin).
+// - Averaging white noise over N transforms: each bin's mean power has a
+//   relative spread of 1/sqrt(N) (linear), sqrt(a / (2 - a)) once settled
+//   (exponential with factor a), 1 with no averaging (5.6 dB).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+class DbSpectrum {
+  public:
+    static constexpr int kMinSize = 1024;
+    static constexpr int kMaxSize = 65536;
+
+    enum class Window { Hann, BlackmanHarris7, FlatTop };
+    enum class Averaging {
+        None,        // every update shows the newest transform alone
+        Exponential, // power = power + factor * (new - power)
+        Linear,      // mean power of the transforms so far until there are
+                     // `count` of them; then each new one weighs 1 / count,
+                     // so memory stays one spectrum at any count
+    };
+
+    struct Settings {
+        int size = 8192; // transform length, a power of two kMinSize..kMaxSize
+        Window window = Window::BlackmanHarris7;
+        Averaging averaging = Averaging::None;
+        double factor = 0.25; // exponential: weight of the newest, (0, 1]
+        int count = 8;        // linear: transforms averaged, 1..1000
+        bool peakHold = false;
+    };
+
+    DbSpectrum();
+    ~DbSpectrum();
+    DbSpectrum(const DbSpectrum&) = delete;
+    DbSpectrum& operator=(const DbSpectrum&) = delete;
+
+    // New settings clear the averages and the held peaks. False, changing
+    // nothing, for settings outside the ranges above.
+    bool SetSettings(const Settings& s);
+    const Settings& GetSettings() const { return m_settings; }
+    // Forgets the averages and the held peaks.
+    void Reset();
+
+    // Adds one transform of the newest Size() samples. pSamples: exactly
+    // GetSettings().size samples, oldest first; dSampleRate in Hz. False,
+    // changing nothing, for a null pointer, a rate that is not positive or a
+    // sample that is not finite. A new rate clears the averages.
+    bool Update(const float* pSamples, double dSampleRate);
+
+    // Transforms added since the last reset.
+    int Updates() const { return m_nUpdates; }
+    // Bins of the spectrum: size / 2 + 1, from 0 Hz to half the rate.
+    int Bins() const { return m_settings.size / 2 + 1; }
+    double SampleRate() const { return m_dRate; }
+    double BinHz() const { return m_dRate > 0 ? m_dRate / m_settings.size : 0.0; }
+    // The averaged level of each bin, dBFS; -inf for exact silence; empty
+    // before the first update.
+    const std::vector<double>& Levels() const { return m_levels; }
+    // The highest level each bin has read since the last reset, dBFS
+    // (filled only with peak hold on).
+    const std::vector<double>& Held() const { return m_held; }
+
+    struct Peak {
+        bool found = false;     // false for silence or before the first update
+        int bin = 0;            // strongest bin, DC excluded
+        double frequencyHz = 0; // interpolated between bins
+        double dbfs = 0;        // the bin's averaged level
+    };
+    // The strongest peak of the averaged spectrum (bins 1 to Bins() - 1).
+    Peak StrongestPeak() const;
+
+    // The window's equivalent noise bandwidth in bins (Hann 1.5): white
+    // noise of mean square p (fraction of full scale squared) reads
+    // 10 log10(4 p enbw / size) dBFS on average in each bin but DC and half
+    // the rate.
+    static double NoiseBandwidthBins(Window w);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> m_pImpl;
+    Settings m_settings;
+    double m_dRate = 0;
+    int m_nUpdates = 0;
+    std::vector<double> m_levels;
+    std::vector<double> m_held;
+};

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "analysis/MeasureExport.h"
+
+#include "analysis/Fft.h"
+#include "analysis/VoltLevels.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr double EXPORT_TWO_PI = 6.283185307179586;
+
+// The number with a fixed count of decimals (std::to_chars ignores the
+// locale); NaN as an empty value, infinities as "inf" and "-inf".
+void AppendFixed(std::string& text, double dValue, int nDecimals)
+{
+    if (std::isnan(dValue))
+        return;
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, dValue, std::chars_format::fixed, nDecimals);
+    text.append(buffer, result.ptr);
+}
+
+// The number to nDigits significant digits, in exponent form where shorter.
+void AppendGeneral(std::string& text, double dValue, int nDigits)
+{
+    if (std::isnan(dValue))
+        return;
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, dValue, std::chars_format::general, nDigits);
+    text.append(buffer, result.ptr);
+}
+
+void AppendLe(std::vector<uint8_t>& bytes, uint32_t nValue, int nBytes)
+{
+    for (int b = 0; b < nBytes; ++b)
+        bytes.push_back(static_cast<uint8_t>(nValue >> (8 * b)));
+}
+
+void AppendTag(std::vector<uint8_t>& bytes, const char (&tag)[5])
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(tag[i]));
+}
+
+const char* StatusName(ToneStatus status)
+{
+    switch (status) {
+    case ToneStatus::Ok:
+        return "ok";
+    case ToneStatus::NoSignal:
+        return "no_signal";
+    case ToneStatus::Overload:
+        return "overload";
+    }
+    return "";
+}
+
+void AppendRow(std::string& text, const char* pName, double dValue, bool bFixed, int nPrecision)
+{
+    text += pName;
+    text += ',';
+    if (bFixed)
+        AppendFixed(text, dValue, nPrecision);
+    else
+        AppendGeneral(text, dValue, nPrecision);
+    text += '\n';
+}
+
+} // namespace
+
+std::string SpectrumCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate)
+{
+    std::string text = "frequency_hz,power,dbfs\n";
+    if (pFrames == nullptr || nFrames < 2 || nSampleRate <= 0 || nFrames > (size_t{1} << 30))
+        return text;
+    // The latest power of two of the frames.
+    size_t n = 2;
+    while (n * 2 <= nFrames)
+        n *= 2;
+    const int16_t* pFirst = pFrames + 2 * (nFrames - n);
+
+    std::vector<double> input(n), re(n), im(n);
+    for (size_t i = 0; i < n; ++i)
+        input[i] = pFirst[2 * i] * (1.0 - std::cos(EXPORT_TWO_PI * static_cast<double>(i) / static_cast<double>(n)));
+    FftCompute(static_cast<uint32_t>(n), false, input.data(), nullptr, re.data(), im.data());
+
+    // A sine of amplitude A (sample units) centred on bin k gives |X(k)| =
+    // A n / 2 under a window of mean 1: A / 32768 = 2 |X(k)| / (n 32768).
+    const double dDbOffset = 20.0 * std::log10(2.0 / (static_cast<double>(n) * 32768.0));
+    text.reserve(text.size() + (n / 2 + 1) * 40);
+    for (size_t k = 0; k <= n / 2; ++k) {
+        const double dPower = re[k] * re[k] + im[k] * im[k];
+        AppendFixed(text, static_cast<double>(k) * nSampleRate / static_cast<double>(n), 3);
+        text += ',';
+        AppendGeneral(text, dPower, 9);
+        text += ',';
+        if (dPower > 0)
+            AppendFixed(text, 10.0 * std::log10(dPower) + dDbOffset, 2);
+        text += '\n';
+    }
+    return text;
+}
+
+std::string WaveformCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate)
+{
+    std::string text = "time_s,left,right\n";
+    if (pFrames == nullptr || nSampleRate <= 0)
+        return text;
+    text.reserve(text.size() + nFrames * 36);
+    for (size_t f = 0; f < nFrames; ++f) {
+        AppendFixed(text, static_cast<double>(f) / nSampleRate, 9);
+        text += ',';
+        AppendFixed(text, pFrames[2 * f] / 32768.0, 7);
+        text += ',';
+        AppendFixed(text, pFrames[2 * f + 1] / 32768.0, 7);
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<uint8_t> WavFileBytes(const int16_t* pFrames, size_t nFrames, int nSampleRate)
+{
+    std::vector<uint8_t> bytes;
+    constexpr uint32_t nChannels = 2, nBytesPerSample = 2, nBlockAlign = nChannels * nBytesPerSample;
+    if (nSampleRate <= 0 || (pFrames == nullptr && nFrames > 0) || nFrames > (0xFFFFFFFFu - 36u) / nBlockAlign)
+        return bytes;
+    const uint32_t nDataBytes = static_cast<uint32_t>(nFrames) * nBlockAlign;
+    bytes.reserve(44 + nDataBytes);
+    AppendTag(bytes, "RIFF");
+    AppendLe(bytes, 36 + nDataBytes, 4);
+    AppendTag(bytes, "WAVE");
+    AppendTag(bytes, "fmt ");
+    AppendLe(bytes, 16, 4); // size of the format chunk
+    AppendLe(bytes, 1, 2);  // PCM
+    AppendLe(bytes, nChannels, 2);
+    AppendLe(bytes, static_cast<uint32_t>(nSampleRate), 4);
+    AppendLe(bytes, static_cast<uint32_t>(nSampleRate) * nBlockAlign, 4); // bytes per second
+    AppendLe(bytes, nBlockAlign, 2);
+    AppendLe(bytes, 8 * nBytesPerSample, 2);
+    AppendTag(bytes, "data");
+    AppendLe(bytes, nDataBytes, 4);
+    for (size_t i = 0; i < 2 * nFrames; ++i)
+        AppendLe(bytes, static_cast<uint16_t>(pFrames[i]), 2);
+    return bytes;
+}
+
+std::string DistortionCsv(const ToneReport& report, const Calibration& calibration)
+{
+    const double dNone = std::numeric_limits<double>::quiet_NaN();
+    // Figures of a report without a tone are zeros that do not hold.
+    auto held = [&](double dValue) { return report.tone ? dValue : dNone; };
+
+    std::string text = "quantity,value\nstatus,";
+    text += StatusName(report.status);
+    text += '\n';
+    AppendRow(text, "fundamental_hz", held(report.frequencyHz), true, 3);
+    AppendRow(text, "fundamental_dbfs", held(report.fundamentalDbfs), true, 2);
+    AppendRow(text, "thd_percent", held(report.thdPercent), false, 6);
+    AppendRow(text, "thd_db", held(report.thdDb), true, 2);
+    AppendRow(text, "thdn_percent", held(report.thdnPercent), false, 6);
+    AppendRow(text, "thdn_db", held(report.thdnDb), true, 2);
+    AppendRow(text, "snr_db", held(report.snrDb), true, 2);
+    AppendRow(text, "sinad_db", held(report.sinadDb), true, 2);
+    for (size_t h = 0; h < report.harmonicDb.size(); ++h) {
+        const std::string name = "h" + std::to_string(h + 2) + "_db";
+        AppendRow(text, name.c_str(), held(report.harmonicDb[h]), true, 2);
+    }
+    AppendRow(text, "floor_dbfs", report.floorDbfs, true, 2);
+    if (calibration.InputCalibrated()) {
+        const std::optional<double> fundamental = InputVolts(report.fundamentalRms, calibration);
+        // The floor in dBFS is AES17: its RMS in fractions of full scale is
+        // 10^(dBFS / 20) / sqrt(2).
+        const std::optional<double> floor =
+            InputVolts(std::pow(10.0, report.floorDbfs / 20.0) / std::sqrt(2.0), calibration);
+        AppendRow(text, "fundamental_vrms", fundamental ? held(*fundamental) : dNone, false, 6);
+        AppendRow(text, "floor_vrms", floor ? *floor : dNone, false, 6);
+    }
+    return text;
+}
+
+std::string ResponseCsv(const ResponseResult& result)
+{
+    std::string text = "frequency_hz,magnitude_db,phase_deg,h2_db,h3_db\n";
+    text.reserve(text.size() + result.points.size() * 40);
+    auto append = [&](double dValue, int nDecimals) {
+        if (std::isfinite(dValue))
+            AppendFixed(text, dValue, nDecimals);
+    };
+    for (const ResponsePoint& p : result.points) {
+        append(p.frequencyHz, 3);
+        text += ',';
+        append(p.magnitudeDb, 4);
+        text += ',';
+        append(p.phaseDeg, 3);
+        text += ',';
+        append(p.h2Db, 2);
+        text += ',';
+        append(p.h3Db, 2);
+        text += '\n';
+    }
+    return text;
+}

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "analysis/SampleHistory.h"
+
+#include <algorithm>
+#include <cstring>
+
+SampleHistory::SampleHistory(size_t nCapacity)
+    : m_ring(std::max<size_t>(nCapacity, 1) * 2), m_nCapacity(std::max<size_t>(nCapacity, 1))
+{
+}
+
+void SampleHistory::Clear()
+{
+    m_nNext = 0;
+    m_nSize = 0;
+    m_nTotal = 0;
+}
+
+void SampleHistory::Push(const int16_t* pFrames, size_t nFrames)
+{
+    m_nTotal += nFrames;
+    // Only the newest capacity frames can ever be read.
+    if (nFrames > m_nCapacity) {
+        pFrames += (nFrames - m_nCapacity) * 2;
+        nFrames = m_nCapacity;
+    }
+    while (nFrames > 0) {
+        const size_t n = std::min(nFrames, m_nCapacity - m_nNext);
+        std::memcpy(&m_ring[m_nNext * 2], pFrames, n * 2 * sizeof(int16_t));
+        pFrames += n * 2;
+        nFrames -= n;
+        m_nNext = (m_nNext + n) % m_nCapacity;
+        m_nSize = std::min(m_nCapacity, m_nSize + n);
+    }
+}
+
+bool SampleHistory::Latest(int nChannel, size_t nFrames, float* pOut) const
+{
+    return nFrames <= m_nSize && Range(nChannel, m_nTotal - nFrames, nFrames, pOut);
+}
+
+bool SampleHistory::Range(int nChannel, uint64_t nFirst, size_t nFrames, float* pOut) const
+{
+    if (nChannel < 0 || nChannel > 1 || nFirst < Oldest() || nFirst > m_nTotal || nFrames > m_nTotal - nFirst)
+        return false;
+    // The frame nFirst sits as many frames behind the next write as it is old.
+    size_t i = (m_nNext + m_nCapacity - static_cast<size_t>(m_nTotal - nFirst)) % m_nCapacity;
+    for (size_t k = 0; k < nFrames; ++k) {
+        pOut[k] = static_cast<float>(m_ring[i * 2 + static_cast<size_t>(nChannel)]) / 32768.0f;
+        if (++i == m_nCapacity)
+            i = 0;
+    }
+    return true;
+}
+
+bool SampleHistory::LatestFrames(size_t nFrames, int16_t* pOut) const
+{
+    if (nFrames > m_nSize)
+        return false;
+    const size_t start = (m_nNext + m_nCapacity - nFrames) % m_nCapacity;
+    const size_t first = std::min(nFrames, m_nCapacity - start);
+    std::memcpy(pOut, &m_ring[start * 2], first * 2 * sizeof(int16_t));
+    std::memcpy(pOut + first * 2, m_ring.data(), (nFrames - first) * 2 * sizeof(int16_t));
+    return true;
+}

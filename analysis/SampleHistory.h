@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The latest frames of one side's stereo stream, for the measurements: the
+// measurement page pushes every buffer of the side the views show, and reads
+// the newest samples of one channel for each analysis. User-interface thread
+// only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class SampleHistory {
+  public:
+    // nCapacity: frames kept, the longest stretch an analysis can ask for.
+    explicit SampleHistory(size_t nCapacity);
+
+    void Clear();
+    // Appends interleaved 16-bit stereo frames (left, right).
+    void Push(const int16_t* pFrames, size_t nFrames);
+
+    // Frames held now, at most the capacity.
+    size_t Size() const { return m_nSize; }
+    // Frames pushed since the last Clear.
+    uint64_t Total() const { return m_nTotal; }
+
+    // The newest nFrames samples of one channel (0 left, 1 right) as
+    // fractions of full scale (s / 32768), oldest first. False, writing
+    // nothing, when fewer are held.
+    bool Latest(int nChannel, size_t nFrames, float* pOut) const;
+    // nFrames samples of one channel from frame nFirst on, counted since
+    // the last Clear (Total() is the frame after the newest). False, writing
+    // nothing, unless all of them are still held.
+    bool Range(int nChannel, uint64_t nFirst, size_t nFrames, float* pOut) const;
+    // The first frame still held, counted as Range counts.
+    uint64_t Oldest() const { return m_nTotal - m_nSize; }
+    // The newest nFrames frames as they came, interleaved.
+    bool LatestFrames(size_t nFrames, int16_t* pOut) const;
+
+  private:
+    std::vector<int16_t> m_ring; // capacity * 2 samples
+    size_t m_nCapacity;
+    size_t m_nNext = 0; // frame index the next push writes
+    size_t m_nSize = 0;
+    uint64_t m_nTotal = 0;
+};

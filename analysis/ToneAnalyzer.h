@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The numbers of the measurement tab and of the command line: the strongest
+// tone's frequency, the levels of one channel, and the tone's distortion
+// (THD, THD+N, SNR, SINAD, harmonics 2 to 9). Plain code on plain samples;
+// the measurement page and `soundlab --measure-distortion` call it.
+//
+// Conventions (all levels are of one channel):
+// - Samples are fractions of full scale: a 16-bit sample s is s / 32768.0.
+// - dBFS follows AES17: a full-scale sine reads 0 dBFS RMS, so
+//   rms dBFS = 20 log10(rms * sqrt(2)); peak dBFS = 20 log10(|peak|).
+// - Harmonic and noise figures are in dB relative to the fundamental.
+//
+// Accuracy (held by tests/analysis against analytic values):
+// - Frequency: within 0.01 Hz for a steady tone from 20 Hz to 20 kHz anywhere
+//   between bins, from a window of 32768 samples or more.
+// - Fundamental level and harmonics: within 0.1 dB for harmonics down to
+//   -120 dB relative to the fundamental, from a window of 65536 samples.
+//   The window (7-term Blackman-Harris, side lobes at -180 dB) and the
+//   summing of each component's power over its main lobe leave the limit to
+//   the input's own noise, not to the analysis.
+// - THD+N and SNR of a tone in white noise: within 0.2 dB.
+// - A tone closer than 8 bins to DC cannot be told from DC; harmonics within
+//   8 bins of half the rate read their power with their alias.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// Levels of one channel over a stretch of samples.
+struct ChannelLevels {
+    double rms = 0;        // fraction of full scale
+    double peak = 0;       // largest |sample|, fraction of full scale
+    double min = 0;        // lowest sample, fraction of full scale (signed)
+    double max = 0;        // highest sample, fraction of full scale (signed)
+    double dc = 0;         // mean, fraction of full scale (signed)
+    double rmsDbfs = 0;    // AES17: full-scale sine = 0 dBFS; -inf for silence
+    double peakDbfs = 0;   // 20 log10(peak); -inf for silence
+    double dcDbfs = 0;     // 20 log10(|dc| * sqrt(2)), as rms; -inf for none
+    bool overload = false; // a sample at full scale (|s| >= 32767/32768)
+};
+
+// Levels of one channel of interleaved 16-bit stereo frames (channel 0 left,
+// 1 right). No frames, a null pointer or another channel read as silence.
+ChannelLevels MeasureLevels(const int16_t* pFrames, size_t nFrames, int nChannel);
+
+enum class ToneStatus {
+    Ok,       // a tone well above the noise: every figure below is meaningful
+    NoSignal, // no tone above the noise ("无信号"): only floorDbfs holds
+    Overload, // samples at full scale ("过载"): figures shown but not trusted;
+              // when no tone stands above the noise only floorDbfs holds
+};
+
+// What the analysis says of the strongest tone in one window of samples.
+// Figures that do not hold (see ToneStatus) stay 0. A figure of a power that
+// is exactly zero (digitally exact input) is -inf dB; no figure is ever NaN
+// except a harmonic above half the rate.
+struct ToneReport {
+    ToneStatus status = ToneStatus::NoSignal;
+    bool tone = false;          // a tone stands above the noise: the figures are filled in
+    double frequencyHz = 0;     // of the fundamental, to 0.01 Hz
+    double fundamentalRms = 0;  // fraction of full scale
+    double fundamentalDbfs = 0; // AES17 dBFS
+    double thdPercent = 0;      // sqrt(sum H2..H9 power / fundamental power) * 100
+    double thdDb = 0;           // 20 log10(thdPercent / 100)
+    double thdnPercent = 0;     // everything but the fundamental and DC, rel. fundamental
+    double thdnDb = 0;
+    double snrDb = 0;   // fundamental over noise (without harmonics and DC)
+    double sinadDb = 0; // fundamental over noise plus distortion (= -thdnDb)
+    // H2 to H9 in dB relative to the fundamental; NaN for a harmonic at or
+    // above half the sample rate. Each is the power within its main lobe, so
+    // it includes the noise of those 15 bins and reads no lower than that.
+    std::array<double, 8> harmonicDb{};
+    // The measurement floor of this set-up: the noise floor in dBFS (AES17,
+    // total noise power over the band), what no figure can go below; -inf
+    // for digital silence, an invalid window or samples that are not finite.
+    double floorDbfs = 0;
+};
+
+// Analyses windows of samples of one channel. Plans its transform once per
+// window length and keeps the plan; one object per thread. Not for the audio
+// threads.
+class ToneAnalyzer {
+  public:
+    // Window lengths: powers of two from kMinWindow to kMaxWindow. The
+    // distortion figures hold their stated accuracy from 65536 samples on
+    // (1.37 s at 48000 Hz); the frequency from 32768 on.
+    static constexpr int kMinWindow = 4096;
+    static constexpr int kMaxWindow = 65536;
+
+    ToneAnalyzer();
+    ~ToneAnalyzer();
+    ToneAnalyzer(const ToneAnalyzer&) = delete;
+    ToneAnalyzer& operator=(const ToneAnalyzer&) = delete;
+
+    // pSamples: nSamples samples (a window length above), fractions of full
+    // scale, oldest first.
+    ToneReport Analyze(const float* pSamples, int nSamples, double dSampleRate);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> m_pImpl;
+};

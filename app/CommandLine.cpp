@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/CommandLine.h"
+
+#include "platform/core/NumberText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+CommandLine Error(std::string message)
+{
+    CommandLine cl;
+    cl.action = CommandLine::Action::Error;
+    cl.error = std::move(message);
+    return cl;
+}
+
+struct NumberOption {
+    const char* name;
+    double CommandLine::*value;
+    double min;
+    double max;
+    const char* unit;
+};
+
+const NumberOption kNumberOptions[] = {
+    {"--frequency", &CommandLine::frequencyHz, CommandLine::kMinFrequencyHz, CommandLine::kMaxFrequencyHz, " Hz"},
+    {"--level", &CommandLine::levelDbfs, CommandLine::kMinLevelDbfs, CommandLine::kMaxLevelDbfs, " dBFS"},
+    {"--seconds", &CommandLine::seconds, CommandLine::kMinSeconds, CommandLine::kMaxSeconds, " s"},
+    {"--from", &CommandLine::fromHz, CommandLine::kMinFromHz, CommandLine::kMaxToHz / 2, " Hz"},
+    {"--to", &CommandLine::toHz, CommandLine::kMinFromHz * 2, CommandLine::kMaxToHz, " Hz"},
+};
+
+// The measurements, and the options only one of them takes (--level goes
+// with both).
+struct Measurement {
+    const char* option;
+    CommandLine::Action action;
+    std::vector<std::string> ownOptions;
+};
+
+const Measurement kMeasurements[] = {
+    {"--measure-distortion", CommandLine::Action::MeasureDistortion, {"--frequency", "--seconds"}},
+    {"--measure-response", CommandLine::Action::MeasureResponse, {"--from", "--to", "--reference", "--smoothing"}},
+};
+
+} // namespace
+
+CommandLine CommandLine::Parse(int argc, char** argv)
+{
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    return Parse(args);
+}
+
+CommandLine CommandLine::Parse(const std::vector<std::string>& args)
+{
+    CommandLine cl;
+    bool help = false, version = false;
+    const Measurement* measure = nullptr;
+    std::vector<std::string> measureOptions; // given, for the checks below
+    std::string toolkitArgument;             // the first one, for the message
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            version = true;
+            continue;
+        }
+        if (arg.rfind("--", 0) != 0) {
+            if (toolkitArgument.empty())
+                toolkitArgument = arg;
+            continue;
+        }
+        // --name or --name=value
+        const size_t eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        const Measurement* measurement = nullptr;
+        for (const Measurement& m : kMeasurements)
+            if (name == m.option)
+                measurement = &m;
+        bool takesValue = measurement != nullptr || name == "--reference" || name == "--smoothing";
+        for (const NumberOption& option : kNumberOptions)
+            takesValue = takesValue || name == option.name;
+        if (!takesValue) {
+            if (eq != std::string::npos && (name == "--help" || name == "--version"))
+                return Error("option " + name + " takes no value");
+            return Error("unknown option " + name);
+        }
+        std::string value;
+        if (eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+        } else {
+            // "--measure-distortion --seconds 3" forgot the file name.
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
+                return Error("option " + name + " needs a value");
+            value = args[++i];
+        }
+        if (measurement != nullptr) {
+            if (measure == measurement)
+                return Error("option " + name + " given twice");
+            if (measure != nullptr)
+                return Error("options " + std::string(measure->option) + " and " + name + " cannot be given together");
+            if (value.empty())
+                return Error("option " + name + " needs a file name");
+            measure = measurement;
+            cl.csvPath = value;
+            continue;
+        }
+        measureOptions.push_back(name);
+        if (name == "--reference") {
+            if (value != "right" && value != "sweep")
+                return Error("option --reference: '" + value + "' is neither 'right' nor 'sweep'");
+            cl.referenceRight = value == "right";
+            continue;
+        }
+        if (name == "--smoothing") {
+            double number = 0;
+            if (!ParseNumber(value, number) || (number != 0 && number != 3 && number != 6 && number != 12))
+                return Error("option --smoothing: '" + value + "' is none of 0, 3, 6 and 12");
+            cl.smoothing = static_cast<int>(number);
+            continue;
+        }
+        for (const NumberOption& option : kNumberOptions) {
+            if (name != option.name)
+                continue;
+            double number = 0;
+            if (!ParseNumber(value, number))
+                return Error("option " + name + ": '" + value + "' is not a number");
+            if (number < option.min || number > option.max)
+                return Error("option " + name + ": " + value + " is outside " + Number(option.min) + " to " +
+                             Number(option.max) + option.unit);
+            cl.*option.value = number;
+        }
+    }
+    if (help) {
+        cl.action = Action::Help;
+        return cl;
+    }
+    if (version) {
+        cl.action = Action::Version;
+        return cl;
+    }
+    if (measure == nullptr) {
+        if (!measureOptions.empty()) {
+            const std::string& first = measureOptions.front();
+            const char* needed = kMeasurements[0].option;
+            for (const Measurement& m : kMeasurements)
+                if (std::find(m.ownOptions.begin(), m.ownOptions.end(), first) != m.ownOptions.end())
+                    needed = m.option;
+            return Error("option " + first + " needs " + needed + " FILE");
+        }
+        return cl;
+    }
+    for (const std::string& option : measureOptions) {
+        for (const Measurement& m : kMeasurements)
+            if (&m != measure && std::find(m.ownOptions.begin(), m.ownOptions.end(), option) != m.ownOptions.end())
+                return Error("option " + option + " goes with " + m.option + ", not with " + measure->option);
+    }
+    if (!toolkitArgument.empty())
+        return Error("unexpected argument '" + toolkitArgument + "' with " + measure->option);
+    if (cl.toHz < 2 * cl.fromHz)
+        return Error("option --to: " + Number(cl.toHz) + " Hz is less than an octave above --from " +
+                     Number(cl.fromHz) + " Hz");
+    cl.action = measure->action;
+    return cl;
+}
+
+std::string CommandLine::Usage(const std::string& program)
+{
+    return "Usage: " + program + " [OPTION]...\n" +
+           "A sound-card laboratory: sine generator, oscilloscope and spectrum analyser.\n"
+           "Without options it opens its window. Arguments with a single dash (such as\n"
+           "-platform xcb) are passed to the window toolkit.\n"
+           "\n"
+           "  --measure-distortion FILE  play a test tone on the default output (both\n"
+           "                             channels), capture the default input, analyse\n"
+           "                             its left channel and write the tone's\n"
+           "                             distortion to FILE as CSV (\"quantity,value\"\n"
+           "                             rows under a header line); FILE \"-\" is\n"
+           "                             standard output. No display is needed.\n"
+           "  --frequency HZ             test tone frequency, 10 to 20000 (default 1000)\n"
+           "  --level DBFS               test tone level, -100 to 0 dBFS, where a\n"
+           "                             full-scale sine is 0 dBFS (default -6)\n"
+           "  --seconds S                how long to measure once the input has\n"
+           "                             settled, 1.5 to 600 (default 2)\n"
+           "  --measure-response FILE    play a 2 s sine sweep on the default output\n"
+           "                             (both channels), capture the default input\n"
+           "                             and write the frequency response of its left\n"
+           "                             channel to FILE as CSV: frequency_hz,\n"
+           "                             magnitude_db, phase_deg, h2_db, h3_db at\n"
+           "                             1/48-octave steps (the harmonics relative to\n"
+           "                             the fundamental, empty above --to). Prints the\n"
+           "                             latency and the signal-to-noise ratio.\n"
+           "  --reference right          measure the left input against the right one\n"
+           "                             (wire the output straight to it): the card's\n"
+           "                             own response and latency cancel. By default\n"
+           "                             the left input is measured against the sweep\n"
+           "                             and the latency is taken out of the phase.\n"
+           "  --from HZ, --to HZ         the band, 5 to 20000, at least an octave\n"
+           "                             (default 20 to 20000)\n"
+           "  --smoothing N              average over 1/N octave: 0 (none), 3, 6, 12\n"
+           "  --level DBFS               also the sweep's level (default -6)\n"
+           "  -h, --help                 show this help and exit\n"
+           "      --version              show the version and exit\n"
+           "\n"
+           "The measurement captures 16-bit stereo at 48000 Hz. Levels in volts are\n"
+           "written when the input is calibrated at that rate (the settings' section\n"
+           "\"calibration\", entry \"input_48000\").\n"
+           "\n"
+           "Exit status:\n"
+           "  0  the measurement succeeded and FILE was written\n"
+           "  2  bad usage: an unknown option, a missing or bad value\n"
+           "  3  no sound server or device, or the audio stopped or kept dropping out\n"
+           "  4  no tone or sweep came back (nothing connected?), it came back too\n"
+           "     late, or the input overloaded\n"
+           "  5  FILE cannot be written\n";
+}

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the program was asked to do on its command line: start its window (no
+// options of its own), print its usage or version, or measure a tone's
+// distortion or a circuit's frequency response without windows. main() parses the arguments with it before any
+// window or display is touched; the exit codes of the measurement are here
+// too, as --help documents them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Exit codes of the program run from the command line.
+enum ExitCode {
+    kExitOk = 0,
+    kExitUsage = 2,    // unknown option, missing or bad value
+    kExitNoDevice = 3, // no sound server, no device, or the audio stopped or kept dropping out
+    kExitNoSignal = 4, // no tone or sweep came back, or the input overloaded
+    kExitFile = 5,     // the result file cannot be written
+};
+
+struct CommandLine {
+    enum class Action {
+        Window,            // no options of ours: start the window
+        Help,              // --help, -h
+        Version,           // --version
+        MeasureDistortion, // --measure-distortion FILE
+        MeasureResponse,   // --measure-response FILE
+        Error,             // bad usage; error says why
+    };
+
+    // Limits of the measurement options.
+    static constexpr double kMinFrequencyHz = 10;
+    static constexpr double kMaxFrequencyHz = 20000;
+    static constexpr double kMinLevelDbfs = -100;
+    static constexpr double kMaxLevelDbfs = 0;
+    static constexpr double kMinSeconds = 1.5; // one analysis window is 1.37 s
+    static constexpr double kMaxSeconds = 600;
+    static constexpr double kMinFromHz = 5;
+    static constexpr double kMaxToHz = 20000;
+
+    Action action = Action::Window;
+    std::string csvPath;       // where the result goes; "-" is standard output
+    double frequencyHz = 1000; // of the test tone
+    double levelDbfs = -6;     // of the test tone, AES17 (a full-scale sine is 0 dBFS)
+    double seconds = 2;        // measured after the input has settled
+    // The frequency response: its band (toHz at least an octave above
+    // fromHz), whether the right input is the reference, and the smoothing
+    // in fractions of an octave (0: none, 3, 6 or 12).
+    double fromHz = 20;
+    double toHz = 20000;
+    bool referenceRight = false;
+    int smoothing = 0;
+    std::string error; // for Action::Error: what is wrong, naming the option
+
+    // args: the arguments after the program's name. Options take their
+    // value as the next argument or after '=' ("--frequency=440"). Arguments
+    // with a single dash other than -h (-platform xcb and the like) belong
+    // to the window toolkit and are left to it when the window starts; with
+    // a measurement they are an error.
+    static CommandLine Parse(const std::vector<std::string>& args);
+    static CommandLine Parse(int argc, char** argv);
+
+    // The --help text, for a program called `program`.
+    static std::string Usage(const std::string& program);
+};

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/DistortionRun.h"
+
+#include "analysis/Calibration.h"
+#include "analysis/MeasureExport.h"
+#include "app/DropoutDetector.h"
+#include "app/ToneLoop.h"
+#include "platform/core/Profile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+double PowerMean(const std::vector<ToneReport>& reports, double (*power)(const ToneReport&))
+{
+    double sum = 0;
+    for (const ToneReport& r : reports)
+        sum += power(r);
+    return sum / static_cast<double>(reports.size());
+}
+
+double FromDb(double db)
+{
+    return std::pow(10.0, db / 10.0);
+}
+
+double ToDb(double power)
+{
+    return 10.0 * std::log10(power);
+}
+
+std::string Hz(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f Hz", value);
+    return text;
+}
+
+} // namespace
+
+DistortionRun::DistortionRun(const CommandLine& options, std::string program)
+    : MeasureRun(options, std::move(program), "--measure-distortion")
+{
+}
+
+std::vector<size_t> DistortionRun::WindowStarts(size_t nSamples, size_t window)
+{
+    if (nSamples <= window)
+        return {0};
+    const size_t span = nSamples - window;
+    const size_t count = (span + window / 2 - 1) / (window / 2) + 1;
+    std::vector<size_t> starts;
+    for (size_t k = 0; k < count; ++k)
+        starts.push_back(span * k / (count - 1));
+    return starts;
+}
+
+ToneReport DistortionRun::Combine(const std::vector<ToneReport>& reports)
+{
+    if (reports.empty())
+        return {};
+    ToneReport c;
+    c.status = ToneStatus::Ok;
+    c.tone = true;
+    for (const ToneReport& r : reports) {
+        c.tone = c.tone && r.tone;
+        if (r.status == ToneStatus::Overload)
+            c.status = ToneStatus::Overload;
+        else if (r.status == ToneStatus::NoSignal && c.status == ToneStatus::Ok)
+            c.status = ToneStatus::NoSignal;
+    }
+    double frequency = 0;
+    for (const ToneReport& r : reports)
+        frequency += r.frequencyHz;
+    c.frequencyHz = frequency / static_cast<double>(reports.size());
+    c.fundamentalRms =
+        std::sqrt(PowerMean(reports, [](const ToneReport& r) { return r.fundamentalRms * r.fundamentalRms; }));
+    c.fundamentalDbfs = 20.0 * std::log10(c.fundamentalRms * std::sqrt(2.0));
+    const double thd = PowerMean(reports, [](const ToneReport& r) { return r.thdPercent * r.thdPercent; });
+    c.thdPercent = std::sqrt(thd);
+    c.thdDb = 20.0 * std::log10(c.thdPercent / 100.0);
+    const double thdn = PowerMean(reports, [](const ToneReport& r) { return r.thdnPercent * r.thdnPercent; });
+    c.thdnPercent = std::sqrt(thdn);
+    c.thdnDb = 20.0 * std::log10(c.thdnPercent / 100.0);
+    c.sinadDb = -c.thdnDb;
+    c.snrDb = -ToDb(PowerMean(reports, [](const ToneReport& r) { return FromDb(-r.snrDb); }));
+    c.floorDbfs = ToDb(PowerMean(reports, [](const ToneReport& r) { return FromDb(r.floorDbfs); }));
+    for (size_t h = 0; h < c.harmonicDb.size(); ++h) {
+        double sum = 0;
+        for (const ToneReport& r : reports)
+            sum += FromDb(r.harmonicDb[h]); // NaN (beyond half the rate) stays NaN
+        c.harmonicDb[h] = ToDb(sum / static_cast<double>(reports.size()));
+    }
+    return c;
+}
+
+int DistortionRun::Run()
+{
+    if (!OpenFile())
+        return kExitFile;
+
+    const double rate = ToneLoop::kSampleRate;
+    const auto minSettle = static_cast<size_t>(kMinSettleSeconds * rate);
+    const auto maxSettle = static_cast<size_t>(kMaxSettleSeconds * rate);
+    const auto afterOnset = static_cast<size_t>(kAfterOnsetSeconds * rate);
+    const size_t measured = std::max<size_t>(static_cast<size_t>(std::lround(m_options.seconds * rate)), kWindow);
+
+    // Frame counts are of the captured stream from its first frame. The
+    // measured stretch is kept (left channel, 16 bits: 5.8 MB a minute) and
+    // analysed once capture has ended, so that the analysis never holds up
+    // the thread that keeps the output fed.
+    size_t seen = 0;
+    size_t begin = std::numeric_limits<size_t>::max(); // where the measured stretch starts, once known
+    std::vector<int16_t> stretch;
+    stretch.reserve(measured);
+    const auto onsetPeak = static_cast<int>(std::ceil(32768.0 * std::pow(10.0, kOnsetPeakDbfs / 20.0)));
+
+    // A gap in the tone starts the measured stretch anew: after the tone is
+    // back and has settled, as at the start.
+    DropoutDetector gaps(m_options.frequencyHz, rate);
+    int nGaps = 0;
+    size_t searchUntil = maxSettle; // from here on measure even without a tone
+    auto onFrames = [&](const int16_t* pFrames, size_t nFrames) {
+        for (size_t i = 0; i < nFrames && stretch.size() < measured; ++i, ++seen) {
+            const int16_t sample = pFrames[2 * i];
+            if (begin == std::numeric_limits<size_t>::max()) {
+                if (seen >= minSettle && std::abs(sample) >= onsetPeak)
+                    begin = seen + afterOnset;
+                else if (seen >= searchUntil)
+                    begin = seen;
+            }
+            if (seen < begin)
+                continue;
+            stretch.push_back(sample);
+            if (gaps.Add(sample)) {
+                if (++nGaps >= kMaxGaps)
+                    return false;
+                Fail("the tone came back with a gap; measuring again");
+                stretch.clear();
+                gaps.Reset();
+                begin = std::numeric_limits<size_t>::max();
+                searchUntil = seen + maxSettle - minSettle;
+            }
+        }
+        return stretch.size() < measured;
+    };
+
+    ToneLoop loop(m_options.frequencyHz, m_options.levelDbfs);
+    if (const int code = Play(loop, onFrames); code != kExitOk)
+        return code;
+    if (nGaps >= kMaxGaps) {
+        Fail("the tone came back with a gap " + std::to_string(nGaps) +
+             " times (is the system too busy, or a connection loose?)");
+        return kExitNoDevice;
+    }
+
+    ToneAnalyzer analyzer;
+    std::vector<ToneReport> reports;
+    std::vector<float> window(kWindow);
+    for (size_t start : WindowStarts(measured, kWindow)) {
+        for (int i = 0; i < kWindow; ++i)
+            window[i] = static_cast<float>(stretch[start + i]) / 32768.0f;
+        reports.push_back(analyzer.Analyze(window.data(), kWindow, rate));
+    }
+    const ToneReport report = Combine(reports);
+    if (report.status == ToneStatus::NoSignal) {
+        Fail("no tone came back on the input's left channel (is the circuit connected to the output and the "
+             "input, and powered?)");
+        return kExitNoSignal;
+    }
+    if (report.status == ToneStatus::Overload) {
+        Fail("the input overloaded (samples at full scale): lower --level or the circuit's gain");
+        return kExitNoSignal;
+    }
+    const double offBy = std::fabs(report.frequencyHz - m_options.frequencyHz);
+    if (offBy > std::max(1.0, 0.01 * m_options.frequencyHz)) {
+        Fail("the strongest tone on the input is at " + Hz(report.frequencyHz) + ", not the test tone's " +
+             Hz(m_options.frequencyHz) + " (--frequency): the test tone did not come back");
+        return kExitNoSignal;
+    }
+
+    const std::string rateName = std::to_string(ToneLoop::kSampleRate);
+    Calibration calibration;
+    calibration.inputVrmsAtFullScale = GetProfileDouble("calibration", ("input_" + rateName).c_str(), 0);
+    calibration.outputVrmsAtFullScale = GetProfileDouble("calibration", ("output_" + rateName).c_str(), 0);
+    if (!WriteFile(DistortionCsv(report, calibration)))
+        return kExitFile;
+    return kExitOk;
+}

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// `soundlab --measure-distortion FILE`: plays the test tone, waits for it to
+// come back on the input and settle, analyses the input's left channel in
+// windows of 65536 samples spread over the measured time (measured again when
+// the tone had a gap), and writes the figures to FILE as CSV. Called by main() before any window or display is
+// touched; says what went wrong on stderr and returns an ExitCode.
+#pragma once
+
+#include "analysis/ToneAnalyzer.h"
+#include "app/CommandLine.h"
+#include "app/MeasureRun.h"
+
+#include <string>
+#include <vector>
+
+class DistortionRun : private MeasureRun {
+  public:
+    static constexpr int kWindow = ToneAnalyzer::kMaxWindow;
+    // Capture skipped at the start (the output's and input's queues filling).
+    static constexpr double kMinSettleSeconds = 0.5;
+    // After the tone has appeared on the input, what a circuit gets to settle.
+    static constexpr double kAfterOnsetSeconds = 0.3;
+    // When no tone has appeared by then, the measurement starts anyway (and
+    // the analysis finds no signal).
+    static constexpr double kMaxSettleSeconds = 2.0;
+    // A sample of the input that reaches this counts as the tone having come
+    // back: about ten steps of 16 bits, above a quiet input's noise.
+    static constexpr double kOnsetPeakDbfs = -70;
+
+    // A gap in the tone (see DropoutDetector) starts the measured stretch
+    // anew; this many gaps end the measurement.
+    static constexpr int kMaxGaps = 5;
+
+    // program: the name messages begin with.
+    DistortionRun(const CommandLine& options, std::string program);
+    int Run();
+
+    // One report for the windows of a measurement: powers averaged (the
+    // fundamental, harmonics, distortion and noise), then back to dB; the
+    // frequency averaged; the worst status wins (overload before no signal),
+    // and a tone counts only when every window found it.
+    static ToneReport Combine(const std::vector<ToneReport>& reports);
+    // Where windows of `window` samples start so that they cover nSamples
+    // (at least one window) evenly, overlapping by half or more.
+    static std::vector<size_t> WindowStarts(size_t nSamples, size_t window);
+};

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Finds gaps in a steady test tone as it is captured: an output that ran dry
+// on a busy system, or a piece of input lost, lets the tone fall silent for a
+// buffer or so, which the analysis would take for noise and distortion. The
+// command line's measurement (DistortionRun) feeds it the captured channel and
+// measures again from after a gap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class DropoutDetector {
+  public:
+    // A gap: the input stays within 1 % of the tone's peak so far for
+    // kMinFrames (5.3 ms) or a quarter of the tone's period, whichever is
+    // longer. A sine stays that close to zero for 0.3 % of its period at each
+    // crossing, a crossover dead band of a few per cent for a few per cent of
+    // it. Looked for only once the peak reaches kMinPeak 16-bit steps
+    // (-60 dBFS), above the noise of a quiet input.
+    static constexpr size_t kMinFrames = 256;
+    static constexpr int kMinPeak = 33;
+
+    DropoutDetector(double frequencyHz, double sampleRate);
+
+    // Takes the next sample; true for the sample that makes a gap long enough
+    // (once for each gap).
+    bool Add(int16_t sample);
+    // Forgets the peak and the quiet run, for a fresh stretch.
+    void Reset();
+
+  private:
+    size_t m_nLongest;   // frames of quiet that make a gap
+    int m_nPeak = 0;     // largest |sample| so far, 16-bit steps
+    size_t m_nQuiet = 0; // frames within 1 % of the peak, up to the last one
+};

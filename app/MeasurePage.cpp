@@ -1,0 +1,608 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/MeasurePage.h"
+
+#include "analysis/MeasureExport.h"
+#include "analysis/VoltLevels.h"
+#include "app/CalibrateDlg.h"
+#include "app/ResponseWnd.h"
+#include "app/ScopeWnd.h"
+#include "app/SpectrumWnd.h"
+#include "audio/AudioManager.h"
+#include "platform/core/CFile.h"
+#include "platform/core/NumberText.h"
+#include "platform/core/Profile.h"
+#include "platform/wnd/CDataExchange.h"
+#include "platform/wnd/CFileDialog.h"
+#include "platform/wnd/CHostedControl.h"
+#include "platform/wnd/MessageBox.h"
+#include "platform/wnd/WindowPng.h"
+#include "res/ResourceIds.h"
+#include "views/AudioManagerWnd.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Settings of the page that survive a restart.
+const char kSection[] = "measure";
+const char kToneLevelEntry[] = "tone_level_dbfs";
+const char kToneFrequencyEntry[] = "tone_frequency_hz";
+constexpr double kDefaultToneLevel = -6.0;
+constexpr double kDefaultToneFrequency = 1000.0;
+constexpr double kMinToneLevel = -120.0;
+
+const char kToneOnText[] = "开始测试音";
+const char kToneOffText[] = "停止测试音";
+
+struct ExportKind {
+    const char* pszName;     // in the combo box
+    const char* pszFileName; // suggested
+    const char* pszDefExt;
+    const char* pszFilter;
+};
+const ExportKind kExportKinds[] = {
+    {"频谱 (CSV)", "spectrum.csv", "csv", "CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*||"},
+    {"波形 (CSV)", "waveform.csv", "csv", "CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*||"},
+    {"波形 (WAV)", "waveform.wav", "wav", "WAV 文件 (*.wav)|*.wav|所有文件 (*.*)|*.*||"},
+    {"图像 (PNG)", "views.png", "png", "PNG 图像 (*.png)|*.png|所有文件 (*.*)|*.*||"},
+};
+
+// The largest power of two from the analysis' shortest window up to n.
+int WindowWithin(size_t n)
+{
+    int w = ToneAnalyzer::kMinWindow;
+    while (static_cast<size_t>(w) * 2 <= n && w * 2 <= ToneAnalyzer::kMaxWindow)
+        w *= 2;
+    return static_cast<size_t>(w) <= n ? w : 0;
+}
+
+CString Db(double d, const char* pszUnit = " dB")
+{
+    CString s;
+    if (std::isfinite(d))
+        s.Format("%.2f%s", d, pszUnit);
+    else if (d < 0)
+        s.Format("-∞%s", pszUnit);
+    else
+        s = "—";
+    return s;
+}
+
+CString Volts(double v, const char* pszUnit)
+{
+    CString s;
+    if (std::fabs(v) >= 1.0)
+        s.Format("%.3f %s", v, pszUnit);
+    else if (std::fabs(v) >= 0.001)
+        s.Format("%.2f m%s", v * 1000.0, pszUnit);
+    else
+        s.Format("%.1f µ%s", v * 1e6, pszUnit);
+    return s;
+}
+
+} // namespace
+
+CMeasurePage::CMeasurePage(CAudioManager* pManager, CAudioManagerWnd* pAudioWnd)
+    : CDialog(IDD_MEASURE, pAudioWnd), m_pManager(pManager), m_pAudioWnd(pAudioWnd),
+      m_window(static_cast<size_t>(kWindow))
+{
+}
+
+CMeasurePage::~CMeasurePage()
+{
+    m_pSpectrum.reset(); // closes it
+    m_pScope.reset();
+    m_pResponse.reset();
+    if (m_pAudioWnd != nullptr)
+        m_pAudioWnd->SetBufferSink(nullptr);
+    m_testTone.Stop();
+}
+
+const CMessageMap* CMeasurePage::GetThisMessageMap()
+{
+    static const CMessageMapEntry entries[] = {
+        MapCommand<IDC_M_TONE, &CMeasurePage::OnTone, BN_CLICKED>(),
+        MapCommand<IDC_M_CALIBRATE, &CMeasurePage::OnCalibrate, BN_CLICKED>(),
+        MapCommand<IDC_M_EXPORT, &CMeasurePage::OnExport, BN_CLICKED>(),
+        MapCommand<IDC_M_SPECTRUM, &CMeasurePage::OnSpectrum, BN_CLICKED>(),
+        MapCommand<IDC_M_SCOPE, &CMeasurePage::OnScope, BN_CLICKED>(),
+        MapCommand<IDC_M_RESPONSE, &CMeasurePage::OnResponse, BN_CLICKED>(),
+        MapCommand<IDC_M_TONE_LEVEL, &CMeasurePage::OnChangeToneLevel, EN_CHANGE>(),
+        MapCommand<IDC_M_TONE_FREQUENCY, &CMeasurePage::OnChangeToneFrequency, EN_CHANGE>(),
+    };
+    static const CMessageMap map{&CDialog::GetThisMessageMap, entries, std::size(entries)};
+    return &map;
+}
+
+void CMeasurePage::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_M_EXPORT_KIND, m_cbExportKind);
+}
+
+BOOL CMeasurePage::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    // Inside the tab, below its row of tabs, where the control panel is.
+    RECT rc;
+    CWnd* pHolder = GetParent();
+    pHolder->GetClientRect(&rc);
+    const int left = rc.left + 4;
+    const int top = rc.top + 20;
+    MoveWindow(left, top, rc.right - 4 - left, rc.bottom - 4 - top, TRUE);
+
+    // Screen readers read each read-out under a fixed name, its text as the
+    // value.
+    static const struct {
+        UINT nID;
+        const char* pszName;
+    } readouts[] = {
+        {IDC_M_FREQUENCY, "频率"},
+        {IDC_M_LEVEL_LEFT, "左声道电平"},
+        {IDC_M_LEVEL_RIGHT, "右声道电平"},
+        {IDC_M_THD, "THD"},
+        {IDC_M_THDN, "THD+N"},
+        {IDC_M_SNR, "SNR 与 SINAD"},
+        {IDC_M_HARMONICS, "谐波"},
+        {IDC_M_STATUS, "测量状态"},
+        {IDC_M_TONE_VOLTS, "测试音电压"},
+        {IDC_M_TONE_FREQUENCY, "测试音频率 (Hz)"},
+        {IDC_M_TONE_LEVEL, "测试音电平 (dBFS)"},
+        {IDC_M_EXPORT_KIND, "导出内容"},
+    };
+    for (const auto& r : readouts) {
+        if (auto* pCtl = dynamic_cast<CHostedControl*>(GetDlgItem(static_cast<int>(r.nID))))
+            pCtl->SetReadoutName(r.pszName);
+    }
+
+    for (const ExportKind& k : kExportKinds)
+        m_cbExportKind.AddString(k.pszName);
+    m_cbExportKind.SetCurSel(0);
+
+    double dLevel = GetProfileDouble(kSection, kToneLevelEntry, kDefaultToneLevel);
+    if (dLevel > 0 || dLevel < kMinToneLevel)
+        dLevel = kDefaultToneLevel;
+    double dFrequency = GetProfileDouble(kSection, kToneFrequencyEntry, kDefaultToneFrequency);
+    if (dFrequency < 1 || dFrequency > 24000)
+        dFrequency = kDefaultToneFrequency;
+    m_testTone.SetLevel(dLevel);
+    m_testTone.SetFrequency(dFrequency);
+    CString text;
+    text.Format("%g", dFrequency);
+    SetDlgItemText(IDC_M_TONE_FREQUENCY, text);
+    text.Format("%g", dLevel);
+    SetDlgItemText(IDC_M_TONE_LEVEL, text);
+    SetDlgItemText(IDC_M_TONE, kToneOnText);
+    ShowReadouts();
+
+    if (m_pAudioWnd != nullptr)
+        m_pAudioWnd->SetBufferSink(this);
+    return TRUE;
+}
+
+Calibration CMeasurePage::CurrentCalibration() const
+{
+    Calibration cal;
+    if (m_pManager == nullptr)
+        return cal;
+    cal.inputVrmsAtFullScale =
+        GetProfileDouble("calibration", CCalibrateDlg::InputEntry(m_pManager->m_wfxRecord.nSamplesPerSec), 0);
+    cal.outputVrmsAtFullScale =
+        GetProfileDouble("calibration", CCalibrateDlg::OutputEntry(m_pManager->m_wfxPlay.nSamplesPerSec), 0);
+    if (!(cal.inputVrmsAtFullScale > 0))
+        cal.inputVrmsAtFullScale = 0;
+    if (!(cal.outputVrmsAtFullScale > 0))
+        cal.outputVrmsAtFullScale = 0;
+    return cal;
+}
+
+void CMeasurePage::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide)
+{
+    if (pSamples == nullptr || nBytes < 4)
+        return;
+    const int nRate = static_cast<int>(wfx.nSamplesPerSec);
+    // Another side or rate: what the history holds is another signal.
+    if (nRate != m_nRate || nSide != m_nSide) {
+        m_history.Clear();
+        m_nFramesAtUpdate = 0;
+        m_nRate = nRate;
+        m_nSide = nSide;
+        m_bHaveReport = false;
+    }
+    const size_t nFrames = static_cast<size_t>(nBytes) / 4;
+    m_history.Push(reinterpret_cast<const int16_t*>(pSamples), nFrames);
+    m_lastBuffer.assign(pSamples, pSamples + nFrames * 2);
+    CSpectrumWnd* pSpectrum = SpectrumWindow();
+    CScopeWnd* pScope = ScopeWindow();
+    if (pSpectrum != nullptr || pScope != nullptr) {
+        const Calibration cal = CurrentCalibration();
+        if (pSpectrum != nullptr)
+            pSpectrum->Feed(pSamples, nBytes, nRate, nSide == AUDIO_DIR_RECORD, cal);
+        if (pScope != nullptr)
+            pScope->Feed(pSamples, nBytes, nRate, nSide == AUDIO_DIR_RECORD, cal);
+    }
+    if (CResponseWnd* pResponse = ResponseWindow())
+        pResponse->Feed(pSamples, nBytes, nRate, nSide == AUDIO_DIR_RECORD);
+    // About four times a second of the signal's own time, while the page
+    // shows: hidden, it only keeps the history, so that it reads at once
+    // when its tab is chosen.
+    if (IsWindowVisible() && m_history.Total() - m_nFramesAtUpdate >= static_cast<uint64_t>(m_nRate / 4)) {
+        m_nFramesAtUpdate = m_history.Total();
+        Update();
+    }
+}
+
+void CMeasurePage::OnSourceLost()
+{
+    if (CSpectrumWnd* pSpectrum = SpectrumWindow())
+        pSpectrum->OnSourceLost();
+    if (CScopeWnd* pScope = ScopeWindow())
+        pScope->OnSourceLost();
+    if (CResponseWnd* pResponse = ResponseWindow())
+        pResponse->OnSourceLost();
+    m_history.Clear();
+    m_nFramesAtUpdate = 0;
+    m_bHaveReport = false;
+    m_nRate = 0;
+    ShowReadouts();
+}
+
+void CMeasurePage::UpdateNow()
+{
+    if (m_nRate > 0 && m_history.Size() > 0) {
+        m_nFramesAtUpdate = m_history.Total();
+        Update();
+    }
+}
+
+void CMeasurePage::Update()
+{
+    // Levels over the last quarter second.
+    const size_t nLevelFrames = std::min(m_history.Size(), static_cast<size_t>(std::max(m_nRate / 4, 1)));
+    std::vector<int16_t> frames(nLevelFrames * 2);
+    if (nLevelFrames > 0 && m_history.LatestFrames(nLevelFrames, frames.data())) {
+        m_levels[0] = MeasureLevels(frames.data(), nLevelFrames, 0);
+        m_levels[1] = MeasureLevels(frames.data(), nLevelFrames, 1);
+    }
+
+    // The frequency from a window of at most three quarters of a second, so
+    // that a new tone reads right within a second; the distortion from the
+    // longest window held.
+    const int nLong = WindowWithin(m_history.Size());
+    if (nLong == 0) {
+        ShowReadouts();
+        return;
+    }
+    m_history.Latest(0, static_cast<size_t>(nLong), m_window.data());
+    m_report = m_analyzer.Analyze(m_window.data(), nLong, m_nRate);
+    m_nWindowUsed = nLong;
+    m_dFrequency = m_report.frequencyHz;
+    const int nShort = std::min(nLong, WindowWithin(static_cast<size_t>(m_nRate) * 3 / 4));
+    if (nShort > 0 && nShort < nLong) {
+        const float* pNewest = m_window.data() + (nLong - nShort);
+        const ToneReport quick = m_analyzer.Analyze(pNewest, nShort, m_nRate);
+        if (quick.status != ToneStatus::NoSignal)
+            m_dFrequency = quick.frequencyHz;
+    }
+    m_bHaveReport = true;
+    ++m_nUpdates;
+    ShowReadouts();
+}
+
+void CMeasurePage::ShowReadouts()
+{
+    const Calibration cal = CurrentCalibration();
+    // Volts RMS of a fraction of full scale RMS, and of a peak fraction.
+    const double vrmsPerRms = cal.inputVrmsAtFullScale * std::sqrt(2.0);
+    const bool bInputVolts = cal.InputCalibrated() && m_nSide == AUDIO_DIR_RECORD;
+
+    if (m_nRate == 0 || m_history.Size() == 0) {
+        SetDlgItemText(IDC_M_FREQUENCY, "—");
+        SetDlgItemText(IDC_M_LEVEL_LEFT, "—");
+        SetDlgItemText(IDC_M_LEVEL_RIGHT, "—");
+        SetDlgItemText(IDC_M_THD, "THD：—");
+        SetDlgItemText(IDC_M_THDN, "THD+N：—");
+        SetDlgItemText(IDC_M_SNR, "SNR：—");
+        SetDlgItemText(IDC_M_HARMONICS, "谐波：—");
+        SetDlgItemText(IDC_M_STATUS, "无信号");
+        ShowToneVolts();
+        return;
+    }
+
+    for (int ch = 0; ch < 2; ++ch) {
+        const ChannelLevels& l = m_levels[ch];
+        CString text =
+            "RMS " + Db(l.rmsDbfs, " dBFS") + "　峰值 " + Db(l.peakDbfs, " dBFS") + "　直流 " + Db(l.dcDbfs, " dBFS");
+        const std::optional<VoltLevels> volts = InputVoltLevels(l, cal);
+        if (bInputVolts && volts) {
+            text +=
+                "　" + Volts(volts->vrms, "Vrms") + "　" + Volts(volts->vpp, "Vpp") + "　直流 " + Volts(volts->dc, "V");
+        }
+        if (l.overload)
+            text += "　过载";
+        SetDlgItemText(ch == 0 ? IDC_M_LEVEL_LEFT : IDC_M_LEVEL_RIGHT, text);
+    }
+
+    const ToneReport& r = m_report;
+    const bool bTone = m_bHaveReport && r.status != ToneStatus::NoSignal;
+    CString text;
+    if (bTone)
+        text.Format("%.2f Hz", m_dFrequency);
+    else
+        text = "—";
+    SetDlgItemText(IDC_M_FREQUENCY, text);
+    if (!bTone) {
+        SetDlgItemText(IDC_M_THD, "THD：—");
+        SetDlgItemText(IDC_M_THDN, "THD+N：—");
+        SetDlgItemText(IDC_M_SNR, "SNR：—");
+        SetDlgItemText(IDC_M_HARMONICS, "谐波：—");
+    } else {
+        CString thd;
+        thd.Format("THD：%.4f %%（%s）", r.thdPercent, static_cast<const char*>(Db(r.thdDb)));
+        SetDlgItemText(IDC_M_THD, thd);
+        CString thdn;
+        thdn.Format("THD+N：%.4f %%（%s）", r.thdnPercent, static_cast<const char*>(Db(r.thdnDb)));
+        SetDlgItemText(IDC_M_THDN, thdn);
+        SetDlgItemText(IDC_M_SNR, "SNR：" + Db(r.snrDb) + "　SINAD：" + Db(r.sinadDb));
+        // A harmonic's lobe holds the noise of about 17 bins; a reading not
+        // clearly above that says only that the harmonic is below it.
+        const double dHalfBins = std::max(m_nWindowUsed / 2, 1);
+        const double dDetectableDb = r.floorDbfs + 10.0 * std::log10(17.0 / dHalfBins) - r.fundamentalDbfs + 3.0;
+        CString harmonics = "谐波 (dB)：";
+        for (int h = 0; h < 8; ++h) {
+            const double d = r.harmonicDb[static_cast<size_t>(h)];
+            CString one;
+            if (!std::isfinite(d))
+                one.Format("H%d —　", h + 2);
+            else if (std::isfinite(dDetectableDb) && d < dDetectableDb)
+                one.Format("H%d <%.0f　", h + 2, std::ceil(dDetectableDb));
+            else
+                one.Format("H%d %.1f　", h + 2, d);
+            harmonics += one;
+        }
+        SetDlgItemText(IDC_M_HARMONICS, harmonics);
+    }
+
+    CString status;
+    if (!m_bHaveReport) {
+        status = "测量中…";
+    } else {
+        const char* pszSide = m_nSide == AUDIO_DIR_PLAY ? "播放" : "录音";
+        CString where;
+        where.Format("%s，%d Hz", pszSide, m_nRate);
+        if (r.status == ToneStatus::NoSignal)
+            status = "无信号（" + where + "）";
+        else if (r.status == ToneStatus::Overload)
+            status = "过载：样本达到满刻度，读数不可信（" + where + "）";
+        else
+            status = "基波 " + Db(r.fundamentalDbfs, " dBFS") +
+                     (bInputVolts ? "（" + Volts(r.fundamentalRms * vrmsPerRms, "Vrms") + "）" : CString()) + "，" +
+                     where;
+        status += "\n测量底限：" + Db(r.floorDbfs, " dBFS");
+        if (bInputVolts)
+            status += "（" + Volts(std::pow(10.0, r.floorDbfs / 20.0) * cal.inputVrmsAtFullScale, "Vrms") + "）";
+        if (!cal.InputCalibrated())
+            status += "　输入未校准";
+    }
+    SetDlgItemText(IDC_M_STATUS, status);
+    ShowToneVolts();
+}
+
+bool CMeasurePage::ReadToneLevel(double& rDbfs) const
+{
+    CString text;
+    GetDlgItemText(IDC_M_TONE_LEVEL, text);
+    std::string s = text.Str();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    const bool bVolts = !s.empty() && (s.back() == 'V' || s.back() == 'v');
+    if (bVolts)
+        s.pop_back();
+    double d = 0;
+    if (!ParseNumber(s, d))
+        return false;
+    if (bVolts) {
+        const Calibration cal = CurrentCalibration();
+        if (!cal.OutputCalibrated() || d <= 0)
+            return false;
+        d = 20.0 * std::log10(d / cal.outputVrmsAtFullScale);
+    }
+    if (d > 0 || d < kMinToneLevel)
+        return false;
+    rDbfs = d;
+    return true;
+}
+
+bool CMeasurePage::ReadToneFrequency(double& rHz) const
+{
+    CString text;
+    GetDlgItemText(IDC_M_TONE_FREQUENCY, text);
+    double d = 0;
+    if (!ParseNumber(text.Str(), d) || d < 1 || d > 24000)
+        return false;
+    rHz = d;
+    return true;
+}
+
+void CMeasurePage::ShowToneVolts()
+{
+    const Calibration cal = CurrentCalibration();
+    CString text;
+    if (cal.OutputCalibrated()) {
+        text = "＝ " + Volts(std::pow(10.0, m_testTone.GetLevel() / 20.0) * cal.outputVrmsAtFullScale, "Vrms") +
+               "（可输入伏特，如 0.5V）";
+    } else {
+        text = "输出未校准";
+    }
+    CString old;
+    GetDlgItemText(IDC_M_TONE_VOLTS, old);
+    if (!(old == text))
+        SetDlgItemText(IDC_M_TONE_VOLTS, text);
+}
+
+void CMeasurePage::OnChangeToneLevel()
+{
+    double d = 0;
+    if (!ReadToneLevel(d))
+        return; // half typed: the tone keeps its level until the text is one
+    m_testTone.SetLevel(d);
+    WriteProfileDouble(kSection, kToneLevelEntry, d);
+    ShowToneVolts();
+}
+
+void CMeasurePage::OnChangeToneFrequency()
+{
+    double d = 0;
+    if (!ReadToneFrequency(d))
+        return;
+    m_testTone.SetFrequency(d);
+    WriteProfileDouble(kSection, kToneFrequencyEntry, d);
+}
+
+void CMeasurePage::OnTone()
+{
+    if (m_testTone.IsPlaying()) {
+        m_testTone.Stop();
+        SetDlgItemText(IDC_M_TONE, kToneOnText);
+        return;
+    }
+    double dLevel = 0;
+    double dFrequency = 0;
+    if (!ReadToneLevel(dLevel)) {
+        AfxMessageBox("测试音电平无效：请输入 -120 到 0 之间的 dBFS 值（输出校准后也可输入伏特，如 0.5V）。",
+                      MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (!ReadToneFrequency(dFrequency)) {
+        AfxMessageBox("测试音频率无效：请输入 1 到 24000 之间的 Hz 值。", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    m_testTone.SetLevel(dLevel);
+    m_testTone.SetFrequency(dFrequency);
+    const int nRate = m_pManager != nullptr ? static_cast<int>(m_pManager->m_wfxPlay.nSamplesPerSec) : 48000;
+    if (m_testTone.Start(nRate) != MMSYSERR_NOERROR) {
+        AfxMessageBox("没找到声卡", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    SetDlgItemText(IDC_M_TONE, kToneOffText);
+}
+
+CSpectrumWnd* CMeasurePage::SpectrumWindow() const
+{
+    return m_pSpectrum && m_pSpectrum->IsOpen() ? m_pSpectrum.get() : nullptr;
+}
+
+void CMeasurePage::OnSpectrum()
+{
+    // Owned by the main dialog, like the calibration dialog, so that it
+    // stays above it.
+    if (!m_pSpectrum)
+        m_pSpectrum = std::make_unique<CSpectrumWnd>(TopWindow());
+    if (!m_pSpectrum->Open())
+        AfxMessageBox("无法打开频谱窗口。", MB_OK | MB_ICONWARNING);
+}
+
+CScopeWnd* CMeasurePage::ScopeWindow() const
+{
+    return m_pScope && m_pScope->IsOpen() ? m_pScope.get() : nullptr;
+}
+
+void CMeasurePage::OnScope()
+{
+    if (!m_pScope)
+        m_pScope = std::make_unique<CScopeWnd>(TopWindow());
+    if (!m_pScope->Open())
+        AfxMessageBox("无法打开示波器窗口。", MB_OK | MB_ICONWARNING);
+}
+
+CResponseWnd* CMeasurePage::ResponseWindow() const
+{
+    return m_pResponse && m_pResponse->IsOpen() ? m_pResponse.get() : nullptr;
+}
+
+void CMeasurePage::OnResponse()
+{
+    if (!m_pResponse)
+        m_pResponse = std::make_unique<CResponseWnd>(TopWindow());
+    if (!m_pResponse->Open())
+        AfxMessageBox("无法打开频率响应窗口。", MB_OK | MB_ICONWARNING);
+}
+
+CWnd* CMeasurePage::TopWindow()
+{
+    CWnd* pTop = this;
+    while (pTop->GetParent() != nullptr)
+        pTop = pTop->GetParent();
+    return pTop;
+}
+
+void CMeasurePage::OnCalibrate()
+{
+    CCalibrateDlg dlg(this);
+    dlg.DoModal();
+    ShowReadouts();
+}
+
+void CMeasurePage::OnExport()
+{
+    const int nKind = m_cbExportKind.GetCurSel();
+    if (nKind < 0 || nKind >= static_cast<int>(std::size(kExportKinds)))
+        return;
+    const ExportKind& k = kExportKinds[nKind];
+    if (nKind != 3 && m_lastBuffer.empty()) {
+        AfxMessageBox("还没有可导出的数据：没有收到声音。", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    CFileDialog dlg(FALSE, k.pszDefExt, k.pszFileName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, k.pszFilter, this);
+    if (dlg.DoModal() != IDOK || dlg.GetPathName().IsEmpty())
+        return;
+    ExportTo(nKind, dlg.GetPathName());
+}
+
+BOOL CMeasurePage::ExportTo(int nKind, LPCSTR lpszPath)
+{
+    std::string bytes;
+    const size_t nFrames = m_lastBuffer.size() / 2;
+    const int nRate = m_nRate > 0 ? m_nRate : 48000;
+    bool bOk = false;
+    switch (nKind) {
+    case 0:
+    case 1:
+    case 2:
+        if (nFrames == 0) {
+            AfxMessageBox("还没有可导出的数据：没有收到声音。", MB_OK | MB_ICONWARNING);
+            return FALSE;
+        }
+        if (nKind == 0) {
+            bytes = SpectrumCsv(m_lastBuffer.data(), nFrames, nRate);
+        } else if (nKind == 1) {
+            bytes = WaveformCsv(m_lastBuffer.data(), nFrames, nRate);
+        } else {
+            const std::vector<uint8_t> wav = WavFileBytes(m_lastBuffer.data(), nFrames, nRate);
+            bytes.assign(wav.begin(), wav.end());
+        }
+        bOk = WriteWholeFile(lpszPath, bytes.data(), bytes.size());
+        break;
+    case 3:
+        bOk = m_pAudioWnd != nullptr && SaveWindowsToPng({&m_pAudioWnd->m_waveShow, &m_pAudioWnd->m_reflect}, lpszPath);
+        break;
+    default:
+        return FALSE;
+    }
+    if (!bOk) {
+        CString msg;
+        msg.Format("无法写入文件“%s”。请检查文件夹是否存在、是否有写入权限以及磁盘空间。", lpszPath);
+        AfxMessageBox(msg, MB_OK | MB_ICONWARNING);
+        return FALSE;
+    }
+    return TRUE;
+}

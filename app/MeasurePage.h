@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "测量" page on the main dialog's second tab: a frequency counter, the
+// levels of both channels in dBFS (and volts once calibrated), the
+// distortion of the strongest tone on the left channel, the test tone,
+// calibration and export. It measures the side the views show, from the
+// buffers the audio manager window hands it, about four times a second.
+// Created by CZelkDlg, which shows it while its tab is selected.
+#pragma once
+
+#include "analysis/Calibration.h"
+#include "analysis/SampleHistory.h"
+#include "analysis/ToneAnalyzer.h"
+#include "audio/TestTone.h"
+#include "platform/wnd/CComboBox.h"
+#include "platform/wnd/CDialog.h"
+#include "views/BufferSink.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CAudioManager;
+class CAudioManagerWnd;
+class CResponseWnd;
+class CScopeWnd;
+class CSpectrumWnd;
+
+class CMeasurePage : public CDialog, public CBufferSink {
+  public:
+    CMeasurePage(CAudioManager* pManager, CAudioManagerWnd* pAudioWnd);
+    ~CMeasurePage() override;
+
+    static const CMessageMap* GetThisMessageMap();
+    const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
+
+    void OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide) override;
+    void OnSourceLost() override;
+
+    // What the read-outs show now, for the calibration dialog and tests.
+    const ToneReport& LastReport() const { return m_report; }
+    const ChannelLevels& LastLevels(int nChannel) const { return m_levels[nChannel & 1]; }
+    // Measures what the history holds now (the page was just shown).
+    void UpdateNow();
+    // Analyses run so far.
+    int UpdateCount() const { return m_nUpdates; }
+    // Sample rate of the side measured now; 0 before the first buffer.
+    int MeasuredRate() const { return m_nRate; }
+    // The calibration factors for the present capture and playback rates.
+    Calibration CurrentCalibration() const;
+    // Exports kind nKind (0 spectrum CSV, 1 waveform CSV, 2 waveform WAV, 3
+    // picture of the views) to a path; FALSE after saying why in a box.
+    BOOL ExportTo(int nKind, LPCSTR lpszPath);
+    // The spectrum window while it is open, else null.
+    CSpectrumWnd* SpectrumWindow() const;
+    CScopeWnd* ScopeWindow() const;
+    CResponseWnd* ResponseWindow() const;
+
+    // Frames of one analysis window.
+    static constexpr int kWindow = ToneAnalyzer::kMaxWindow;
+
+    CComboBox m_cbExportKind;
+    CTestTone m_testTone;
+
+  protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    // Enter and Escape in a page do not close it.
+    void OnOK() override {}
+    void OnCancel() override {}
+
+    void OnTone();
+    void OnCalibrate();
+    void OnExport();
+    void OnChangeToneLevel();
+    void OnChangeToneFrequency();
+    void OnSpectrum();
+    void OnScope();
+    void OnResponse();
+    // The main dialog, which owns the page's windows so that they stay above it.
+    CWnd* TopWindow();
+
+  private:
+    // Runs the analysis on what the history holds and updates the read-outs.
+    void Update();
+    void ShowReadouts();
+    // The test tone's level typed in the edit, in dBFS ("-6", or "0.5V" once
+    // the output is calibrated); false when the text is no such level.
+    bool ReadToneLevel(double& rDbfs) const;
+    bool ReadToneFrequency(double& rHz) const;
+    void ShowToneVolts();
+
+    CAudioManager* m_pManager;     // not owned
+    CAudioManagerWnd* m_pAudioWnd; // not owned
+    SampleHistory m_history{kWindow};
+    ToneAnalyzer m_analyzer;
+    std::vector<float> m_window;       // one channel's newest samples, kWindow long
+    std::vector<int16_t> m_lastBuffer; // the last buffer shown, for export
+    int m_nRate = 0;                   // Hz of the side measured; 0: nothing yet
+    int m_nSide = 0;                   // AUDIO_DIR_RECORD or AUDIO_DIR_PLAY
+    uint64_t m_nFramesAtUpdate = 0;
+    bool m_bHaveReport = false;
+    int m_nUpdates = 0;
+    int m_nWindowUsed = 0; // samples of the last distortion analysis
+    ToneReport m_report;
+    double m_dFrequency = 0; // from the shorter window that settles in under a second
+    ChannelLevels m_levels[2];
+    std::unique_ptr<CSpectrumWnd> m_pSpectrum; // made on the first "频谱…"
+    std::unique_ptr<CScopeWnd> m_pScope;       // made on the first "示波器…"
+    // Made on the first "频率响应…" and kept, with its last result, after it
+    // is closed.
+    std::unique_ptr<CResponseWnd> m_pResponse;
+};

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/MeasureRun.h"
+
+#include "platform/waveaudio/WaveAudio.h"
+
+#include <cstdio>
+
+MeasureRun::MeasureRun(const CommandLine& options, std::string program, std::string option)
+    : m_options(options), m_program(std::move(program)), m_option(std::move(option))
+{
+}
+
+void MeasureRun::Fail(const std::string& message) const
+{
+    std::fprintf(stderr, "%s: %s\n", m_program.c_str(), message.c_str());
+}
+
+bool MeasureRun::OpenFile()
+{
+    std::string error;
+    if (m_file.Open(m_options.csvPath, &error))
+        return true;
+    Fail("cannot write '" + m_options.csvPath + "' (" + m_option + "): " + error);
+    return false;
+}
+
+bool MeasureRun::WriteFile(const std::string& text)
+{
+    std::string error;
+    if (m_file.Write(text, &error))
+        return true;
+    Fail("cannot write '" + m_options.csvPath + "' (" + m_option + "): " + error);
+    return false;
+}
+
+int MeasureRun::Play(ToneLoop& loop, const std::function<bool(const int16_t* pFrames, size_t nFrames)>& onFrames)
+{
+    // The desktop's sound settings list the streams under the program's name.
+    SetWaveClientName("Morvel", "soundlab");
+    switch (loop.Run(onFrames)) {
+    case ToneLoop::Result::Done:
+        return kExitOk;
+    case ToneLoop::Result::NoServer:
+    case ToneLoop::Result::NoDevice:
+    case ToneLoop::Result::Stalled:
+        break;
+    }
+    Fail(loop.Message());
+    return kExitNoDevice;
+}

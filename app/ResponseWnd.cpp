@@ -1,0 +1,653 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/ResponseWnd.h"
+
+#include "analysis/MeasureExport.h"
+#include "app/ResponseRun.h"
+#include "audio/AudioTypes.h"
+#include "platform/core/CFile.h"
+#include "platform/core/Profile.h"
+#include "platform/wnd/CDataExchange.h"
+#include "platform/wnd/CFileDialog.h"
+#include "platform/wnd/CHostedControl.h"
+#include "platform/wnd/MessageBox.h"
+#include "platform/wnd/WindowPng.h"
+#include "res/ResourceIds.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <iterator>
+#include <limits>
+#include <mutex>
+
+namespace {
+
+const char kSection[] = "response";
+constexpr UINT WM_RESPONSE_JOB = WM_USER + 0x52;
+constexpr double kDefaultLevel = -12.0;
+constexpr double kMinLevel = -60.0;
+// The recording may be complete this much later than the signal lasts.
+constexpr double kGraceSeconds = 2.0;
+
+const char* const kReferenceNames[] = {"扫频信号", "右声道"};
+const char* const kSmoothingNames[] = {"无", "1/3 倍频程", "1/6 倍频程", "1/12 倍频程"};
+const SweepResponse::Smoothing kSmoothings[] = {SweepResponse::Smoothing::None, SweepResponse::Smoothing::Third,
+                                                SweepResponse::Smoothing::Sixth, SweepResponse::Smoothing::Twelfth};
+
+// A measurement is given up when its recording is not in this long after
+// "测量": the signal's length and a grace for the latency.
+double GiveUpSeconds()
+{
+    const LogSweep::Settings s;
+    return s.leadSeconds + s.sweepSeconds + s.tailSeconds + kGraceSeconds;
+}
+
+double Wrap(double dDeg)
+{
+    dDeg = std::remainder(dDeg, 360.0);
+    return dDeg <= -180.0 ? dDeg + 360.0 : dDeg;
+}
+
+// A stored reference is one rate's and one way of referencing's: a loopback
+// measured against the sweep holds the card's own response, one measured
+// against the right input only the difference between the two inputs.
+std::string ReferenceEntry(int nRate, SweepResponse::Reference reference)
+{
+    return std::string(reference == SweepResponse::Reference::Right ? "reference_right_" : "reference_") +
+           std::to_string(nRate);
+}
+
+// Points as "f m p;" triples in the C locale, whatever the process' locale.
+std::string FormatPoints(const std::vector<ResponsePoint>& points)
+{
+    std::string text;
+    char buf[64];
+    for (const ResponsePoint& p : points) {
+        for (double d : {p.frequencyHz, p.magnitudeDb, p.phaseDeg}) {
+            const auto r = std::to_chars(buf, buf + sizeof buf, d);
+            text.append(buf, r.ptr);
+            text += ' ';
+        }
+        text.back() = ';';
+    }
+    return text;
+}
+
+std::vector<ResponsePoint> ParsePoints(const std::string& text)
+{
+    std::vector<ResponsePoint> points;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        ResponsePoint pt;
+        double* fields[] = {&pt.frequencyHz, &pt.magnitudeDb, &pt.phaseDeg};
+        for (double* pField : fields) {
+            const auto r = std::from_chars(p, end, *pField);
+            if (r.ec != std::errc() || r.ptr == end || !std::isfinite(*pField))
+                return {};
+            p = r.ptr + 1; // the space or the semicolon
+        }
+        points.push_back(pt);
+    }
+    return points;
+}
+
+} // namespace
+
+// One analysis on the worker thread: it waits for the recording (or is
+// given it at once), analyses it and posts WM_RESPONSE_JOB with its number;
+// or posts that it timed out. Shared with the window under the mutex until
+// the worker is joined.
+struct CResponseWnd::Job {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool recorded = false;
+    bool cancel = false;
+    bool timedOut = false;
+    std::vector<float> left, right;
+    std::shared_ptr<const LogSweep> sweep;
+    SweepResponse::Reference reference = SweepResponse::Reference::Sweep;
+    SweepResponse::Smoothing smoothing = SweepResponse::Smoothing::None;
+    std::chrono::steady_clock::time_point deadline;
+    ResponseResult result;
+    HWND hWnd = nullptr;
+    unsigned id = 0;
+
+    void Run()
+    {
+        {
+            std::unique_lock lock(mutex);
+            if (!cv.wait_until(lock, deadline, [&] { return recorded || cancel; })) {
+                timedOut = true;
+                ::PostMessage(hWnd, WM_RESPONSE_JOB, id, 0);
+                return;
+            }
+            if (cancel)
+                return;
+        }
+        SweepResponse analysis(*sweep);
+        ResponseResult r = analysis.Analyze(left,
+                                            reference == SweepResponse::Reference::Right ? std::span<const float>(right)
+                                                                                         : std::span<const float>(),
+                                            reference, smoothing);
+        std::lock_guard lock(mutex);
+        result = std::move(r);
+        if (!cancel)
+            ::PostMessage(hWnd, WM_RESPONSE_JOB, id, 0);
+    }
+};
+
+CResponseWnd::CResponseWnd(CWnd* pOwner) : CToolWindow(IDD_RESPONSE, kSection, pOwner) {}
+
+CResponseWnd::~CResponseWnd()
+{
+    if (m_hWnd != nullptr)
+        DestroyWindow();
+    StopAll();
+}
+
+const CMessageMap* CResponseWnd::GetThisMessageMap()
+{
+    static const CMessageMapEntry entries[] = {
+        MapMessage<WM_SIZE, &CResponseWnd::OnSize>(),
+        MapMessage<WM_DESTROY, &CResponseWnd::OnDestroy>(),
+        MapMessage<WM_RESPONSE_JOB, &CResponseWnd::OnJobDone>(),
+        MapCommand<IDC_R_MEASURE, &CResponseWnd::OnMeasure, BN_CLICKED>(),
+        MapCommand<IDC_R_REFERENCE, &CResponseWnd::OnAnalysisChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_R_SMOOTHING, &CResponseWnd::OnAnalysisChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_R_SHOW_PHASE, &CResponseWnd::OnTracesChanged, BN_CLICKED>(),
+        MapCommand<IDC_R_SHOW_DISTORTION, &CResponseWnd::OnTracesChanged, BN_CLICKED>(),
+        MapCommand<IDC_R_SET_REFERENCE, &CResponseWnd::OnSetReference, BN_CLICKED>(),
+        MapCommand<IDC_R_CLEAR_REFERENCE, &CResponseWnd::OnClearReference, BN_CLICKED>(),
+        MapCommand<IDC_R_EXPORT_CSV, &CResponseWnd::OnExportCsv, BN_CLICKED>(),
+        MapCommand<IDC_R_EXPORT_PNG, &CResponseWnd::OnExportPng, BN_CLICKED>(),
+    };
+    static const CMessageMap map{&CToolWindow::GetThisMessageMap, entries, std::size(entries)};
+    return &map;
+}
+
+void CResponseWnd::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_R_REFERENCE, m_cbReference);
+    DDX_Control(pDX, IDC_R_SMOOTHING, m_cbSmoothing);
+    DDX_Control(pDX, IDC_R_SHOW_PHASE, m_chkPhase);
+    DDX_Control(pDX, IDC_R_SHOW_DISTORTION, m_chkDistortion);
+}
+
+BOOL CResponseWnd::Open()
+{
+    const bool bNew = !IsOpen();
+    if (!CToolWindow::Open())
+        return FALSE;
+    // A window just made measures at once.
+    if (bNew)
+        Measure();
+    return TRUE;
+}
+
+BOOL CResponseWnd::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    for (const char* p : kReferenceNames)
+        m_cbReference.AddString(p);
+    for (const char* p : kSmoothingNames)
+        m_cbSmoothing.AddString(p);
+    m_cbReference.SetCurSel(SavedChoice("reference", 0, static_cast<int>(std::size(kReferenceNames))));
+    m_cbSmoothing.SetCurSel(SavedChoice("smoothing", 0, static_cast<int>(std::size(kSmoothingNames))));
+    m_chkPhase.SetCheck(SavedCheck("show_phase", true));
+    m_chkDistortion.SetCheck(SavedCheck("show_distortion", false));
+    double dLevel = GetProfileDouble(kSection, "level_dbfs", kDefaultLevel);
+    if (!(dLevel <= 0 && dLevel >= kMinLevel))
+        dLevel = kDefaultLevel;
+    CString text;
+    text.Format("%g", dLevel);
+    SetDlgItemText(IDC_R_LEVEL, text);
+    static const struct {
+        UINT nID;
+        const char* pszName;
+    } names[] = {{IDC_R_STATUS, "测量结果"}, {IDC_R_LEVEL, "电平 (dBFS)"}};
+    for (const auto& n : names)
+        if (auto* pCtl = dynamic_cast<CHostedControl*>(GetDlgItem(static_cast<int>(n.nID))))
+            pCtl->SetReadoutName(n.pszName);
+
+    RECT row{0, 0, 4, 20}, status{0, 0, 4, 24};
+    MapDialogRect(&row);
+    MapDialogRect(&status);
+    m_nRowHeight = row.bottom;
+    m_nStatusHeight = status.bottom;
+    RECT rc;
+    GetClientRect(&rc);
+    m_view.Create(RECT{0, m_nRowHeight, rc.right, std::max<int>(m_nRowHeight + 40, rc.bottom - m_nStatusHeight)}, this,
+                  IDC_R_VIEW);
+    RestoreSize();
+    OnTracesChanged();
+    // The last result, from before the window was closed, with the
+    // reference the settings hold now.
+    if (m_bHaveRecord) {
+        LoadReference();
+        ShowResult();
+    } else
+        ShowStatus("按“测量”开始。");
+    return FALSE;
+}
+
+void CResponseWnd::OnSize(UINT /*nType*/, int cx, int cy)
+{
+    LayOut(cx, cy);
+}
+
+void CResponseWnd::LayOut(int cx, int cy)
+{
+    if (m_view.m_hWnd == nullptr)
+        return;
+    const int nViewHeight = std::max(cy - m_nRowHeight - m_nStatusHeight, 40);
+    m_view.MoveWindow(0, m_nRowHeight, std::max(cx, 40), nViewHeight, TRUE);
+    if (CWnd* pStatus = GetDlgItem(IDC_R_STATUS)) {
+        RECT margin{0, 0, 4, 2};
+        MapDialogRect(&margin);
+        pStatus->MoveWindow(margin.right, m_nRowHeight + nViewHeight + margin.bottom,
+                            std::max(cx - 2 * margin.right, 40), m_nStatusHeight - 2 * margin.bottom, TRUE);
+    }
+}
+
+void CResponseWnd::OnDestroy()
+{
+    // Closed during a sweep or an analysis: the stream stops and the worker
+    // ends; what it would have posted is dropped with the handle.
+    StopAll();
+    m_state = State::Idle;
+    SaveSize();
+    CWnd::OnDestroy();
+}
+
+void CResponseWnd::StopAll()
+{
+    m_stream.Stop();
+    if (m_pJob) {
+        {
+            std::lock_guard lock(m_pJob->mutex);
+            m_pJob->cancel = true;
+        }
+        m_pJob->cv.notify_all();
+    }
+    if (m_worker.joinable())
+        m_worker.join();
+    m_pJob.reset();
+    m_left.clear();
+    m_right.clear();
+}
+
+bool CResponseWnd::ReadLevel(double& rDbfs) const
+{
+    CString text;
+    GetDlgItemText(IDC_R_LEVEL, text);
+    std::string s = text.Str();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    size_t b = 0;
+    while (b < s.size() && s[b] == ' ')
+        ++b;
+    double d = 0;
+    const auto r = std::from_chars(s.data() + b, s.data() + s.size(), d);
+    if (b == s.size() || r.ec != std::errc() || r.ptr != s.data() + s.size() || !(d <= 0 && d >= kMinLevel))
+        return false;
+    rDbfs = d;
+    return true;
+}
+
+SweepResponse::Reference CResponseWnd::ChosenReference() const
+{
+    return m_cbReference.GetCurSel() == 1 ? SweepResponse::Reference::Right : SweepResponse::Reference::Sweep;
+}
+
+SweepResponse::Smoothing CResponseWnd::ChosenSmoothing() const
+{
+    const int n = m_cbSmoothing.GetCurSel();
+    return n >= 0 && n < static_cast<int>(std::size(kSmoothings)) ? kSmoothings[n] : SweepResponse::Smoothing::None;
+}
+
+void CResponseWnd::OnMeasure()
+{
+    Measure();
+}
+
+void CResponseWnd::Measure()
+{
+    if (m_hWnd == nullptr)
+        return;
+    StopAll();
+    double dLevel = 0;
+    if (!ReadLevel(dLevel)) {
+        m_state = State::Idle;
+        ShowStatus("扫频电平无效：请输入 -60 到 0 之间的 dBFS 值。");
+        return;
+    }
+    WriteProfileDouble(kSection, "level_dbfs", dLevel);
+    // The side and the rate come with the next buffer the page hands on.
+    m_state = State::Waiting;
+    StartJob({}, {}, false,
+             std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(GiveUpSeconds() * 1000)));
+    ShowStatus("等待录音…");
+}
+
+void CResponseWnd::StartJob(std::vector<float> left, std::vector<float> right, bool bRecorded,
+                            std::chrono::steady_clock::time_point deadline)
+{
+    m_pJob = std::make_unique<Job>();
+    m_pJob->hWnd = m_hWnd;
+    m_pJob->id = ++m_nJob;
+    m_pJob->reference = ChosenReference();
+    m_pJob->smoothing = ChosenSmoothing();
+    m_pJob->recorded = bRecorded;
+    m_pJob->left = std::move(left);
+    m_pJob->right = std::move(right);
+    m_pJob->sweep = bRecorded ? m_pRecSweep : nullptr;
+    m_pJob->deadline = deadline;
+    Job* pJob = m_pJob.get();
+    m_worker = std::thread([pJob] { pJob->Run(); });
+}
+
+void CResponseWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput)
+{
+    if (m_hWnd == nullptr || pSamples == nullptr || nBytes < 4 || nRate <= 0)
+        return;
+    if (m_state == State::Waiting) {
+        if (!bInput) {
+            GiveUp("视图显示的是播放端，没有录音可测：请切换到录音端（停止播放并开始录音或监听）后再按“测量”。");
+            return;
+        }
+        double dLevel = kDefaultLevel;
+        ReadLevel(dLevel);
+        LogSweep::Settings settings;
+        settings.sampleRate = nRate;
+        settings.levelDbfs = dLevel;
+        m_pSweep = std::make_shared<const LogSweep>(settings);
+        m_nRate = nRate;
+        m_nWanted = m_pSweep->Samples().size() +
+                    static_cast<size_t>(std::ceil(ResponseRun::kMaxLatencySeconds * static_cast<double>(nRate)));
+        m_left.clear();
+        m_right.clear();
+        m_left.reserve(m_nWanted);
+        m_right.reserve(m_nWanted);
+        m_nPlayed = 0;
+        std::shared_ptr<const LogSweep> pSweep = m_pSweep;
+        const MMRESULT r = m_stream.Start(nRate, [this, pSweep](int16_t* pFrames, int nFrames) {
+            const std::vector<double>& s = pSweep->Samples();
+            for (int i = 0; i < nFrames; ++i) {
+                int16_t v = 0;
+                if (m_nPlayed < s.size())
+                    v = static_cast<int16_t>(std::clamp(std::lround(s[m_nPlayed++] * 32768.0), -32768L, 32767L));
+                pFrames[2 * i] = v;
+                pFrames[2 * i + 1] = v;
+            }
+        });
+        if (r != MMSYSERR_NOERROR) {
+            GiveUp("无法打开播放设备，扫频信号没有播放。");
+            return;
+        }
+        m_state = State::Sweeping;
+        CString text;
+        text.Format("正在扫频（%.0f dBFS，%d Hz）…", dLevel, nRate);
+        ShowStatus(text);
+        // The recording starts with the next buffer: this one came before the
+        // sweep was played.
+        return;
+    }
+    if (m_state != State::Sweeping)
+        return;
+    if (!bInput || nRate != m_nRate) {
+        GiveUp("录音端或采样率在扫频时改变了，测量已放弃。");
+        return;
+    }
+    const auto* p = reinterpret_cast<const int16_t*>(pSamples);
+    const size_t nFrames = static_cast<size_t>(nBytes) / 4;
+    for (size_t i = 0; i < nFrames && m_left.size() < m_nWanted; ++i) {
+        m_left.push_back(static_cast<float>(p[2 * i]) / 32768.0f);
+        m_right.push_back(static_cast<float>(p[2 * i + 1]) / 32768.0f);
+    }
+    if (m_left.size() >= m_nWanted)
+        Deliver();
+}
+
+void CResponseWnd::Deliver()
+{
+    m_stream.Stop();
+    if (!m_pJob)
+        return;
+    {
+        std::lock_guard lock(m_pJob->mutex);
+        m_pJob->left = std::move(m_left);
+        m_pJob->right = std::move(m_right);
+        m_pJob->sweep = m_pSweep;
+        m_pJob->reference = ChosenReference();
+        m_pJob->smoothing = ChosenSmoothing();
+        m_pJob->recorded = true;
+    }
+    m_pJob->cv.notify_all();
+    m_state = State::Analysing;
+    ShowStatus("分析中…");
+}
+
+void CResponseWnd::OnSourceLost()
+{
+    if (m_state == State::Waiting || m_state == State::Sweeping)
+        GiveUp("录音中断了，测量已放弃。");
+}
+
+void CResponseWnd::GiveUp(const CString& why)
+{
+    StopAll();
+    m_state = State::Idle;
+    ShowStatus(why);
+}
+
+LRESULT CResponseWnd::OnJobDone(WPARAM wParam, LPARAM /*lParam*/)
+{
+    if (!m_pJob || wParam != m_nJob)
+        return 0; // a late result of a job given up
+    if (m_worker.joinable())
+        m_worker.join(); // it has posted: it ends at once
+    std::unique_ptr<Job> pJob = std::move(m_pJob);
+    if (pJob->timedOut) {
+        CString text;
+        text.Format("超时：%.1f 秒后仍未录到完整的扫频信号，测量已放弃。请检查录音是否在运行。", GiveUpSeconds());
+        GiveUp(text);
+        return 0;
+    }
+    m_state = State::Idle;
+    m_bHaveRecord = true;
+    m_pRecSweep = pJob->sweep;
+    m_nRecRate = static_cast<int>(pJob->sweep->GetSettings().sampleRate);
+    m_rawReference = pJob->reference;
+    LoadReference();
+    m_recLeft = std::move(pJob->left);
+    m_recRight = std::move(pJob->right);
+    m_raw = std::move(pJob->result);
+    ShowResult();
+    return 0;
+}
+
+void CResponseWnd::LoadReference()
+{
+    m_reference = ParsePoints(GetProfileString(kSection, ReferenceEntry(m_nRecRate, m_rawReference).c_str(), "").Str());
+}
+
+void CResponseWnd::ShowResult()
+{
+    m_shown = m_raw;
+    // The reference divided out where its points are the result's.
+    bool bDivided = false;
+    if (!m_reference.empty() && m_reference.size() == m_shown.points.size()) {
+        bDivided = true;
+        for (size_t i = 0; i < m_reference.size(); ++i)
+            if (std::fabs(m_reference[i].frequencyHz / m_shown.points[i].frequencyHz - 1) > 1e-6)
+                bDivided = false;
+        if (bDivided) {
+            for (size_t i = 0; i < m_reference.size(); ++i) {
+                m_shown.points[i].magnitudeDb -= m_reference[i].magnitudeDb;
+                m_shown.points[i].phaseDeg = Wrap(m_shown.points[i].phaseDeg - m_reference[i].phaseDeg);
+            }
+        }
+    }
+    ++m_nResults;
+
+    FitScale();
+    m_view.ShowResponse(m_shown.points);
+
+    const ResponseResult& r = m_shown;
+    CString text;
+    switch (r.status) {
+    case ResponseResult::Status::TooWeak:
+        if (ChosenReference() == SweepResponse::Reference::Right && r.snrDb >= SweepResponse::kMinSnrDb)
+            text = "信号太弱：右声道（参考）没有收到扫频信号。请把输出直接接到右声道输入。";
+        else
+            text.Format("信号太弱：扫频只高出噪声 %.1f "
+                        "dB。请检查电路是否接在输出和左声道输入之间、是否通电，以及输入上是否还有别的声音（如正在播放的"
+                        "模拟音）。",
+                        r.snrDb);
+        break;
+    case ResponseResult::Status::Truncated:
+        text.Format("扫频返回太晚，没有录完整（延迟超过 %.1f 秒？）。", ResponseRun::kMaxLatencySeconds);
+        break;
+    case ResponseResult::Status::Overload:
+    case ResponseResult::Status::Ok: {
+        const double dMs = std::round(r.latencyMs * 1000.0) / 1000.0 + 0.0;
+        text.Format("延迟 %.3f ms（%.2f 个采样，%d Hz）　", dMs, r.latencySamples + 0.0, m_nRecRate);
+        CString snr;
+        // Over digital silence (a loop inside the computer) the noise is nil.
+        if (std::isfinite(r.snrDb))
+            snr.Format("信噪比 %.1f dB", r.snrDb);
+        else
+            snr = "信噪比 ∞";
+        text += snr;
+        if (ChosenReference() == SweepResponse::Reference::Right)
+            text += "　（左声道 / 右声道）";
+        if (bDivided)
+            text += "　已除去参考";
+        if (r.status == ResponseResult::Status::Overload)
+            text += "\n过载：输入达到满刻度，结果不可信。请降低电平或电路增益。";
+        break;
+    }
+    }
+    ShowStatus(text);
+}
+
+void CResponseWnd::FitScale()
+{
+    // The scale from the figures shown: whole 10 dB steps above the highest
+    // and below the lowest.
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    double dMax = -1e300, dMin = 1e300;
+    const bool bDistortion = m_chkDistortion.GetCheck() == BST_CHECKED;
+    for (const ResponsePoint& p : m_shown.points) {
+        for (double d : {p.magnitudeDb, bDistortion ? p.magnitudeDb + p.h2Db : kNone,
+                         bDistortion ? p.magnitudeDb + p.h3Db : kNone}) {
+            if (std::isfinite(d)) {
+                dMax = std::max(dMax, d);
+                dMin = std::min(dMin, d);
+            }
+        }
+    }
+    if (dMax >= dMin) {
+        const double dTop = 10.0 * std::ceil((dMax + 1.0) / 10.0);
+        const double dRange = std::clamp(dTop - 10.0 * std::floor((dMin - 1.0) / 10.0), 40.0, 160.0);
+        m_view.SetScale(dTop, dRange);
+    }
+}
+
+void CResponseWnd::ShowStatus(const CString& text)
+{
+    m_strStatus = text;
+    if (m_hWnd != nullptr)
+        SetDlgItemText(IDC_R_STATUS, text);
+}
+
+void CResponseWnd::OnAnalysisChanged()
+{
+    WriteProfileInt(kSection, "reference", m_cbReference.GetCurSel());
+    WriteProfileInt(kSection, "smoothing", m_cbSmoothing.GetCurSel());
+    // The recording held is analysed anew; a sweep under way takes the new
+    // choice when it is in.
+    if (m_state != State::Idle || !m_bHaveRecord || !m_pRecSweep)
+        return;
+    StopAll();
+    StartJob(m_recLeft, m_recRight, true, std::chrono::steady_clock::now());
+    m_state = State::Analysing;
+    ShowStatus("分析中…");
+}
+
+void CResponseWnd::OnTracesChanged()
+{
+    const bool bPhase = m_chkPhase.GetCheck() == BST_CHECKED;
+    const bool bDistortion = m_chkDistortion.GetCheck() == BST_CHECKED;
+    WriteProfileInt(kSection, "show_phase", bPhase);
+    WriteProfileInt(kSection, "show_distortion", bDistortion);
+    m_view.SetTraces(true, bPhase, bDistortion);
+    // The harmonics lie far below: the scale makes room for them.
+    if (m_bHaveRecord)
+        FitScale();
+}
+
+void CResponseWnd::OnSetReference()
+{
+    if (!m_bHaveRecord || m_raw.points.empty()) {
+        AfxMessageBox("还没有可作参考的测量结果。", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    m_reference = m_raw.points;
+    WriteProfileString(kSection, ReferenceEntry(m_nRecRate, m_rawReference).c_str(), FormatPoints(m_reference).c_str());
+    ShowResult();
+}
+
+void CResponseWnd::OnClearReference()
+{
+    m_reference.clear();
+    if (m_nRecRate > 0)
+        WriteProfileString(kSection, ReferenceEntry(m_nRecRate, m_rawReference).c_str(), "");
+    if (m_bHaveRecord)
+        ShowResult();
+}
+
+BOOL CResponseWnd::ExportTo(bool bPng, LPCSTR lpszPath)
+{
+    bool bOk = false;
+    if (bPng) {
+        bOk = SaveWindowsToPng({&m_view}, lpszPath);
+    } else {
+        if (!m_bHaveRecord || m_shown.points.empty()) {
+            AfxMessageBox("还没有可导出的频率响应：请先测量。", MB_OK | MB_ICONWARNING);
+            return FALSE;
+        }
+        const std::string csv = ResponseCsv(m_shown);
+        bOk = WriteWholeFile(lpszPath, csv.data(), csv.size());
+    }
+    if (!bOk) {
+        CString msg;
+        msg.Format("无法写入文件“%s”。请检查文件夹是否存在、是否有写入权限以及磁盘空间。", lpszPath);
+        AfxMessageBox(msg, MB_OK | MB_ICONWARNING);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CResponseWnd::OnExportCsv()
+{
+    if (!m_bHaveRecord || m_shown.points.empty()) {
+        AfxMessageBox("还没有可导出的频率响应：请先测量。", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    CFileDialog dlg(FALSE, "csv", "response.csv", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*||", this);
+    if (dlg.DoModal() == IDOK && !dlg.GetPathName().IsEmpty())
+        ExportTo(false, dlg.GetPathName());
+}
+
+void CResponseWnd::OnExportPng()
+{
+    CFileDialog dlg(FALSE, "png", "response.png", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "PNG 图像 (*.png)|*.png|所有文件 (*.*)|*.*||", this);
+    if (dlg.DoModal() == IDOK && !dlg.GetPathName().IsEmpty())
+        ExportTo(true, dlg.GetPathName());
+}

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The frequency response window ("频率响应…" on the measurement page): a
+// resizable top-level window that plays a LogSweep on both output channels
+// through a playback stream of its own, takes the captured frames the page
+// hands it (Feed) until the sweep and its tail are in, and has
+// SweepResponse work out the left input's response on a thread of its own;
+// the result comes back to the user-interface thread as a posted message and
+// shows as a Bode plot (CResponseView) with the latency and the SNR. A
+// stored reference (per sample rate, in the profile's "response" section)
+// is divided out of every result until it is cleared. Size and settings are
+// kept in the same section. The page creates it, keeps it (so the last
+// result is there when it is opened again) and closes it when it goes.
+#pragma once
+
+#include "analysis/SweepResponse.h"
+#include "app/ToolWindow.h"
+#include "audio/PlayStream.h"
+#include "platform/wnd/CButton.h"
+#include "platform/wnd/CComboBox.h"
+#include "views/ResponseView.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CResponseWnd : public CToolWindow {
+  public:
+    explicit CResponseWnd(CWnd* pOwner);
+    ~CResponseWnd() override;
+
+    // Creates and shows the window and starts a measurement, or brings it
+    // to the front when it is open. FALSE when it cannot be made.
+    BOOL Open();
+
+    // One buffer the views show: nBytes of interleaved 16-bit stereo at
+    // nRate Hz, bInput when it is a captured one.
+    void Feed(const short* pSamples, int nBytes, int nRate, bool bInput);
+    // The views' source stopped: a sweep under way is given up.
+    void OnSourceLost();
+
+    // Starts a measurement (the "测量" button).
+    void Measure();
+
+    enum class State {
+        Idle,
+        Waiting,   // for the first buffer, to learn the side and the rate
+        Sweeping,  // the sweep plays and its recording comes in
+        Analysing, // on the worker thread
+    };
+    State GetState() const { return m_state; }
+    // Results shown so far (each measurement and each new analysis).
+    int Results() const { return m_nResults; }
+    // The result shown: the analysis with the stored reference divided out.
+    const ResponseResult& Shown() const { return m_shown; }
+    bool HasResult() const { return m_bHaveRecord; }
+    bool ReferenceActive() const { return !m_reference.empty(); }
+    // Writes the shown result as CSV or the view's picture (bPng) to a
+    // path; FALSE after saying why in a box.
+    BOOL ExportTo(bool bPng, LPCSTR lpszPath);
+
+    CResponseView m_view;
+    CComboBox m_cbReference;
+    CComboBox m_cbSmoothing;
+    CButton m_chkPhase;
+    CButton m_chkDistortion;
+
+    static const CMessageMap* GetThisMessageMap();
+    const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
+
+  protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnSize(UINT nType, int cx, int cy);
+    void OnDestroy();
+
+    void OnMeasure();
+    void OnAnalysisChanged();
+    void OnTracesChanged();
+    void OnSetReference();
+    void OnClearReference();
+    void OnExportCsv();
+    void OnExportPng();
+    LRESULT OnJobDone(WPARAM wParam, LPARAM lParam);
+
+  private:
+    struct Job;
+    // Starts the worker on a recording; with bRecorded false it waits for
+    // the recording (handed over by Deliver) until the deadline.
+    void StartJob(std::vector<float> left, std::vector<float> right, bool bRecorded,
+                  std::chrono::steady_clock::time_point deadline);
+    void Deliver();
+    // Ends the sweep's stream and the worker; a result it has not posted
+    // yet is dropped.
+    void StopAll();
+    void GiveUp(const CString& why);
+    void ShowResult();
+    // The view's dB scale around the magnitude (and the harmonics when shown).
+    void FitScale();
+    void ShowStatus(const CString& text);
+    void LayOut(int cx, int cy);
+    void LoadReference();
+    bool ReadLevel(double& rDbfs) const;
+    SweepResponse::Reference ChosenReference() const;
+    SweepResponse::Smoothing ChosenSmoothing() const;
+
+    State m_state = State::Idle;
+    CPlayStream m_stream;
+    std::shared_ptr<const LogSweep> m_pSweep; // of the recording coming
+    size_t m_nPlayed = 0;                     // samples of the sweep handed out; the device's thread
+    size_t m_nWanted = 0;                     // frames to record
+    int m_nRate = 0;                          // of the recording coming
+    std::vector<float> m_left, m_right;       // the recording coming in
+    std::unique_ptr<Job> m_pJob;
+    std::thread m_worker;
+    unsigned m_nJob = 0; // which job's result is awaited
+
+    // The last recording and its analysis, kept while the window is closed.
+    bool m_bHaveRecord = false;
+    std::shared_ptr<const LogSweep> m_pRecSweep;
+    int m_nRecRate = 0;
+    std::vector<float> m_recLeft, m_recRight;
+    ResponseResult m_raw;                                                      // as analysed
+    SweepResponse::Reference m_rawReference = SweepResponse::Reference::Sweep; // how m_raw was referenced
+    ResponseResult m_shown;                                                    // the reference divided out
+    std::vector<ResponsePoint> m_reference; // of m_nRecRate and m_rawReference; empty: none
+    CString m_strStatus;
+    int m_nResults = 0;
+    int m_nRowHeight = 0;
+    int m_nStatusHeight = 0;
+};

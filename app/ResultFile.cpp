@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/ResultFile.h"
+
+#include "platform/core/CFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+ResultFile::~ResultFile()
+{
+    Abandon();
+}
+
+bool ResultFile::Open(const std::string& path, std::string* pError)
+{
+    Abandon();
+    m_path = path;
+    if (path == "-") {
+        m_bStdout = true;
+        return true;
+    }
+    // Non-blocking, so that a named pipe nobody reads fails instead of
+    // waiting for a reader.
+    const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
+    m_fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    m_bCreated = m_fd >= 0;
+    if (m_fd < 0 && errno == EEXIST)
+        m_fd = ::open(path.c_str(), flags);
+    if (m_fd < 0) {
+        *pError = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(m_fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        Abandon();
+        *pError = "not a regular file";
+        return false;
+    }
+    return true;
+}
+
+bool ResultFile::Write(const std::string& text, std::string* pError)
+{
+    if (m_bStdout) {
+        m_bStdout = false;
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+            if (n >= 0) {
+                done += static_cast<size_t>(n);
+            } else if (errno != EINTR) {
+                *pError = std::strerror(errno);
+                return false;
+            }
+        }
+        return true;
+    }
+    if (m_fd < 0) {
+        *pError = "not open";
+        return false;
+    }
+    // Written beside the file and renamed over it by the program's shared
+    // writer: a reader never sees half a file, and a failed write leaves the
+    // one that was there. The descriptor only kept the path checked.
+    ::close(m_fd);
+    m_fd = -1;
+    errno = 0;
+    const bool ok = WriteWholeFile(m_path.c_str(), text.data(), text.size());
+    const int err = errno;
+    if (!ok) {
+        if (m_bCreated)
+            ::unlink(m_path.c_str());
+        *pError = err != 0 ? std::strerror(err) : "it could not be written in full";
+    }
+    m_bCreated = false;
+    return ok;
+}
+
+void ResultFile::Abandon()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        if (m_bCreated)
+            ::unlink(m_path.c_str());
+    }
+    m_bCreated = false;
+    m_bStdout = false;
+}

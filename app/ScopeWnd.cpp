@@ -1,0 +1,633 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/ScopeWnd.h"
+
+#include "analysis/MeasureExport.h"
+#include "platform/core/CFile.h"
+#include "platform/core/NumberText.h"
+#include "platform/core/Profile.h"
+#include "platform/wnd/CDataExchange.h"
+#include "platform/wnd/CFileDialog.h"
+#include "platform/wnd/MessageBox.h"
+#include "platform/wnd/WindowPng.h"
+#include "res/ResourceIds.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+
+namespace {
+
+const char kSection[] = "scope";
+const double kTimebases[] = {10e-6, 20e-6, 50e-6, 100e-6, 200e-6, 500e-6, 1e-3, 2e-3,
+                             5e-3,  10e-3, 20e-3, 50e-3,  0.1,    0.2,    0.5,  1.0};
+constexpr int kDefaultTimebase = 6; // 1 ms/div
+// Vertical scales: per division, in fractions of full scale or in volts.
+const double kFsScales[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5};
+constexpr int kDefaultFsScale = 7;
+const double kVoltScales[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10};
+constexpr int kDefaultVoltScale = 8;
+const char* const kChannelNames[] = {"左", "右"};
+const char* const kSlopeNames[] = {"上升沿", "下降沿"};
+const char* const kModeNames[] = {"自动", "常规", "单次"};
+// Seconds of signal per picture: 21 pictures a second at most, so that a
+// short buffer (or a high rate) does not draw more often than the eye needs.
+constexpr double kPictureSeconds = 1.0 / 21;
+// Samples kept on each side of a sweep for the trace's interpolation.
+constexpr int kMargin = 9;
+const char kRunText[] = "运行";
+const char kStopText[] = "停止";
+
+CString FormatTimebase(double d)
+{
+    CString s;
+    if (d >= 1)
+        s.Format("%g s/格", d);
+    else if (d >= 1e-3)
+        s.Format("%g ms/格", d * 1e3);
+    else
+        s.Format("%g µs/格", d * 1e6);
+    return s;
+}
+
+CString FormatScale(double d, bool bVolts)
+{
+    CString s;
+    if (!bVolts)
+        s.Format("%g FS/格", d);
+    else if (d >= 1)
+        s.Format("%g V/格", d);
+    else
+        s.Format("%g mV/格", d * 1e3);
+    return s;
+}
+
+CString FormatSeconds(double d)
+{
+    CString s;
+    if (!std::isfinite(d))
+        return "—";
+    if (std::abs(d) >= 1)
+        s.Format("%.4g s", d);
+    else if (std::abs(d) >= 1e-3)
+        s.Format("%.4g ms", d * 1e3);
+    else
+        s.Format("%.4g µs", d * 1e6);
+    return s;
+}
+
+} // namespace
+
+CScopeWnd::CScopeWnd(CWnd* pOwner) : CToolWindow(IDD_SCOPE, kSection, pOwner) {}
+
+CScopeWnd::~CScopeWnd()
+{
+    if (m_hWnd != nullptr)
+        DestroyWindow();
+}
+
+const CMessageMap* CScopeWnd::GetThisMessageMap()
+{
+    static const CMessageMapEntry entries[] = {
+        MapMessage<WM_SIZE, &CScopeWnd::OnSize>(),
+        MapMessage<WM_DESTROY, &CScopeWnd::OnDestroy>(),
+        MapCommand<IDC_O_TIMEBASE, &CScopeWnd::OnSettingsChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_O_TRIGGER_CHANNEL, &CScopeWnd::OnSettingsChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_O_SLOPE, &CScopeWnd::OnSettingsChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_O_MODE, &CScopeWnd::OnSettingsChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_O_SCALE_LEFT, &CScopeWnd::OnSettingsChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_O_SCALE_RIGHT, &CScopeWnd::OnSettingsChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_O_SHOW_LEFT, &CScopeWnd::OnSettingsChanged, BN_CLICKED>(),
+        MapCommand<IDC_O_SHOW_RIGHT, &CScopeWnd::OnSettingsChanged, BN_CLICKED>(),
+        MapCommand<IDC_O_XY, &CScopeWnd::OnSettingsChanged, BN_CLICKED>(),
+        MapCommand<IDC_O_LEVEL, &CScopeWnd::OnTextChanged, EN_CHANGE>(),
+        MapCommand<IDC_O_POSITION, &CScopeWnd::OnTextChanged, EN_CHANGE>(),
+        MapCommand<IDC_O_OFFSET_LEFT, &CScopeWnd::OnTextChanged, EN_CHANGE>(),
+        MapCommand<IDC_O_OFFSET_RIGHT, &CScopeWnd::OnTextChanged, EN_CHANGE>(),
+        MapCommand<IDC_O_RUN, &CScopeWnd::OnRunStop, BN_CLICKED>(),
+        MapCommand<IDC_O_EXPORT_CSV, &CScopeWnd::OnExportCsv, BN_CLICKED>(),
+        MapCommand<IDC_O_EXPORT_WAV, &CScopeWnd::OnExportWav, BN_CLICKED>(),
+        MapCommand<IDC_O_EXPORT_PNG, &CScopeWnd::OnExportPng, BN_CLICKED>(),
+    };
+    static const CMessageMap map{&CToolWindow::GetThisMessageMap, entries, std::size(entries)};
+    return &map;
+}
+
+void CScopeWnd::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_O_TIMEBASE, m_cbTimebase);
+    DDX_Control(pDX, IDC_O_TRIGGER_CHANNEL, m_cbTriggerChannel);
+    DDX_Control(pDX, IDC_O_SLOPE, m_cbSlope);
+    DDX_Control(pDX, IDC_O_MODE, m_cbMode);
+    DDX_Control(pDX, IDC_O_SCALE_LEFT, m_cbScale[0]);
+    DDX_Control(pDX, IDC_O_SCALE_RIGHT, m_cbScale[1]);
+    DDX_Control(pDX, IDC_O_SHOW_LEFT, m_chkShow[0]);
+    DDX_Control(pDX, IDC_O_SHOW_RIGHT, m_chkShow[1]);
+    DDX_Control(pDX, IDC_O_XY, m_chkXY);
+}
+
+BOOL CScopeWnd::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    for (double d : kTimebases)
+        m_cbTimebase.AddString(FormatTimebase(d));
+    for (const char* p : kChannelNames)
+        m_cbTriggerChannel.AddString(p);
+    for (const char* p : kSlopeNames)
+        m_cbSlope.AddString(p);
+    for (const char* p : kModeNames)
+        m_cbMode.AddString(p);
+    const int nTimebases = static_cast<int>(std::size(kTimebases));
+    m_cbTimebase.SetCurSel(SavedChoice("timebase", kDefaultTimebase, nTimebases));
+    m_cbTriggerChannel.SetCurSel(SavedChoice("trigger_channel", 0, 2));
+    m_cbSlope.SetCurSel(SavedChoice("slope", 0, 2));
+    m_cbMode.SetCurSel(SavedChoice("mode", 0, 3));
+    for (int ch = 0; ch < 2; ++ch) {
+        m_chkShow[ch].SetCheck(SavedCheck(ch == 0 ? "show_left" : "show_right", true));
+        const double d = GetProfileDouble(kSection, ch == 0 ? "offset_left" : "offset_right", 0.0);
+        m_dOffset[ch] = std::isfinite(d) ? std::clamp(d, -4.0, 4.0) : 0.0;
+    }
+    m_chkXY.SetCheck(SavedCheck("xy", false));
+    const double dLevel = GetProfileDouble(kSection, "level", 0.0);
+    m_dLevel = std::isfinite(dLevel) ? std::clamp(dLevel, -1.0, 1.0) : 0.0;
+    const double dPosition = GetProfileDouble(kSection, "position", 50.0);
+    m_dPosition = std::isfinite(dPosition) ? std::clamp(dPosition, 0.0, 100.0) / 100.0 : 0.5;
+    FillScales();
+
+    static const struct {
+        UINT nID;
+        const char* pszName;
+    } names[] = {
+        {IDC_O_TIMEBASE, "时基"},          {IDC_O_TRIGGER_CHANNEL, "触发声道"},
+        {IDC_O_SLOPE, "触发沿"},           {IDC_O_LEVEL, "触发电平"},
+        {IDC_O_MODE, "触发模式"},          {IDC_O_POSITION, "触发位置 (%)"},
+        {IDC_O_SCALE_LEFT, "左声道刻度"},  {IDC_O_OFFSET_LEFT, "左声道偏移 (格)"},
+        {IDC_O_SCALE_RIGHT, "右声道刻度"}, {IDC_O_OFFSET_RIGHT, "右声道偏移 (格)"},
+        {IDC_O_MEASURE, "自动测量"},       {IDC_O_CURSORS, "光标读数"},
+    };
+    for (const auto& n : names)
+        if (auto* pCtl = dynamic_cast<CHostedControl*>(GetDlgItem(static_cast<int>(n.nID))))
+            pCtl->SetReadoutName(n.pszName);
+
+    RECT rows{0, 0, 4, 36}, readouts{0, 0, 4, 24};
+    MapDialogRect(&rows);
+    MapDialogRect(&readouts);
+    m_nRowsHeight = rows.bottom;
+    m_nReadoutHeight = readouts.bottom;
+    RECT rc;
+    GetClientRect(&rc);
+    m_view.Create(RECT{0, m_nRowsHeight, rc.right, std::max<int>(m_nRowsHeight + 40, rc.bottom - m_nReadoutHeight)},
+                  this, IDC_O_VIEW);
+    m_view.onTriggerLevel = [this](double dLevel) {
+        m_dLevel = dLevel;
+        WriteProfileDouble(kSection, "level", m_dLevel);
+        ShowLevelText();
+        ApplyTrigger();
+    };
+    m_view.onCursors = [this] { ShowReadouts(); };
+
+    RestoreSize();
+    GetClientRect(&rc);
+    LayOut(rc.right, rc.bottom);
+
+    m_bSettingText = true;
+    CString text;
+    text.Format("%g", m_dPosition * 100.0);
+    SetDlgItemText(IDC_O_POSITION, text);
+    for (int ch = 0; ch < 2; ++ch) {
+        text.Format("%g", m_dOffset[ch]);
+        SetDlgItemText(ch == 0 ? IDC_O_OFFSET_LEFT : IDC_O_OFFSET_RIGHT, text);
+    }
+    m_bSettingText = false;
+    ShowLevelText();
+    SetRunning(true);
+    ApplySettings();
+    return FALSE;
+}
+
+void CScopeWnd::FillScales()
+{
+    for (int ch = 0; ch < 2; ++ch) {
+        CComboBox& cb = m_cbScale[ch];
+        cb.ResetContent();
+        const double* p = m_bVolts ? kVoltScales : kFsScales;
+        const int n = m_bVolts ? static_cast<int>(std::size(kVoltScales)) : static_cast<int>(std::size(kFsScales));
+        for (int i = 0; i < n; ++i)
+            cb.AddString(FormatScale(p[i], m_bVolts));
+        // A scale for each unit: volts' and full scale's are kept apart.
+        CString entry;
+        entry.Format("scale_%s_%s", ch == 0 ? "left" : "right", m_bVolts ? "v" : "fs");
+        const int nDefault = m_bVolts ? kDefaultVoltScale : kDefaultFsScale;
+        cb.SetCurSel(SavedChoice(entry, nDefault, n));
+    }
+}
+
+void CScopeWnd::OnSize(UINT /*nType*/, int cx, int cy)
+{
+    LayOut(cx, cy);
+}
+
+void CScopeWnd::LayOut(int cx, int cy)
+{
+    if (m_view.m_hWnd == nullptr)
+        return;
+    const int viewHeight = std::max(cy - m_nRowsHeight - m_nReadoutHeight, 40);
+    m_view.MoveWindow(0, m_nRowsHeight, std::max(cx, 40), viewHeight, TRUE);
+    RECT line{0, 0, 4, 10};
+    MapDialogRect(&line);
+    const int top = m_nRowsHeight + viewHeight + 2;
+    if (CWnd* p = GetDlgItem(IDC_O_MEASURE))
+        p->MoveWindow(6, top, std::max(cx - 12, 20), line.bottom, TRUE);
+    if (CWnd* p = GetDlgItem(IDC_O_CURSORS))
+        p->MoveWindow(6, top + line.bottom + 1, std::max(cx - 12, 20), line.bottom, TRUE);
+}
+
+void CScopeWnd::OnDestroy()
+{
+    SaveSize();
+    CWnd::OnDestroy();
+}
+
+CScopeWnd::Mode CScopeWnd::GetMode() const
+{
+    switch (m_cbMode.GetCurSel()) {
+    case 1:
+        return Mode::Normal;
+    case 2:
+        return Mode::Single;
+    default:
+        return Mode::Auto;
+    }
+}
+
+void CScopeWnd::OnSettingsChanged()
+{
+    WriteProfileInt(kSection, "timebase", m_cbTimebase.GetCurSel());
+    WriteProfileInt(kSection, "trigger_channel", m_cbTriggerChannel.GetCurSel());
+    WriteProfileInt(kSection, "slope", m_cbSlope.GetCurSel());
+    WriteProfileInt(kSection, "mode", m_cbMode.GetCurSel());
+    WriteProfileInt(kSection, "show_left", m_chkShow[0].GetCheck() == BST_CHECKED);
+    WriteProfileInt(kSection, "show_right", m_chkShow[1].GetCheck() == BST_CHECKED);
+    WriteProfileInt(kSection, "xy", m_chkXY.GetCheck() == BST_CHECKED);
+    for (int ch = 0; ch < 2; ++ch) {
+        CString entry;
+        entry.Format("scale_%s_%s", ch == 0 ? "left" : "right", m_bVolts ? "v" : "fs");
+        WriteProfileInt(kSection, entry, m_cbScale[ch].GetCurSel());
+    }
+    // The level is typed in the trigger channel's unit.
+    ShowLevelText();
+    ApplySettings();
+}
+
+void CScopeWnd::OnTextChanged()
+{
+    if (m_bSettingText)
+        return;
+    CString text;
+    double d = 0;
+    GetDlgItemText(IDC_O_LEVEL, text);
+    // Half typed: a setting stays until its text is a number in range.
+    if (ParseLevel(text, d) && d >= -1 && d <= 1 && d != m_dLevel) {
+        m_dLevel = d;
+        WriteProfileDouble(kSection, "level", d);
+    }
+    GetDlgItemText(IDC_O_POSITION, text);
+    if (ParseNumber(text.Str(), d) && d >= 0 && d <= 100) {
+        m_dPosition = d / 100.0;
+        WriteProfileDouble(kSection, "position", d);
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        GetDlgItemText(ch == 0 ? IDC_O_OFFSET_LEFT : IDC_O_OFFSET_RIGHT, text);
+        if (ParseNumber(text.Str(), d) && d >= -4 && d <= 4) {
+            m_dOffset[ch] = d;
+            WriteProfileDouble(kSection, ch == 0 ? "offset_left" : "offset_right", d);
+        }
+    }
+    ApplySettings();
+}
+
+bool CScopeWnd::ParseLevel(const CString& text, double& rFs) const
+{
+    double d = 0;
+    if (!ParseNumber(text.Str(), d))
+        return false;
+    rFs = VoltsPerFs() > 0 ? d / VoltsPerFs() : d;
+    return true;
+}
+
+void CScopeWnd::ShowLevelText()
+{
+    CString text;
+    text.Format("%.4g", VoltsPerFs() > 0 ? m_dLevel * VoltsPerFs() : m_dLevel);
+    m_bSettingText = true;
+    SetDlgItemText(IDC_O_LEVEL, text);
+    m_bSettingText = false;
+}
+
+double CScopeWnd::SweepFrames() const
+{
+    const int i = std::clamp(m_cbTimebase.GetCurSel(), 0, static_cast<int>(std::size(kTimebases)) - 1);
+    const double rate = m_nRate > 0 ? m_nRate : 48000;
+    // At most what the history holds, less the margins.
+    return std::min(kTimebases[i] * CScopeView::kDivisionsX * rate, static_cast<double>((1 << 20) - 4 * kMargin));
+}
+
+void CScopeWnd::ApplySettings()
+{
+    m_view.HoldRedraw(true);
+    const int nTimebase = std::clamp(m_cbTimebase.GetCurSel(), 0, static_cast<int>(std::size(kTimebases)) - 1);
+    m_view.SetTimebase(kTimebases[nTimebase]);
+    for (int ch = 0; ch < 2; ++ch) {
+        CScopeView::Channel c;
+        c.shown = m_chkShow[ch].GetCheck() == BST_CHECKED;
+        const int n = m_bVolts ? static_cast<int>(std::size(kVoltScales)) : static_cast<int>(std::size(kFsScales));
+        const int i = std::clamp(m_cbScale[ch].GetCurSel(), 0, n - 1);
+        c.fsPerDiv = m_bVolts ? kVoltScales[i] / m_dVoltsPerFs : kFsScales[i];
+        c.offsetDiv = m_dOffset[ch];
+        m_view.SetChannel(ch, c);
+    }
+    m_view.SetVoltsPerFullScale(VoltsPerFs(), VoltsPerFs());
+    m_view.SetXY(m_chkXY.GetCheck() == BST_CHECKED);
+    ApplyTrigger();
+    // Stopped, the sweep shown is drawn again at the new settings from what
+    // the history still holds.
+    if (!m_bRunning && m_nSweeps > 0) {
+        const double pre = m_dPosition * SweepFrames();
+        ShowSweep(std::isfinite(m_dShownTrigger) ? m_dShownTrigger - pre : m_dShownStart,
+                  std::isfinite(m_dShownTrigger));
+    }
+    ShowReadouts();
+    m_view.HoldRedraw(false);
+}
+
+void CScopeWnd::ApplyTrigger()
+{
+    ScopeTrigger::Settings s;
+    s.channel = m_cbTriggerChannel.GetCurSel() == 1 ? 1 : 0;
+    s.slope = m_cbSlope.GetCurSel() == 1 ? ScopeTrigger::Slope::Falling : ScopeTrigger::Slope::Rising;
+    s.level = m_dLevel;
+    // A tenth of a division of the trigger channel, and at least two steps.
+    s.hysteresis = std::max(0.1 * m_view.GetChannel(s.channel).fsPerDiv, 2.0 / 32768);
+    const ScopeTrigger::Settings& old = m_trigger.GetSettings();
+    if (old.channel != s.channel || old.slope != s.slope || old.level != s.level || old.hysteresis != s.hysteresis)
+        m_trigger.SetSettings(s);
+    m_view.SetTrigger(s.channel, s.level, m_dPosition, GetMode() != Mode::Auto || m_nTriggeredSweeps > 0);
+}
+
+void CScopeWnd::SetRunning(bool bRunning)
+{
+    if (bRunning && !m_bRunning) {
+        // What came while stopped is gone: the stream starts afresh.
+        m_history.Clear();
+        m_trigger.Reset();
+        m_dLastTrigger = -1;
+        m_nShownAt = 0;
+    }
+    m_bRunning = bRunning;
+    SetDlgItemText(IDC_O_RUN, bRunning ? kStopText : kRunText);
+    ShowReadouts();
+}
+
+void CScopeWnd::OnRunStop()
+{
+    SetRunning(!m_bRunning);
+}
+
+void CScopeWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal)
+{
+    if (m_hWnd == nullptr || pSamples == nullptr || nBytes < 4 || nRate <= 0)
+        return;
+    if (nRate != m_nRate) {
+        m_history.Clear();
+        m_trigger.Reset();
+        m_dLastTrigger = -1;
+        m_nShownAt = 0;
+        m_nRate = nRate;
+    }
+    const bool bVolts = bInput && cal.InputCalibrated();
+    // A full-scale sample is the peak of a full-scale sine.
+    const double dVoltsPerFs = bVolts ? cal.inputVrmsAtFullScale * std::sqrt(2.0) : 0.0;
+    if (bVolts != m_bVolts || dVoltsPerFs != m_dVoltsPerFs) {
+        m_bVolts = bVolts;
+        m_dVoltsPerFs = dVoltsPerFs;
+        FillScales();
+        ShowLevelText();
+        ApplySettings();
+    }
+    if (!m_bRunning)
+        return;
+    const auto* pFrames = reinterpret_cast<const int16_t*>(pSamples);
+    const size_t nFrames = static_cast<size_t>(nBytes) / 4;
+    m_history.Push(pFrames, nFrames);
+    m_trigger.Scan(pFrames, nFrames);
+
+    const double span = SweepFrames();
+    const double pre = m_dPosition * span;
+    // Pictures at most kPictureSeconds apart in signal time, however short
+    // the buffers: a credit of time that each picture spends.
+    m_dPictureCredit = std::min(m_dPictureCredit + static_cast<double>(nFrames) / nRate, 2 * kPictureSeconds);
+    const bool bSingle = GetMode() == Mode::Single;
+    const double before = pre + kMargin + 1, after = span - pre + kMargin + 1;
+    const std::optional<double> t = bSingle ? m_trigger.First(before, after, m_history.Oldest(), m_dLastTrigger)
+                                            : m_trigger.Newest(before, after, m_history.Oldest());
+    // A single sweep shows at once; it is the only one.
+    if (t && *t > m_dLastTrigger && (bSingle || m_dPictureCredit >= kPictureSeconds)) {
+        m_dPictureCredit = std::max(0.0, m_dPictureCredit - kPictureSeconds);
+        m_dLastTrigger = *t;
+        ShowSweep(*t - pre, true);
+        if (bSingle)
+            SetRunning(false);
+        return;
+    }
+    // Auto: without a trigger for a sweep's time (and a tenth of a second),
+    // the newest signal runs free.
+    const double wait = std::max(span, m_nRate / 10.0);
+    if (GetMode() == Mode::Auto && m_dPictureCredit >= kPictureSeconds &&
+        static_cast<double>(m_history.Total() - m_nShownAt) >= wait) {
+        m_dPictureCredit -= kPictureSeconds;
+        const double held = static_cast<double>(m_history.Size());
+        const double start = held >= span + 2 * kMargin + 2
+                                 ? static_cast<double>(m_history.Total()) - span - kMargin - 1
+                                 : static_cast<double>(m_history.Oldest() + kMargin);
+        ShowSweep(start, false);
+    }
+}
+
+void CScopeWnd::ShowSweep(double dStart, bool bTriggered)
+{
+    const double span = SweepFrames();
+    const auto first = static_cast<int64_t>(std::floor(dStart)) - kMargin;
+    const int64_t oldest = static_cast<int64_t>(m_history.Oldest());
+    const int64_t total = static_cast<int64_t>(m_history.Total());
+    // Whatever of the sweep and its margins the history holds.
+    const int64_t from = std::max(first, oldest);
+    const int64_t to = std::min<int64_t>(first + static_cast<int64_t>(std::ceil(span)) + 2 * kMargin + 2, total);
+    if (to - from < 2)
+        return;
+    const size_t n = static_cast<size_t>(to - from);
+    std::vector<float> channels[2];
+    for (int ch = 0; ch < 2; ++ch) {
+        channels[ch].resize(n);
+        m_history.Range(ch, static_cast<uint64_t>(from), n, channels[ch].data());
+    }
+    // The sweep itself, without the margins: what is measured and exported.
+    const int64_t sweepFrom = std::max<int64_t>(from, static_cast<int64_t>(std::ceil(dStart)));
+    const int64_t sweepTo = std::min<int64_t>(to, static_cast<int64_t>(std::floor(dStart + span)) + 1);
+    m_shownFrames.clear();
+    for (int64_t k = sweepFrom; k < sweepTo; ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            m_shownFrames.push_back(
+                static_cast<int16_t>(std::lround(channels[ch][static_cast<size_t>(k - from)] * 32768.0f)));
+    const int nMeasured = m_chkShow[m_cbTriggerChannel.GetCurSel() == 1 ? 1 : 0].GetCheck() == BST_CHECKED
+                              ? (m_cbTriggerChannel.GetCurSel() == 1 ? 1 : 0)
+                              : (m_chkShow[0].GetCheck() == BST_CHECKED ? 0 : 1);
+    m_nMeasured = nMeasured;
+    if (sweepTo > sweepFrom)
+        m_measurements = MeasureRecord(channels[nMeasured].data() + (sweepFrom - from),
+                                       static_cast<size_t>(sweepTo - sweepFrom), m_nRate);
+    m_dShownTrigger = bTriggered ? dStart + m_dPosition * span : std::numeric_limits<double>::quiet_NaN();
+    m_dShownStart = dStart;
+    m_nShownAt = m_history.Total();
+    ++m_nSweeps;
+    if (bTriggered)
+        ++m_nTriggeredSweeps;
+    // One picture for the sweep, its markers and its headline.
+    m_view.HoldRedraw(true);
+    m_view.SetTrigger(m_trigger.GetSettings().channel, m_dLevel, m_dPosition, bTriggered || GetMode() != Mode::Auto);
+    m_view.ShowRecord(std::move(channels[0]), std::move(channels[1]), dStart - static_cast<double>(from), m_nRate);
+    ShowReadouts(false);
+    m_view.HoldRedraw(false);
+}
+
+void CScopeWnd::ShowReadouts(bool bNow)
+{
+    if (m_hWnd == nullptr)
+        return;
+    CString head = FormatTimebase(m_view.Timebase());
+    const int ch = m_trigger.GetSettings().channel;
+    CString trig;
+    trig.Format("  触发：%s %s %.4g %s  %s", kChannelNames[ch], kSlopeNames[m_cbSlope.GetCurSel() == 1 ? 1 : 0],
+                m_view.InUnit(ch, m_dLevel), m_view.Unit(ch), kModeNames[static_cast<int>(GetMode())]);
+    head += trig;
+    if (!m_bRunning)
+        head += "  已停止";
+    else if (m_nSweeps > 0 && !std::isfinite(m_dShownTrigger))
+        head += "  未触发";
+    m_view.SetHeadline(head);
+
+    // The measurements' text at most five times a second of signal: more
+    // often no one can read it, and every change lays the line out anew.
+    const uint64_t total = m_history.Total();
+    // The first sweep's values show at once.
+    const bool bMeasureText = bNow || !m_bMeasureShown || total < m_nReadoutAt ||
+                              total - m_nReadoutAt >= static_cast<uint64_t>(std::max(1, m_nRate / 5));
+    CString text;
+    if (!bMeasureText) {
+        text = m_strMeasure;
+    } else if (m_nSweeps == 0) {
+        text = "没有信号";
+    } else {
+        const ScopeMeasurements& m = m_measurements;
+        const char* unit = m_view.Unit(m_nMeasured);
+        CString f = "—";
+        if (std::isfinite(m.frequencyHz))
+            f.Format("%.6g Hz", m.frequencyHz);
+        text.Format("%s：频率 %s  周期 %s  Vpp %.4g %s  Vrms %.4g %s  平均 %.4g %s  上升时间 %s",
+                    kChannelNames[m_nMeasured], f.GetString(), FormatSeconds(m.periodS).GetString(),
+                    m_view.InUnit(m_nMeasured, m.vpp), unit, m_view.InUnit(m_nMeasured, m.vrms), unit,
+                    m_view.InUnit(m_nMeasured, m.mean), unit, FormatSeconds(m.riseTimeS).GetString());
+    }
+    if (bMeasureText) {
+        m_nReadoutAt = total;
+        m_bMeasureShown = m_nSweeps > 0;
+    }
+    if (text != m_strMeasure) {
+        m_strMeasure = text;
+        SetDlgItemText(IDC_O_MEASURE, text);
+    }
+    CString cursors = m_view.CursorText();
+    if (cursors.IsEmpty())
+        cursors = "光标：左键放光标 1，右键放光标 2";
+    if (cursors != m_strCursors) {
+        m_strCursors = cursors;
+        SetDlgItemText(IDC_O_CURSORS, cursors);
+    }
+}
+
+void CScopeWnd::OnSourceLost()
+{
+    m_history.Clear();
+    m_trigger.Reset();
+    m_dLastTrigger = -1;
+    m_nShownAt = 0;
+}
+
+std::string CScopeWnd::RecordCsv() const
+{
+    const char* unit = VoltsPerFs() > 0 ? "v" : "fs";
+    std::string out = std::string("time_s,left_") + unit + ",right_" + unit + "\n";
+    const double scale = (VoltsPerFs() > 0 ? VoltsPerFs() : 1.0) / 32768.0;
+    const size_t n = m_shownFrames.size() / 2;
+    for (size_t k = 0; k < n; ++k) {
+        AppendFixed(out, static_cast<double>(k) / std::max(1, m_nRate), 7);
+        out += ',';
+        AppendFixed(out, m_shownFrames[2 * k] * scale, 6);
+        out += ',';
+        AppendFixed(out, m_shownFrames[2 * k + 1] * scale, 6);
+        out += '\n';
+    }
+    return out;
+}
+
+BOOL CScopeWnd::ExportTo(Export kind, LPCSTR lpszPath)
+{
+    if (kind != Export::Png && m_shownFrames.empty()) {
+        AfxMessageBox("还没有可导出的波形：没有收到声音。", MB_OK | MB_ICONWARNING);
+        return FALSE;
+    }
+    bool bOk = false;
+    if (kind == Export::Png) {
+        bOk = SaveWindowsToPng({&m_view}, lpszPath);
+    } else if (kind == Export::Csv) {
+        const std::string csv = RecordCsv();
+        bOk = WriteWholeFile(lpszPath, csv.data(), csv.size());
+    } else {
+        const std::vector<uint8_t> wav = WavFileBytes(m_shownFrames.data(), m_shownFrames.size() / 2, m_nRate);
+        bOk = WriteWholeFile(lpszPath, wav.data(), wav.size());
+    }
+    if (!bOk) {
+        CString msg;
+        msg.Format("无法写入文件“%s”。请检查文件夹是否存在、是否有写入权限以及磁盘空间。", lpszPath);
+        AfxMessageBox(msg, MB_OK | MB_ICONWARNING);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CScopeWnd::OnExportCsv()
+{
+    CFileDialog dlg(FALSE, "csv", "scope.csv", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*||", this);
+    if (dlg.DoModal() == IDOK && !dlg.GetPathName().IsEmpty())
+        ExportTo(Export::Csv, dlg.GetPathName());
+}
+
+void CScopeWnd::OnExportWav()
+{
+    CFileDialog dlg(FALSE, "wav", "scope.wav", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "WAV 文件 (*.wav)|*.wav|所有文件 (*.*)|*.*||", this);
+    if (dlg.DoModal() == IDOK && !dlg.GetPathName().IsEmpty())
+        ExportTo(Export::Wav, dlg.GetPathName());
+}
+
+void CScopeWnd::OnExportPng()
+{
+    CFileDialog dlg(FALSE, "png", "scope.png", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "PNG 图像 (*.png)|*.png|所有文件 (*.*)|*.*||", this);
+    if (dlg.DoModal() == IDOK && !dlg.GetPathName().IsEmpty())
+        ExportTo(Export::Png, dlg.GetPathName());
+}

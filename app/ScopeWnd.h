@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The oscilloscope window ("示波器…" on the measurement page): a resizable
+// top-level window with the triggered trace of the measured side's two
+// channels under two rows of controls (timebase; trigger channel, slope,
+// level, mode and position; run/stop; each channel shown or not, its scale
+// and offset; XY) and over the automatic measurements and the cursors'
+// read-out. Scales and levels are in volts once the input is calibrated,
+// else in fractions of full scale. Its size and settings are kept in the
+// profile's "scope" section. The measurement page creates it, hands it
+// every buffer it receives (Feed) while it is open, and closes it when the
+// page goes.
+#pragma once
+
+#include "analysis/Calibration.h"
+#include "analysis/SampleHistory.h"
+#include "analysis/ScopeMeasure.h"
+#include "analysis/ScopeTrigger.h"
+#include "app/ToolWindow.h"
+#include "platform/wnd/CButton.h"
+#include "platform/wnd/CComboBox.h"
+#include "views/ScopeView.h"
+
+#include <string>
+#include <vector>
+
+class CScopeWnd : public CToolWindow {
+  public:
+    enum class Mode { Auto, Normal, Single };
+
+    explicit CScopeWnd(CWnd* pOwner);
+    ~CScopeWnd() override;
+
+    // One buffer of the measured side: nBytes of interleaved 16-bit stereo
+    // at nRate Hz; cal gives volts when bInput (a captured buffer) and the
+    // input is calibrated.
+    void Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal);
+    // No more buffers until the source is back: forgets what it holds.
+    void OnSourceLost();
+
+    bool IsRunning() const { return m_bRunning; }
+    Mode GetMode() const;
+    // Sweeps shown so far, and how many of them a trigger started.
+    int Sweeps() const { return m_nSweeps; }
+    int TriggeredSweeps() const { return m_nTriggeredSweeps; }
+    // Where the shown sweep's trigger is, in frames since the stream (re)started; NaN for a free-running one.
+    double ShownTrigger() const { return m_dShownTrigger; }
+    const ScopeMeasurements& Measurements() const { return m_measurements; }
+    // The shown sweep as the export writes it: "time_s,left_<unit>,right_<unit>".
+    std::string RecordCsv() const;
+    // Writes the sweep as CSV or WAV, or the view's picture; FALSE after
+    // saying why in a box.
+    enum class Export { Csv, Wav, Png };
+    BOOL ExportTo(Export kind, LPCSTR lpszPath);
+
+    CScopeView m_view;
+    CComboBox m_cbTimebase;
+    CComboBox m_cbTriggerChannel;
+    CComboBox m_cbSlope;
+    CComboBox m_cbMode;
+    CComboBox m_cbScale[2];
+    CButton m_chkShow[2];
+    CButton m_chkXY;
+
+    static const CMessageMap* GetThisMessageMap();
+    const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
+
+  protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnSize(UINT nType, int cx, int cy);
+    void OnDestroy();
+
+    void OnSettingsChanged();
+    void OnTextChanged();
+    void OnRunStop();
+    void OnExportCsv();
+    void OnExportWav();
+    void OnExportPng();
+
+  private:
+    void ApplySettings();
+    void ApplyTrigger();
+    void FillScales();
+    void LayOut(int cx, int cy);
+    // Shows the sweep that starts at frame dStart (fraction included).
+    void ShowSweep(double dStart, bool bTriggered);
+    // The headline and the read-outs; bNow false (a new sweep) updates the
+    // measurements' text only every fifth of a second.
+    void ShowReadouts(bool bNow = true);
+    void SetRunning(bool bRunning);
+    double SweepFrames() const;
+    double VoltsPerFs() const { return m_bVolts ? m_dVoltsPerFs : 0.0; }
+    // A level typed in the trigger channel's unit, as full scale.
+    bool ParseLevel(const CString& text, double& rFs) const;
+    void ShowLevelText();
+
+    SampleHistory m_history{1 << 20};
+    ScopeTrigger m_trigger;
+    int m_nRate = 0;
+    bool m_bVolts = false;
+    double m_dVoltsPerFs = 0; // volts at a full-scale sample when m_bVolts
+    bool m_bRunning = true;
+    double m_dLevel = 0;      // trigger level, full scale
+    double m_dPosition = 0.5; // where the trigger falls in the sweep
+    double m_dOffset[2] = {0, 0};
+    double m_dShownTrigger = 0;  // NaN: the sweep shown runs free
+    double m_dShownStart = 0;    // frame where the sweep shown starts
+    double m_dLastTrigger = -1;  // the newest crossing a sweep was shown for
+    int m_nMeasured = 0;         // the channel the measurements are of
+    uint64_t m_nShownAt = 0;     // history total when the last sweep was shown
+    double m_dPictureCredit = 0; // seconds of signal not yet spent on pictures
+    int m_nSweeps = 0;
+    int m_nTriggeredSweeps = 0;
+    bool m_bSettingText = false;        // the program writes an edit: no EN_CHANGE handling
+    std::vector<int16_t> m_shownFrames; // the sweep shown, as it came
+    ScopeMeasurements m_measurements{};
+    uint64_t m_nReadoutAt = 0;    // history total when the measurements' text was made
+    bool m_bMeasureShown = false; // the text holds a sweep's values
+    CString m_strMeasure;
+    CString m_strCursors;
+    int m_nRowsHeight = 0;
+    int m_nReadoutHeight = 0;
+};

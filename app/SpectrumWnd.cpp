@@ -1,0 +1,299 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/SpectrumWnd.h"
+
+#include "platform/core/CFile.h"
+#include "platform/core/NumberText.h"
+#include "platform/core/Profile.h"
+#include "platform/wnd/CDataExchange.h"
+#include "platform/wnd/CFileDialog.h"
+#include "platform/wnd/MessageBox.h"
+#include "platform/wnd/WindowPng.h"
+#include "res/ResourceIds.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+namespace {
+
+const char kSection[] = "spectrum";
+const int kSizes[] = {1024, 2048, 4096, 8192, 16384, 32768, 65536};
+const char* const kWindowNames[] = {"Hann", "Blackman-Harris", "平顶"};
+const DbSpectrum::Window kWindows[] = {DbSpectrum::Window::Hann, DbSpectrum::Window::BlackmanHarris7,
+                                       DbSpectrum::Window::FlatTop};
+// Averaging choices: none, exponential with a factor, linear over a count.
+struct AveragingChoice {
+    const char* pszName;
+    DbSpectrum::Averaging kind;
+    double factor;
+    int count;
+};
+const AveragingChoice kAveraging[] = {
+    {"不平均", DbSpectrum::Averaging::None, 1.0, 1},
+    {"指数 1/4", DbSpectrum::Averaging::Exponential, 0.25, 1},
+    {"指数 1/16", DbSpectrum::Averaging::Exponential, 1.0 / 16, 1},
+    {"线性 8 次", DbSpectrum::Averaging::Linear, 1.0, 8},
+    {"线性 64 次", DbSpectrum::Averaging::Linear, 1.0, 64},
+};
+constexpr int kDefaultSizeIndex = 3; // 8192
+constexpr double kMinRange = 10, kMaxRange = 200;
+constexpr double kMaxTop = 60, kMinTop = -200;
+// Seconds of signal per picture: 21 pictures a second at most.
+constexpr double kPictureSeconds = 1.0 / 21;
+
+} // namespace
+
+CSpectrumWnd::CSpectrumWnd(CWnd* pOwner) : CToolWindow(IDD_SPECTRUM, kSection, pOwner) {}
+
+CSpectrumWnd::~CSpectrumWnd()
+{
+    if (m_hWnd != nullptr)
+        DestroyWindow();
+}
+
+const CMessageMap* CSpectrumWnd::GetThisMessageMap()
+{
+    static const CMessageMapEntry entries[] = {
+        MapMessage<WM_SIZE, &CSpectrumWnd::OnSize>(),
+        MapMessage<WM_DESTROY, &CSpectrumWnd::OnDestroy>(),
+        MapCommand<IDC_S_SIZE, &CSpectrumWnd::OnSettingsChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_S_WINDOW, &CSpectrumWnd::OnSettingsChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_S_AVERAGING, &CSpectrumWnd::OnSettingsChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_S_PEAK_HOLD, &CSpectrumWnd::OnSettingsChanged, BN_CLICKED>(),
+        MapCommand<IDC_S_LOG_AXIS, &CSpectrumWnd::OnSettingsChanged, BN_CLICKED>(),
+        MapCommand<IDC_S_WATERFALL, &CSpectrumWnd::OnSettingsChanged, BN_CLICKED>(),
+        MapCommand<IDC_S_TOP, &CSpectrumWnd::OnScaleChanged, EN_CHANGE>(),
+        MapCommand<IDC_S_RANGE, &CSpectrumWnd::OnScaleChanged, EN_CHANGE>(),
+        MapCommand<IDC_S_EXPORT_CSV, &CSpectrumWnd::OnExportCsv, BN_CLICKED>(),
+        MapCommand<IDC_S_EXPORT_PNG, &CSpectrumWnd::OnExportPng, BN_CLICKED>(),
+    };
+    static const CMessageMap map{&CToolWindow::GetThisMessageMap, entries, std::size(entries)};
+    return &map;
+}
+
+void CSpectrumWnd::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_S_SIZE, m_cbSize);
+    DDX_Control(pDX, IDC_S_WINDOW, m_cbWindow);
+    DDX_Control(pDX, IDC_S_AVERAGING, m_cbAveraging);
+    DDX_Control(pDX, IDC_S_PEAK_HOLD, m_chkPeakHold);
+    DDX_Control(pDX, IDC_S_LOG_AXIS, m_chkLogAxis);
+    DDX_Control(pDX, IDC_S_WATERFALL, m_chkWaterfall);
+}
+
+BOOL CSpectrumWnd::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    for (int n : kSizes) {
+        CString s;
+        s.Format("%d", n);
+        m_cbSize.AddString(s);
+    }
+    for (const char* p : kWindowNames)
+        m_cbWindow.AddString(p);
+    for (const AveragingChoice& a : kAveraging)
+        m_cbAveraging.AddString(a.pszName);
+
+    m_cbSize.SetCurSel(SavedChoice("size_index", kDefaultSizeIndex, static_cast<int>(std::size(kSizes))));
+    m_cbWindow.SetCurSel(SavedChoice("window", 1, static_cast<int>(std::size(kWindowNames))));
+    m_cbAveraging.SetCurSel(SavedChoice("averaging", 0, static_cast<int>(std::size(kAveraging))));
+    m_chkPeakHold.SetCheck(SavedCheck("peak_hold", false));
+    m_chkLogAxis.SetCheck(SavedCheck("log_axis", false));
+    m_chkWaterfall.SetCheck(SavedCheck("waterfall", false));
+    m_dTopDb = std::clamp(GetProfileDouble(kSection, "top_db", 0.0), kMinTop, kMaxTop);
+    m_dRangeDb = std::clamp(GetProfileDouble(kSection, "range_db", 120.0), kMinRange, kMaxRange);
+
+    // The view under the row of controls, which is 20 dialog units high.
+    RECT row{0, 0, 4, 20};
+    MapDialogRect(&row);
+    m_nRowHeight = row.bottom;
+    RECT rc;
+    GetClientRect(&rc);
+    m_view.Create(RECT{0, m_nRowHeight, rc.right, std::max<int>(m_nRowHeight + 40, rc.bottom)}, this, IDC_S_VIEW);
+
+    // The size it had last time, within reason.
+    RestoreSize();
+
+    CString text;
+    text.Format("%g", m_dTopDb);
+    SetDlgItemText(IDC_S_TOP, text);
+    text.Format("%g", m_dRangeDb);
+    SetDlgItemText(IDC_S_RANGE, text);
+    ApplySettings();
+    return FALSE;
+}
+
+void CSpectrumWnd::OnSize(UINT /*nType*/, int cx, int cy)
+{
+    LayOutView(cx, cy);
+}
+
+void CSpectrumWnd::LayOutView(int cx, int cy)
+{
+    if (m_view.m_hWnd != nullptr)
+        m_view.MoveWindow(0, m_nRowHeight, std::max(cx, 40), std::max(cy - m_nRowHeight, 40), TRUE);
+}
+
+void CSpectrumWnd::OnDestroy()
+{
+    SaveSize();
+    CWnd::OnDestroy();
+}
+
+void CSpectrumWnd::OnSettingsChanged()
+{
+    WriteProfileInt(kSection, "size_index", m_cbSize.GetCurSel());
+    WriteProfileInt(kSection, "window", m_cbWindow.GetCurSel());
+    WriteProfileInt(kSection, "averaging", m_cbAveraging.GetCurSel());
+    WriteProfileInt(kSection, "peak_hold", m_chkPeakHold.GetCheck() == BST_CHECKED);
+    WriteProfileInt(kSection, "log_axis", m_chkLogAxis.GetCheck() == BST_CHECKED);
+    WriteProfileInt(kSection, "waterfall", m_chkWaterfall.GetCheck() == BST_CHECKED);
+    ApplySettings();
+}
+
+void CSpectrumWnd::OnScaleChanged()
+{
+    CString top, range;
+    GetDlgItemText(IDC_S_TOP, top);
+    GetDlgItemText(IDC_S_RANGE, range);
+    double dTop = 0, dRange = 0;
+    // Half typed: the scale stays until the texts are numbers in range.
+    if (!ParseNumber(top.Str(), dTop) || !ParseNumber(range.Str(), dRange) || dTop < kMinTop || dTop > kMaxTop ||
+        dRange < kMinRange || dRange > kMaxRange)
+        return;
+    m_dTopDb = dTop;
+    m_dRangeDb = dRange;
+    WriteProfileDouble(kSection, "top_db", dTop);
+    WriteProfileDouble(kSection, "range_db", dRange);
+    ApplyScale();
+}
+
+void CSpectrumWnd::ApplySettings()
+{
+    DbSpectrum::Settings s;
+    s.size = kSizes[std::clamp(m_cbSize.GetCurSel(), 0, static_cast<int>(std::size(kSizes)) - 1)];
+    s.window = kWindows[std::clamp(m_cbWindow.GetCurSel(), 0, static_cast<int>(std::size(kWindows)) - 1)];
+    const AveragingChoice& a =
+        kAveraging[std::clamp(m_cbAveraging.GetCurSel(), 0, static_cast<int>(std::size(kAveraging)) - 1)];
+    s.averaging = a.kind;
+    s.factor = a.factor;
+    s.count = a.count;
+    s.peakHold = m_chkPeakHold.GetCheck() == BST_CHECKED;
+    m_spectrum.SetSettings(s);
+    m_samples.assign(static_cast<size_t>(s.size), 0.0f);
+    m_view.SetWaterfall(m_chkWaterfall.GetCheck() == BST_CHECKED);
+    ApplyAxis();
+    ApplyScale();
+}
+
+void CSpectrumWnd::ApplyAxis()
+{
+    const double dHigh = (m_nRate > 0 ? m_nRate : 48000) / 2.0;
+    const bool bLog = m_chkLogAxis.GetCheck() == BST_CHECKED;
+    m_view.SetAxis(bLog, bLog ? 10.0 : 0.0, dHigh);
+}
+
+void CSpectrumWnd::ApplyScale()
+{
+    m_view.SetScale(m_dTopDb, m_dRangeDb, m_bVolts ? "dBV" : "dBFS", m_bVolts ? m_dVoltsOffsetDb : 0.0);
+}
+
+void CSpectrumWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal)
+{
+    if (m_hWnd == nullptr || pSamples == nullptr || nBytes < 4 || nRate <= 0)
+        return;
+    if (nRate != m_nRate) {
+        m_history.Clear();
+        m_nRate = nRate;
+        ApplyAxis();
+    }
+    const bool bVolts = bInput && cal.InputCalibrated();
+    const double dOffset = bVolts ? 20.0 * std::log10(cal.inputVrmsAtFullScale) : 0.0;
+    if (bVolts != m_bVolts || dOffset != m_dVoltsOffsetDb) {
+        m_bVolts = bVolts;
+        m_dVoltsOffsetDb = dOffset;
+        ApplyScale();
+    }
+    m_history.Push(reinterpret_cast<const int16_t*>(pSamples), static_cast<size_t>(nBytes) / 4);
+    // Once per buffer over the newest transform-length samples: transforms
+    // overlap at long sizes rather than wait for a whole new window.
+    const size_t n = m_samples.size();
+    if (!m_history.Latest(0, n, m_samples.data()))
+        return;
+    // Every transform goes into the averages; pictures come at most 21 a
+    // second of signal, however short the buffers.
+    m_dPictureCredit = std::min(m_dPictureCredit + static_cast<double>(nBytes / 4) / nRate, 2 * kPictureSeconds);
+    if (m_spectrum.Update(m_samples.data(), nRate) && m_dPictureCredit >= kPictureSeconds) {
+        m_dPictureCredit -= kPictureSeconds;
+        m_view.ShowSpectrum(m_spectrum);
+        ++m_nRedraws;
+    }
+}
+
+void CSpectrumWnd::OnSourceLost()
+{
+    m_history.Clear();
+    m_spectrum.Reset();
+}
+
+std::string CSpectrumWnd::SpectrumCsv() const
+{
+    std::string out = "frequency_hz,dbfs\n";
+    const std::vector<double>& levels = m_spectrum.Levels();
+    const double dBinHz = m_spectrum.BinHz();
+    out.reserve(out.size() + levels.size() * 24);
+    for (size_t k = 0; k < levels.size(); ++k) {
+        AppendFixed(out, static_cast<double>(k) * dBinHz, 4);
+        out += ',';
+        AppendFixed(out, levels[k], 3);
+        out += '\n';
+    }
+    return out;
+}
+
+BOOL CSpectrumWnd::ExportTo(bool bPng, LPCSTR lpszPath)
+{
+    bool bOk = false;
+    if (bPng) {
+        bOk = SaveWindowsToPng({&m_view}, lpszPath);
+    } else {
+        if (m_spectrum.Levels().empty()) {
+            AfxMessageBox("还没有可导出的频谱：没有收到声音。", MB_OK | MB_ICONWARNING);
+            return FALSE;
+        }
+        const std::string csv = SpectrumCsv();
+        bOk = WriteWholeFile(lpszPath, csv.data(), csv.size());
+    }
+    if (!bOk) {
+        CString msg;
+        msg.Format("无法写入文件“%s”。请检查文件夹是否存在、是否有写入权限以及磁盘空间。", lpszPath);
+        AfxMessageBox(msg, MB_OK | MB_ICONWARNING);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CSpectrumWnd::OnExportCsv()
+{
+    if (m_spectrum.Levels().empty()) {
+        AfxMessageBox("还没有可导出的频谱：没有收到声音。", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    CFileDialog dlg(FALSE, "csv", "spectrum.csv", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*||", this);
+    if (dlg.DoModal() == IDOK && !dlg.GetPathName().IsEmpty())
+        ExportTo(false, dlg.GetPathName());
+}
+
+void CSpectrumWnd::OnExportPng()
+{
+    CFileDialog dlg(FALSE, "png", "spectrum.png", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "PNG 图像 (*.png)|*.png|所有文件 (*.*)|*.*||", this);
+    if (dlg.DoModal() == IDOK && !dlg.GetPathName().IsEmpty())
+        ExportTo(true, dlg.GetPathName());
+}

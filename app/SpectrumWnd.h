@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The spectrum analyser window ("频谱…" on the measurement page): a
+// resizable top-level window with the dB spectrum view of the measured side's
+// left channel under a row of controls (transform size, window, averaging,
+// peak hold, log axis, scale top and range, waterfall) and CSV and PNG
+// export. Its size
+// and settings are kept in the profile's "spectrum" section. The measurement
+// page creates it, hands it every buffer it receives (Feed) while it is open,
+// and closes it when the page goes.
+#pragma once
+
+#include "analysis/Calibration.h"
+#include "analysis/DbSpectrum.h"
+#include "analysis/SampleHistory.h"
+#include "app/ToolWindow.h"
+#include "platform/wnd/CButton.h"
+#include "platform/wnd/CComboBox.h"
+#include "views/DbSpectrumView.h"
+
+#include <string>
+#include <vector>
+
+class CSpectrumWnd : public CToolWindow {
+  public:
+    explicit CSpectrumWnd(CWnd* pOwner);
+    ~CSpectrumWnd() override;
+
+    // One buffer of the measured side: nBytes of interleaved 16-bit stereo
+    // at nRate Hz; cal says whether its levels read in dBV (bInput: the
+    // buffer is a captured one). Each buffer draws the spectrum of the newest
+    // transform-length samples once that many have come.
+    void Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal);
+    // No more buffers until the source is back: forgets what it holds.
+    void OnSourceLost();
+
+    // The spectrum as the export writes it: "frequency_hz,dbfs" and one line
+    // per bin.
+    std::string SpectrumCsv() const;
+    // Writes the CSV or the view's picture (bPng) to a path; FALSE after
+    // saying why in a box.
+    BOOL ExportTo(bool bPng, LPCSTR lpszPath);
+
+    const DbSpectrum& Spectrum() const { return m_spectrum; }
+    // Spectra drawn so far.
+    int Redraws() const { return m_nRedraws; }
+
+    CDbSpectrumView m_view;
+    CComboBox m_cbSize;
+    CComboBox m_cbWindow;
+    CComboBox m_cbAveraging;
+    CButton m_chkPeakHold;
+    CButton m_chkLogAxis;
+    CButton m_chkWaterfall;
+
+    static const CMessageMap* GetThisMessageMap();
+    const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
+
+  protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnSize(UINT nType, int cx, int cy);
+    void OnDestroy();
+
+    void OnSettingsChanged();
+    void OnScaleChanged();
+    void OnExportCsv();
+    void OnExportPng();
+
+  private:
+    // The settings of the controls into the analysis and the view.
+    void ApplySettings();
+    void ApplyAxis();
+    void ApplyScale();
+    void LayOutView(int cx, int cy);
+
+    DbSpectrum m_spectrum;
+    SampleHistory m_history{DbSpectrum::kMaxSize};
+    std::vector<float> m_samples; // the newest transform's samples
+    int m_nRate = 0;              // Hz of the buffers; 0: none yet
+    bool m_bVolts = false;        // levels shown in dBV
+    double m_dVoltsOffsetDb = 0;  // dBV minus dBFS when m_bVolts
+    double m_dTopDb = 0;          // scale top, in the unit shown
+    double m_dRangeDb = 120;      // scale range, dB
+    int m_nRowHeight = 0;         // pixels above the view: the controls' row
+    int m_nRedraws = 0;
+    double m_dPictureCredit = 0; // seconds of signal not yet spent on pictures
+};

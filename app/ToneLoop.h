@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Plays a signal (a steady sine, or any other a source fills in) on the
+// default output while it captures the default input, both in 16-bit stereo
+// at 48000 Hz, through the waveform-audio services alone: no window, no
+// message loop, no display. The command line's measurements (DistortionRun,
+// ResponseRun) drive it from the main thread and take the captured frames as
+// they come. Every wait on the sound server is bounded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class ToneLoop {
+  public:
+    static constexpr unsigned kSampleRate = 48000;
+    // Capture that brings nothing for this long counts as stopped (an idle
+    // PulseAudio null sink's monitor may stay silent for 2 s after opening).
+    static constexpr int kStallMs = 3000;
+
+    enum class Result {
+        Done,     // onFrames asked to stop
+        NoServer, // no sound server answers
+        NoDevice, // the server has no output or input, or refused to open it
+        Stalled,  // capture stopped delivering audio, or the server went away
+    };
+
+    // Fills the next nFrames interleaved stereo frames to play (left first).
+    // Called on the thread that runs Run(), in order.
+    using Source = std::function<void(int16_t* pFrames, size_t nFrames)>;
+
+    explicit ToneLoop(Source source);
+    // The tone: frequencyHz on both channels at levelDbfs (AES17: a
+    // full-scale sine is 0 dBFS), with triangular dither of one step.
+    ToneLoop(double frequencyHz, double levelDbfs);
+    // A source that plays samples (fractions of full scale, 16-bit values)
+    // on both channels once, then silence.
+    static Source Once(std::vector<double> samples);
+
+    // Opens the output and the input, plays and captures until onFrames
+    // returns false, then stops and closes both. onFrames gets interleaved
+    // stereo frames (left first) on the calling thread, in order, without a
+    // gap. On anything but Done, Message() says what went wrong.
+    Result Run(const std::function<bool(const int16_t* pFrames, size_t nFrames)>& onFrames);
+    const std::string& Message() const { return m_message; }
+
+  private:
+    Source m_source;
+    std::string m_message;
+};

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/ToolWindow.h"
+
+#include "platform/core/Profile.h"
+#include "platform/wnd/ControlTypes.h"
+
+CToolWindow::CToolWindow(UINT nIDTemplate, const char* pszSection, CWnd* pOwner)
+    : CDialog(nIDTemplate, pOwner), m_pszSection(pszSection), m_nTemplate(nIDTemplate)
+{
+}
+
+BOOL CToolWindow::Open()
+{
+    if (m_hWnd != nullptr) {
+        ShowWindow(SW_SHOW);
+        BringWindowToTop();
+        return TRUE;
+    }
+    if (!Create(m_nTemplate, m_pParentWnd))
+        return FALSE;
+    ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+void CToolWindow::OnCancel()
+{
+    DestroyWindow();
+}
+
+void CToolWindow::RestoreSize()
+{
+    const int w = static_cast<int>(GetProfileInt(m_pszSection, "width", 0));
+    const int h = static_cast<int>(GetProfileInt(m_pszSection, "height", 0));
+    if (w >= 300 && h >= 200 && w <= 8000 && h <= 8000) {
+        RECT rcWnd;
+        GetWindowRect(&rcWnd);
+        MoveWindow(rcWnd.left, rcWnd.top, w, h, TRUE);
+    }
+}
+
+void CToolWindow::SaveSize()
+{
+    RECT rc;
+    GetWindowRect(&rc);
+    WriteProfileInt(m_pszSection, "width", rc.right - rc.left);
+    WriteProfileInt(m_pszSection, "height", rc.bottom - rc.top);
+}
+
+int CToolWindow::SavedChoice(const char* pszEntry, int nDefault, int nCount) const
+{
+    const int n = static_cast<int>(GetProfileInt(m_pszSection, pszEntry, nDefault));
+    return n >= 0 && n < nCount ? n : nDefault;
+}
+
+int CToolWindow::SavedCheck(const char* pszEntry, bool bDefault) const
+{
+    return GetProfileInt(m_pszSection, pszEntry, bDefault ? 1 : 0) != 0 ? BST_CHECKED : BST_UNCHECKED;
+}

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the measurement page's resizable windows (the spectrum, the
+// oscilloscope, the frequency response) share: one window however often it
+// is asked for, Enter that does not close it, Escape and the close box that
+// do, and the size it had last time, kept in the window's section of the
+// user's settings. Each derived window destroys itself in its own
+// destructor, while its handlers still exist.
+#pragma once
+
+#include "platform/wnd/CDialog.h"
+
+class CToolWindow : public CDialog {
+  public:
+    CToolWindow(UINT nIDTemplate, const char* pszSection, CWnd* pOwner);
+
+    // Creates and shows the window, or brings it to the front when it is
+    // open. FALSE when it cannot be made.
+    BOOL Open();
+    bool IsOpen() const { return m_hWnd != nullptr; }
+
+  protected:
+    void OnOK() override {}
+    void OnCancel() override;
+    // The size it had last time, within reason: for OnInitDialog.
+    void RestoreSize();
+    // Keeps the size for next time: for the WM_DESTROY handler.
+    void SaveSize();
+    // The choice kept under pszEntry in the window's section when it is one
+    // of the nCount a list offers, else nDefault.
+    int SavedChoice(const char* pszEntry, int nDefault, int nCount) const;
+    // A check box's state kept under pszEntry (BST_CHECKED or
+    // BST_UNCHECKED), bDefault when none is.
+    int SavedCheck(const char* pszEntry, bool bDefault) const;
+
+    const char* const m_pszSection;
+
+  private:
+    const UINT m_nTemplate;
+};

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The measurement test tone: a pure sine at a level set in dBFS (AES17: a
+// full-scale sine is 0 dBFS), on both channels of the default output, in a
+// playback stream of its own (CPlayStream) beside the tone generator of the
+// control panel.
+// The measurement page switches it on and off; `soundlab --measure-distortion`
+// plays it while it measures. Start and Stop on one thread (the caller's);
+// the level and frequency may change while it plays and are heard with the
+// next buffer.
+#pragma once
+
+#include "audio/PlayStream.h"
+
+#include <atomic>
+#include <cstdint>
+
+class CTestTone {
+  public:
+    CTestTone();
+    ~CTestTone();
+    CTestTone(const CTestTone&) = delete;
+    CTestTone& operator=(const CTestTone&) = delete;
+
+    // Opens the default output at nRate Hz (16-bit stereo) and starts the
+    // tone. Returns the waveOutOpen result: MMSYSERR_NOERROR when it plays.
+    MMRESULT Start(int nRate);
+    // Stops and closes the stream; the queued buffers come back first.
+    void Stop() { m_stream.Stop(); }
+    bool IsPlaying() const { return m_stream.IsPlaying(); }
+
+    void SetFrequency(double dHz) { m_dFrequency = dHz; }
+    double GetFrequency() const { return m_dFrequency; }
+    // dBFS, at most 0 (higher values play at 0 dBFS).
+    void SetLevel(double dDbfs) { m_dLevelDbfs = dDbfs; }
+    double GetLevel() const { return m_dLevelDbfs; }
+
+    // Fills nFrames interleaved stereo frames, continuing the phase; the
+    // device's worker thread calls it for each buffer.
+    void Fill(int16_t* pFrames, int nFrames);
+
+    static constexpr int kBufferCount = CPlayStream::kBufferCount;
+    static constexpr int kBufferFrames = CPlayStream::kBufferFrames;
+
+  private:
+    int m_nRate = 48000;
+    std::atomic<double> m_dFrequency{1000.0};
+    std::atomic<double> m_dLevelDbfs{-6.0};
+    double m_dPhase = 0; // radians, the device's thread only while playing
+    CPlayStream m_stream;
+};

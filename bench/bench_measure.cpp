@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Cost of one update of the measurement page: the tone analysis of the last
+// 65536 samples of one channel and the levels of both channels of the latest
+// 2048-frame buffer.
+#include "analysis/ToneAnalyzer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+void BM_MeasurementUpdate(benchmark::State& state)
+{
+    const int nWindow = 65536, nFrames = 2048;
+    // 997 Hz at 48000 Hz with a -60 dB second harmonic and a little noise.
+    std::vector<float> window(nWindow);
+    uint32_t random = 12345;
+    for (int i = 0; i < nWindow; ++i) {
+        random = random * 1664525u + 1013904223u;
+        const double dPhase = 6.283185307179586 * 997.0 * i / 48000.0;
+        window[i] = static_cast<float>(0.5 * std::sin(dPhase) + 0.0005 * std::sin(2 * dPhase) +
+                                       1e-5 * (static_cast<int32_t>(random) / 2147483648.0));
+    }
+    std::vector<int16_t> frames(2 * nFrames);
+    for (int f = 0; f < nFrames; ++f) {
+        frames[2 * f] = static_cast<int16_t>(window[nWindow - nFrames + f] * 32768.0f);
+        frames[2 * f + 1] = static_cast<int16_t>(-frames[2 * f] / 2);
+    }
+    ToneAnalyzer analyzer;
+    analyzer.Analyze(window.data(), nWindow, 48000); // plans the transform
+    for (auto _ : state) {
+        const ToneReport report = analyzer.Analyze(window.data(), nWindow, 48000);
+        const ChannelLevels left = MeasureLevels(frames.data(), nFrames, 0);
+        const ChannelLevels right = MeasureLevels(frames.data(), nFrames, 1);
+        benchmark::DoNotOptimize(report.thdDb);
+        benchmark::DoNotOptimize(left.rms);
+        benchmark::DoNotOptimize(right.rms);
+    }
+}
+BENCHMARK(BM_MeasurementUpdate)->Unit(benchmark::kMicrosecond);
+
+} // namespace

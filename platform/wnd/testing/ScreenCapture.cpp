@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/wnd/testing/ScreenCapture.h"
+
+#include "platform/gdi/PixelSurface.h"
+
+#include <QImage>
+#include <QWidget>
+
+void ShowOnScreenNow(CWnd* pWnd)
+{
+    if (pWnd == nullptr)
+        return;
+    if (QWidget* w = pWnd->GetHostWidget(); w != nullptr && w->isVisible())
+        w->repaint();
+}
+
+COLORREF GetScreenPixel(CWnd* pWnd, int x, int y)
+{
+    RECT shown;
+    const CPixelSurface* s = pWnd != nullptr ? pWnd->GetScreenImage(&shown) : nullptr;
+    if (s == nullptr)
+        return CLR_INVALID;
+    const RECT host = pWnd->GetRectInHost();
+    const int sx = host.left + x;
+    const int sy = host.top + y;
+    if (sx < shown.left || sx >= shown.right || sy < shown.top || sy >= shown.bottom)
+        return CLR_INVALID;
+    return CPixelSurface::ToColorRef(*s->Pixels(sx, sy));
+}
+
+BOOL SaveWindowToPng(CWnd* pWnd, LPCSTR lpszPath)
+{
+    RECT shown;
+    const CPixelSurface* s = pWnd != nullptr ? pWnd->GetScreenImage(&shown) : nullptr;
+    if (s == nullptr || lpszPath == nullptr || IsEmptyRect(shown))
+        return FALSE;
+    const QImage whole(reinterpret_cast<const uchar*>(s->Bits()), s->Width(), s->Height(),
+                       static_cast<qsizetype>(s->Width()) * 4, QImage::Format_RGB32);
+    const QImage block = whole.copy(shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top);
+    return block.save(QString::fromUtf8(lpszPath), "PNG") ? TRUE : FALSE;
+}

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The dB spectrum against analytic levels: a tone's level through the
+// flat-top window between bins, white noise averaged to its level per bin,
+// peak hold, and the strongest peak's frequency.
+#include "analysis/DbSpectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+std::vector<float> Sine(int n, double dHz, double dAmplitude, double dPhase = 0.3)
+{
+    std::vector<float> x(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        x[static_cast<size_t>(i)] = static_cast<float>(dAmplitude * std::sin(2 * M_PI * dHz * i / kRate + dPhase));
+    return x;
+}
+
+DbSpectrum::Settings With(int nSize, DbSpectrum::Window w)
+{
+    DbSpectrum::Settings s;
+    s.size = nSize;
+    s.window = w;
+    return s;
+}
+
+} // namespace
+
+TEST(DbSpectrum, FlatTopReadsToneLevelBetweenBins)
+{
+    DbSpectrum spectrum;
+    ASSERT_TRUE(spectrum.SetSettings(With(8192, DbSpectrum::Window::FlatTop)));
+    const double dBin = kRate / 8192;
+    // From on a bin to half way between two, at a level of -10 dBFS.
+    for (double dOffset : {0.0, 0.125, 0.25, 0.37, 0.5, 0.71, 0.9}) {
+        const double dHz = (300 + dOffset) * dBin;
+        const std::vector<float> x = Sine(8192, dHz, std::pow(10.0, -10.0 / 20.0));
+        ASSERT_TRUE(spectrum.Update(x.data(), kRate));
+        const DbSpectrum::Peak peak = spectrum.StrongestPeak();
+        ASSERT_TRUE(peak.found);
+        EXPECT_NEAR(peak.dbfs, -10.0, 0.02) << "offset " << dOffset << " bin";
+    }
+}
+
+TEST(DbSpectrum, FullScaleSineOnBinReadsZeroDbfsInEveryWindow)
+{
+    for (DbSpectrum::Window w :
+         {DbSpectrum::Window::Hann, DbSpectrum::Window::BlackmanHarris7, DbSpectrum::Window::FlatTop}) {
+        DbSpectrum spectrum;
+        ASSERT_TRUE(spectrum.SetSettings(With(4096, w)));
+        const std::vector<float> x = Sine(4096, 500 * kRate / 4096, 1.0);
+        ASSERT_TRUE(spectrum.Update(x.data(), kRate));
+        EXPECT_NEAR(spectrum.Levels()[500], 0.0, 1e-6);
+        EXPECT_EQ(spectrum.StrongestPeak().bin, 500);
+    }
+}
+
+TEST(DbSpectrum, AveragedWhiteNoiseReadsItsLevelInEveryBin)
+{
+    // Gaussian noise of RMS 0.1: 4 p enbw / n per bin on average.
+    struct Case {
+        DbSpectrum::Averaging averaging;
+        double factor;
+        int count;
+        int updates;
+        double binToleranceDb; // about 5 spreads of the averaged bin
+    };
+    const Case cases[] = {
+        {DbSpectrum::Averaging::Linear, 0, 1000, 1000, 0.75},
+        {DbSpectrum::Averaging::Exponential, 0.005, 0, 3000, 1.2},
+    };
+    constexpr int n = 1024;
+    for (const Case& c : cases) {
+        DbSpectrum spectrum;
+        DbSpectrum::Settings s = With(n, DbSpectrum::Window::Hann);
+        s.averaging = c.averaging;
+        if (c.factor > 0)
+            s.factor = c.factor;
+        if (c.count > 0)
+            s.count = c.count;
+        ASSERT_TRUE(spectrum.SetSettings(s));
+        std::mt19937 rng(7);
+        std::normal_distribution<float> noise(0.0f, 0.1f);
+        std::vector<float> x(n);
+        for (int u = 0; u < c.updates; ++u) {
+            for (float& v : x)
+                v = noise(rng);
+            ASSERT_TRUE(spectrum.Update(x.data(), kRate));
+        }
+        const double dExpected =
+            10.0 * std::log10(4.0 * 0.01 * DbSpectrum::NoiseBandwidthBins(DbSpectrum::Window::Hann) / n);
+        double dMean = 0;
+        double dWorst = 0;
+        for (int k = 1; k < n / 2; ++k) {
+            const double d = spectrum.Levels()[static_cast<size_t>(k)] - dExpected;
+            dMean += d;
+            dWorst = std::max(dWorst, std::fabs(d));
+        }
+        dMean /= n / 2 - 1;
+        EXPECT_NEAR(dMean, 0.0, 0.1) << static_cast<int>(c.averaging);
+        EXPECT_LT(dWorst, c.binToleranceDb) << static_cast<int>(c.averaging);
+    }
+}
+
+TEST(DbSpectrum, PeakHoldKeepsAVanishedTone)
+{
+    DbSpectrum spectrum;
+    DbSpectrum::Settings s = With(4096, DbSpectrum::Window::FlatTop);
+    s.peakHold = true;
+    ASSERT_TRUE(spectrum.SetSettings(s));
+    const std::vector<float> tone = Sine(4096, 700 * kRate / 4096, 0.5);
+    const std::vector<float> quiet = Sine(4096, 100 * kRate / 4096, 0.001);
+    ASSERT_TRUE(spectrum.Update(tone.data(), kRate));
+    for (int u = 0; u < 5; ++u)
+        ASSERT_TRUE(spectrum.Update(quiet.data(), kRate));
+    EXPECT_NEAR(spectrum.Held()[700], 20 * std::log10(0.5), 0.01);
+    EXPECT_LT(spectrum.Levels()[700], -100.0); // the trace itself has let go
+    EXPECT_EQ(spectrum.StrongestPeak().bin, 100);
+    spectrum.Reset();
+    EXPECT_TRUE(spectrum.Held().empty());
+}
+
+TEST(DbSpectrum, StrongestPeakFrequencyBetweenBins)
+{
+    DbSpectrum spectrum;
+    ASSERT_TRUE(spectrum.SetSettings(With(16384, DbSpectrum::Window::BlackmanHarris7)));
+    for (double dHz : {50.0, 997.3, 1000.0, 6543.21, 19999.9}) {
+        std::vector<float> x = Sine(16384, dHz, 0.25);
+        // Some noise and a weaker second tone, as a real input has.
+        std::mt19937 rng(3);
+        std::normal_distribution<float> noise(0.0f, 1e-4f);
+        const std::vector<float> second = Sine(16384, dHz * 0.37 + 100, 0.01);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += second[i] + noise(rng);
+        ASSERT_TRUE(spectrum.Update(x.data(), kRate));
+        const DbSpectrum::Peak peak = spectrum.StrongestPeak();
+        ASSERT_TRUE(peak.found);
+        EXPECT_NEAR(peak.frequencyHz, dHz, 0.01) << dHz;
+        EXPECT_NEAR(peak.dbfs, 20 * std::log10(0.25), 1.0) << dHz;
+    }
+}
+
+TEST(DbSpectrum, RefusesWhatItCannotTake)
+{
+    DbSpectrum spectrum;
+    DbSpectrum::Settings s;
+    for (int nSize : {512, 3000, 131072}) {
+        s.size = nSize;
+        EXPECT_FALSE(spectrum.SetSettings(s)) << nSize;
+    }
+    s = DbSpectrum::Settings{};
+    s.factor = 0;
+    EXPECT_FALSE(spectrum.SetSettings(s));
+    std::vector<float> x(static_cast<size_t>(spectrum.GetSettings().size), 0.0f);
+    EXPECT_FALSE(spectrum.Update(nullptr, kRate));
+    EXPECT_FALSE(spectrum.Update(x.data(), 0));
+    x[5] = NAN;
+    EXPECT_FALSE(spectrum.Update(x.data(), kRate));
+    EXPECT_EQ(spectrum.Updates(), 0);
+    x[5] = 0;
+    ASSERT_TRUE(spectrum.Update(x.data(), kRate));
+    EXPECT_FALSE(spectrum.StrongestPeak().found); // silence has no peak
+}

@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "analysis/ToneAnalyzer.h"
+#include "analysis/VoltLevels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// One partial of a synthetic signal: amplitude in fractions of full scale.
+struct Partial {
+    double frequency, amplitude, phase;
+};
+
+// The partials summed in double precision, then rounded to float like the
+// capture path does; plus a constant and white Gaussian noise of RMS sigma.
+std::vector<float> Synthesize(int n, double rate, const std::vector<Partial>& partials, double dc = 0, double sigma = 0,
+                              double clip = 2)
+{
+    std::mt19937 random(4321);
+    std::normal_distribution<double> gauss(0.0, sigma > 0 ? sigma : 1.0);
+    std::vector<float> samples(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        double v = dc;
+        for (const Partial& p : partials) {
+            const double cycles = p.frequency * i / rate;
+            v += p.amplitude * std::sin(kTwoPi * (cycles - std::floor(cycles)) + p.phase);
+        }
+        if (sigma > 0)
+            v += gauss(random);
+        samples[static_cast<size_t>(i)] = static_cast<float>(std::clamp(v, -clip, clip));
+    }
+    return samples;
+}
+
+double AmplitudeDbfs(double amplitude)
+{
+    return 20.0 * std::log10(amplitude);
+}
+
+TEST(ToneAnalyzer, FrequencyAndLevelOfToneBetweenBins)
+{
+    struct Case {
+        double rate, frequency, amplitude;
+        int n;
+    };
+    const Case cases[] = {
+        {48000, 20.37, 0.5, 65536},     {48000, 997.31, 0.5, 65536},   {48000, 1234.5678, 0.01, 32768},
+        {48000, 6000.49, 0.9, 32768},   {48000, 19999.71, 0.5, 65536}, {44100, 20.05, 0.7, 32768},
+        {44100, 1000.1234, 0.5, 65536}, {44100, 19876.5, 0.3, 32768},  {8000, 20.3, 0.5, 32768},
+        {8000, 440.123, 0.5, 65536},    {8000, 3210.987, 0.1, 32768},
+    };
+    ToneAnalyzer analyzer;
+    for (const Case& c : cases) {
+        const std::vector<float> samples = Synthesize(c.n, c.rate, {{c.frequency, c.amplitude, 0.3}});
+        const ToneReport r = analyzer.Analyze(samples.data(), c.n, c.rate);
+        SCOPED_TRACE(testing::Message() << c.frequency << " Hz at " << c.rate << " from " << c.n);
+        EXPECT_EQ(r.status, ToneStatus::Ok);
+        EXPECT_TRUE(r.tone);
+        EXPECT_NEAR(r.frequencyHz, c.frequency, 0.01);
+        EXPECT_NEAR(r.fundamentalDbfs, AmplitudeDbfs(c.amplitude), 0.1);
+        EXPECT_NEAR(r.fundamentalRms, c.amplitude / std::sqrt(2.0), c.amplitude * 0.01);
+        // A clean tone reads a floor far below what 16-bit input brings (-101 dBFS).
+        EXPECT_LT(r.floorDbfs, -130.0);
+    }
+}
+
+TEST(ToneAnalyzer, HarmonicsDownTo120DbBetweenBins)
+{
+    struct Case {
+        double rate, frequency;
+        double harmonicDb[8]; // 0 for none
+    };
+    const Case cases[] = {
+        {48000, 997.31, {-40, -80, 0, -120, 0, 0, 0, 0}},
+        {44100, 1234.567, {-120, -40, -80, 0, 0, 0, -100, 0}},
+        {48000, 2411.13, {0, 0, -60, 0, -120, 0, 0, -90}},
+    };
+    ToneAnalyzer analyzer;
+    for (const Case& c : cases) {
+        std::vector<Partial> partials = {{c.frequency, 0.5, 0.1}};
+        double harmonicPower = 0;
+        for (int h = 2; h <= 9; ++h) {
+            const double db = c.harmonicDb[h - 2];
+            if (db != 0) {
+                partials.push_back({h * c.frequency, 0.5 * std::pow(10.0, db / 20.0), 0.7 * h});
+                harmonicPower += std::pow(10.0, db / 10.0);
+            }
+        }
+        const std::vector<float> samples = Synthesize(65536, c.rate, partials);
+        const ToneReport r = analyzer.Analyze(samples.data(), 65536, c.rate);
+        SCOPED_TRACE(testing::Message() << c.frequency << " Hz at " << c.rate);
+        ASSERT_EQ(r.status, ToneStatus::Ok);
+        EXPECT_NEAR(r.frequencyHz, c.frequency, 0.01);
+        for (int h = 2; h <= 9; ++h) {
+            const double db = c.harmonicDb[h - 2];
+            if (db != 0)
+                EXPECT_NEAR(r.harmonicDb[h - 2], db, 0.1) << "H" << h;
+            else
+                EXPECT_LT(r.harmonicDb[h - 2], -140.0) << "H" << h; // nothing leaks into an absent harmonic
+        }
+        EXPECT_NEAR(r.thdDb, 10.0 * std::log10(harmonicPower), 0.1);
+        EXPECT_NEAR(r.thdPercent, 100.0 * std::sqrt(harmonicPower), 0.01 * 100.0 * std::sqrt(harmonicPower));
+        // Without noise, THD+N is the distortion.
+        EXPECT_NEAR(r.thdnDb, r.thdDb, 0.1);
+        EXPECT_DOUBLE_EQ(r.sinadDb, -r.thdnDb);
+    }
+}
+
+TEST(ToneAnalyzer, ToneInWhiteNoise)
+{
+    // -6.02 dBFS tone (mean square 0.125) in noise of RMS 1e-3 (mean square
+    // 1e-6) and a -40 dB second harmonic.
+    struct Case {
+        double rate, frequency;
+        int n;
+    };
+    const Case cases[] = {{48000, 1000.37, 65536}, {44100, 3456.78, 65536}, {48000, 523.25, 32768}};
+    const double sigma = 1e-3, toneMs = 0.125, h2Ms = toneMs * 1e-4;
+    ToneAnalyzer analyzer;
+    for (const Case& c : cases) {
+        const std::vector<float> samples =
+            Synthesize(c.n, c.rate, {{c.frequency, 0.5, 0.2}, {2 * c.frequency, 0.5e-2, 1.0}}, 0, sigma);
+        const ToneReport r = analyzer.Analyze(samples.data(), c.n, c.rate);
+        SCOPED_TRACE(testing::Message() << c.frequency << " Hz at " << c.rate);
+        ASSERT_EQ(r.status, ToneStatus::Ok);
+        EXPECT_NEAR(r.frequencyHz, c.frequency, 0.01);
+        EXPECT_NEAR(r.snrDb, 10.0 * std::log10(toneMs / (sigma * sigma)), 0.2);
+        EXPECT_NEAR(r.thdnDb, 10.0 * std::log10((sigma * sigma + h2Ms) / toneMs), 0.2);
+        EXPECT_NEAR(r.floorDbfs, 10.0 * std::log10(2 * sigma * sigma), 0.2);
+        // H2 reads with the noise of its lobe, here 44 dB below it.
+        EXPECT_NEAR(r.harmonicDb[0], -40.0, 0.1);
+    }
+}
+
+TEST(ToneAnalyzer, HarmonicsAboveHalfTheRateAreNotANumber)
+{
+    // 7000 Hz at 44100: H3 (21000 Hz) is below 22050 Hz, H4 above.
+    const std::vector<float> samples = Synthesize(65536, 44100, {{7000.3, 0.5, 0}, {21000.9, 0.005, 0}});
+    ToneAnalyzer analyzer;
+    const ToneReport r = analyzer.Analyze(samples.data(), 65536, 44100);
+    ASSERT_EQ(r.status, ToneStatus::Ok);
+    EXPECT_NEAR(r.harmonicDb[1], -40.0, 0.1);
+    EXPECT_FALSE(std::isnan(r.harmonicDb[0]));
+    for (int h = 4; h <= 9; ++h)
+        EXPECT_TRUE(std::isnan(r.harmonicDb[h - 2])) << "H" << h;
+    EXPECT_NEAR(r.thdDb, -40.0, 0.1);
+}
+
+TEST(ToneAnalyzer, StatusOfSilenceNoiseDcAndClipping)
+{
+    const int n = 65536;
+    const double rate = 48000;
+    struct Case {
+        const char* name;
+        std::vector<float> samples;
+        ToneStatus status;
+        bool tone;
+    };
+    const Case cases[] = {
+        {"silence", std::vector<float>(n, 0.0f), ToneStatus::NoSignal, false},
+        {"noise", Synthesize(n, rate, {}, 0, 1e-3), ToneStatus::NoSignal, false},
+        {"dc", Synthesize(n, rate, {}, 0.25), ToneStatus::NoSignal, false},
+        {"tone on dc", Synthesize(n, rate, {{1000.3, 0.1, 0}}, 0.25), ToneStatus::Ok, true},
+        {"quiet tone in noise", Synthesize(n, rate, {{1000.3, 1e-4, 0}}, 0, 1e-4), ToneStatus::Ok, true},
+        {"clipped", Synthesize(n, rate, {{1000.3, 1.2, 0}}, 0, 0, 1.0), ToneStatus::Overload, true},
+    };
+    ToneAnalyzer analyzer;
+    for (const Case& c : cases) {
+        const ToneReport r = analyzer.Analyze(c.samples.data(), n, rate);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.tone, c.tone);
+        EXPECT_FALSE(std::isnan(r.floorDbfs));
+        if (!c.tone) {
+            EXPECT_EQ(r.frequencyHz, 0.0);
+        }
+    }
+    // The tone on DC reads as without it; the floor of noise is its level.
+    EXPECT_NEAR(analyzer.Analyze(cases[3].samples.data(), n, rate).fundamentalDbfs, AmplitudeDbfs(0.1), 0.01);
+    EXPECT_NEAR(analyzer.Analyze(cases[1].samples.data(), n, rate).floorDbfs, 10.0 * std::log10(2e-6), 0.2);
+    EXPECT_EQ(analyzer.Analyze(cases[0].samples.data(), n, rate).floorDbfs, -INFINITY);
+}
+
+TEST(ToneAnalyzer, InvalidWindowsGiveNoSignal)
+{
+    const std::vector<float> tone = Synthesize(65536, 48000, {{1000.3, 0.5, 0}});
+    std::vector<float> withNan = tone;
+    withNan[100] = NAN;
+    ToneAnalyzer analyzer;
+    EXPECT_EQ(analyzer.Analyze(tone.data(), 65536, 48000).status, ToneStatus::Ok);
+    for (const ToneReport& r :
+         {analyzer.Analyze(tone.data(), 50000, 48000), analyzer.Analyze(tone.data(), 2048, 48000),
+          analyzer.Analyze(nullptr, 65536, 48000), analyzer.Analyze(tone.data(), 65536, 0),
+          analyzer.Analyze(tone.data(), 65536, NAN), analyzer.Analyze(withNan.data(), 65536, 48000)}) {
+        EXPECT_EQ(r.status, ToneStatus::NoSignal);
+        EXPECT_FALSE(r.tone);
+    }
+}
+
+TEST(ToneAnalyzer, AnalyzersOnSeveralThreadsPlanAtOnce)
+{
+    // Each thread's analyser plans its first transform while the others do.
+    const int lengths[] = {65536, 32768, 16384, 8192};
+    std::vector<std::vector<float>> windows;
+    for (int n : lengths)
+        windows.push_back(Synthesize(n, 48000, {{1000.3, 0.5, 0}}));
+    double frequencies[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            ToneAnalyzer analyzer;
+            frequencies[t] = analyzer.Analyze(windows[t].data(), lengths[t], 48000).frequencyHz;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_NEAR(frequencies[t], 1000.3, 0.01) << lengths[t];
+}
+
+TEST(MeasureLevels, LevelsOfKnownSignals)
+{
+    // 4800 frames at 48000 Hz: a 1000 Hz sine of amplitude 16384 on the left
+    // (100 whole periods), a constant on the right.
+    struct Case {
+        int16_t constant;
+        int channel;
+        double rmsDbfs, peakDbfs, dcDbfs, min, max;
+        bool overload;
+    };
+    const double halfSine = 20 * std::log10(0.5); // -6.02 dB
+    const double minusInf = -INFINITY;
+    const Case cases[] = {
+        {-8192, 0, halfSine, halfSine, minusInf, -0.5, 0.5, false},
+        {-8192, 1, 20 * std::log10(0.25 * std::sqrt(2.0)), 20 * std::log10(0.25),
+         20 * std::log10(0.25 * std::sqrt(2.0)), -0.25, -0.25, false},
+        {32767, 1, 20 * std::log10(32767 / 32768.0 * std::sqrt(2.0)), 20 * std::log10(32767 / 32768.0),
+         20 * std::log10(32767 / 32768.0 * std::sqrt(2.0)), 32767 / 32768.0, 32767 / 32768.0, true},
+        {-32768, 1, 20 * std::log10(std::sqrt(2.0)), 0.0, 20 * std::log10(std::sqrt(2.0)), -1.0, -1.0, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> frames(2 * 4800);
+        for (int f = 0; f < 4800; ++f) {
+            frames[2 * f] = static_cast<int16_t>(std::lround(16384 * std::sin(kTwoPi * f / 48.0)));
+            frames[2 * f + 1] = c.constant;
+        }
+        const ChannelLevels levels = MeasureLevels(frames.data(), 4800, c.channel);
+        SCOPED_TRACE(testing::Message() << c.constant << " channel " << c.channel);
+        EXPECT_NEAR(levels.rmsDbfs, c.rmsDbfs, 0.001);
+        EXPECT_NEAR(levels.peakDbfs, c.peakDbfs, 1e-9);
+        if (std::isinf(c.dcDbfs))
+            EXPECT_LT(levels.dcDbfs, -120.0);
+        else
+            EXPECT_NEAR(levels.dcDbfs, c.dcDbfs, 1e-9);
+        EXPECT_DOUBLE_EQ(levels.min, c.min);
+        EXPECT_DOUBLE_EQ(levels.max, c.max);
+        EXPECT_EQ(levels.overload, c.overload);
+    }
+    const ChannelLevels silence = MeasureLevels(nullptr, 10, 0);
+    EXPECT_EQ(silence.rms, 0.0);
+    EXPECT_EQ(silence.rmsDbfs, -INFINITY);
+}
+
+TEST(VoltLevels, CalibratedInputInVolts)
+{
+    ChannelLevels levels;
+    levels.rms = 0.5 / std::sqrt(2.0); // a half-scale sine
+    levels.min = -0.5;
+    levels.max = 0.25;
+    levels.dc = -0.125;
+    Calibration calibration;
+    EXPECT_FALSE(InputVoltLevels(levels, calibration));
+    calibration.inputVrmsAtFullScale = 2.0; // 2 V RMS at 0 dBFS
+    const std::optional<VoltLevels> volts = InputVoltLevels(levels, calibration);
+    ASSERT_TRUE(volts);
+    EXPECT_NEAR(volts->vrms, 1.0, 1e-12);
+    EXPECT_NEAR(volts->vpp, 0.75 * 2.0 * std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(volts->dc, -0.125 * 2.0 * std::sqrt(2.0), 1e-12);
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command line as a table: which arguments open the window, print help or
+// the version, start a measurement with which values, and which are refused
+// with a message that names the option at fault.
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Action = CommandLine::Action;
+
+struct Case {
+    std::vector<std::string> args;
+    Action action;
+    // For a measurement: file, frequency, level, seconds. For an error: a
+    // piece of the message.
+    std::string text = {};
+    double frequencyHz = 1000;
+    double levelDbfs = -6;
+    double seconds = 2;
+    // For the response: band, reference and smoothing.
+    double fromHz = 20;
+    double toHz = 20000;
+    bool referenceRight = false;
+    int smoothing = 0;
+};
+
+TEST(CommandLine, ArgumentsGiveTheirActionValuesOrAMessageNamingTheOption)
+{
+    const Case cases[] = {
+        {{}, Action::Window},
+        // The window toolkit's own options go on to it.
+        {{"-platform", "xcb"}, Action::Window},
+        {{"--help"}, Action::Help},
+        {{"-h"}, Action::Help},
+        {{"--version"}, Action::Version},
+        {{"--measure-distortion", "out.csv", "--help"}, Action::Help},
+        {{"--measure-distortion", "out.csv"}, Action::MeasureDistortion, "out.csv"},
+        {{"--measure-distortion", "-"}, Action::MeasureDistortion, "-"},
+        {{"--frequency", "440", "--measure-distortion", "a b.csv", "--level", "-20.5", "--seconds", "5"},
+         Action::MeasureDistortion,
+         "a b.csv",
+         440,
+         -20.5,
+         5},
+        {{"--measure-distortion=x.csv", "--frequency=20000", "--level=0", "--seconds=600"},
+         Action::MeasureDistortion,
+         "x.csv",
+         20000,
+         0,
+         600},
+        {{"--measure-distortion", "x.csv", "--frequency", "10", "--level", "-100", "--seconds", "1.5"},
+         Action::MeasureDistortion,
+         "x.csv",
+         10,
+         -100,
+         1.5},
+
+        {{"--bogus"}, Action::Error, "unknown option --bogus"},
+        {{"--measure-distortion", "x.csv", "--freq", "440"}, Action::Error, "unknown option --freq"},
+        {{"--version=2"}, Action::Error, "--version takes no value"},
+        {{"--measure-distortion"}, Action::Error, "--measure-distortion needs a value"},
+        {{"--measure-distortion", "--seconds", "3"}, Action::Error, "--measure-distortion needs a value"},
+        {{"--measure-distortion="}, Action::Error, "--measure-distortion needs a file name"},
+        {{"--measure-distortion", "a", "--measure-distortion", "b"}, Action::Error, "given twice"},
+        {{"--measure-distortion", "x.csv", "--frequency"}, Action::Error, "--frequency needs a value"},
+        {{"--measure-distortion", "x.csv", "--frequency", "abc"}, Action::Error, "--frequency: 'abc' is not a number"},
+        {{"--measure-distortion", "x.csv", "--frequency", "440Hz"}, Action::Error, "'440Hz' is not a number"},
+        {{"--measure-distortion", "x.csv", "--frequency", "nan"}, Action::Error, "'nan' is not a number"},
+        {{"--measure-distortion", "x.csv", "--frequency", "9.99"}, Action::Error, "--frequency: 9.99 is outside 10"},
+        {{"--measure-distortion", "x.csv", "--frequency", "20001"}, Action::Error, "to 20000 Hz"},
+        {{"--measure-distortion", "x.csv", "--level", "0.1"}, Action::Error, "--level: 0.1 is outside -100 to 0"},
+        {{"--measure-distortion", "x.csv", "--seconds", "1.4"}, Action::Error, "--seconds: 1.4 is outside"},
+        {{"--frequency", "440"}, Action::Error, "--frequency needs --measure-distortion FILE"},
+        {{"--measure-distortion", "x.csv", "stray"}, Action::Error, "unexpected argument 'stray'"},
+
+        {{"--measure-response", "r.csv"}, Action::MeasureResponse, "r.csv"},
+        {{"--measure-response=r.csv", "--reference", "right", "--from", "5", "--to=10", "--level", "-20", "--smoothing",
+          "6"},
+         Action::MeasureResponse,
+         "r.csv",
+         1000,
+         -20,
+         2,
+         5,
+         10,
+         true,
+         6},
+        {{"--measure-response", "r.csv", "--reference", "sweep", "--from", "10000", "--to", "20000"},
+         Action::MeasureResponse,
+         "r.csv",
+         1000,
+         -6,
+         2,
+         10000,
+         20000},
+        {{"--measure-response", "r.csv", "--reference", "left"}, Action::Error, "--reference: 'left' is neither"},
+        {{"--measure-response", "r.csv", "--from", "4.9"}, Action::Error, "--from: 4.9 is outside 5 to 10000 Hz"},
+        {{"--measure-response", "r.csv", "--to", "20001"}, Action::Error, "--to: 20001 is outside 10 to 20000 Hz"},
+        {{"--measure-response", "r.csv", "--from", "1000", "--to", "1999"}, Action::Error, "less than an octave"},
+        {{"--measure-response", "r.csv", "--smoothing", "4"}, Action::Error, "--smoothing: '4' is none of"},
+        {{"--measure-response", "r.csv", "--frequency", "440"},
+         Action::Error,
+         "--frequency goes with --measure-distortion, not with --measure-response"},
+        {{"--measure-distortion", "x.csv", "--to", "440"},
+         Action::Error,
+         "--to goes with --measure-response, not with --measure-distortion"},
+        {{"--measure-response", "r.csv", "--measure-distortion", "x.csv"}, Action::Error, "cannot be given together"},
+        {{"--measure-response", "a", "--measure-response", "b"}, Action::Error, "--measure-response given twice"},
+        {{"--reference", "right"}, Action::Error, "--reference needs --measure-response FILE"},
+        {{"--level", "-3"}, Action::Error, "--level needs --measure-distortion FILE"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += "[" + a + "] ";
+        SCOPED_TRACE(shown);
+        const CommandLine cl = CommandLine::Parse(c.args);
+        ASSERT_EQ(cl.action, c.action) << cl.error;
+        if (c.action == Action::Error) {
+            EXPECT_NE(cl.error.find(c.text), std::string::npos) << cl.error;
+        } else if (c.action == Action::MeasureDistortion) {
+            EXPECT_EQ(cl.csvPath, c.text);
+            EXPECT_EQ(cl.frequencyHz, c.frequencyHz);
+            EXPECT_EQ(cl.levelDbfs, c.levelDbfs);
+            EXPECT_EQ(cl.seconds, c.seconds);
+        } else if (c.action == Action::MeasureResponse) {
+            EXPECT_EQ(cl.csvPath, c.text);
+            EXPECT_EQ(cl.levelDbfs, c.levelDbfs);
+            EXPECT_EQ(cl.fromHz, c.fromHz);
+            EXPECT_EQ(cl.toHz, c.toHz);
+            EXPECT_EQ(cl.referenceRight, c.referenceRight);
+            EXPECT_EQ(cl.smoothing, c.smoothing);
+        }
+    }
+}
+
+} // namespace

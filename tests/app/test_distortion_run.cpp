@@ -1,0 +1,324 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command line's distortion measurement in-process on the loopback sound
+// card: a clean tone comes back at the frequency and level it was played at;
+// each failure (no device, a server lost mid-way, an overloaded input, a file
+// that cannot be written) gives its exit code and leaves no file; and the
+// windows and their combined figures. On a private sound server: a server
+// that stalls or dies during the measurement ends it in bounded time.
+#include "app/DistortionRun.h"
+#include "app/DropoutDetector.h"
+#include "app/ToneLoop.h"
+#include "platform/waveaudio/WaveBackend.h"
+#include "platform/waveaudio/loopback/LoopbackCard.h"
+#include "tests/support/PrivatePulseTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+class DistortionRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        LoopbackCard::Use();
+        LoopbackCard::Reset();
+        LoopbackCard::SetSpeed(8.0);
+        char tmpl[] = "/tmp/soundlab-cli-test-XXXXXX";
+        m_dir = mkdtemp(tmpl);
+        // No calibration unless a test writes one.
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        m_oldConfig = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+        setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (m_oldConfig)
+            setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+        LoopbackCard::Reset();
+        EXPECT_EQ(LoopbackCard::OpenInputs(), 0);
+        EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
+    }
+
+    CommandLine Options(double frequencyHz, double levelDbfs) const
+    {
+        CommandLine cl;
+        cl.action = CommandLine::Action::MeasureDistortion;
+        cl.csvPath = (m_dir / "out.csv").string();
+        cl.frequencyHz = frequencyHz;
+        cl.levelDbfs = levelDbfs;
+        cl.seconds = 1.5;
+        return cl;
+    }
+
+    // The rows of the result file after the header line.
+    std::map<std::string, double> Rows() const
+    {
+        std::map<std::string, double> rows;
+        std::ifstream in(m_dir / "out.csv");
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line.rfind("quantity,value", 0), 0u) << line;
+        while (std::getline(in, line)) {
+            const size_t comma = line.find(',');
+            if (comma != std::string::npos)
+                rows[line.substr(0, comma)] = std::strtod(line.c_str() + comma + 1, nullptr);
+        }
+        return rows;
+    }
+
+    std::filesystem::path m_dir;
+    std::optional<std::string> m_oldConfig;
+};
+
+TEST_F(DistortionRunTest, ACleanToneComesBackAtItsFrequencyAndLevel)
+{
+    // At real speed: faster, the cable holds so little time that a thread
+    // held up on a loaded machine leaves gaps in the tone.
+    LoopbackCard::SetSpeed(1.0);
+    for (const auto& [frequency, level] : {std::pair{1000.0, -6.0}, std::pair{3456.7, -20.0}}) {
+        SCOPED_TRACE(frequency);
+        ASSERT_EQ(DistortionRun(Options(frequency, level), "soundlab").Run(), kExitOk);
+        auto rows = Rows();
+        EXPECT_NEAR(rows["fundamental_hz"], frequency, 0.01);
+        // The loopback cable carries the samples unchanged: the level is the
+        // one played (the file gives 0.01 dB).
+        EXPECT_NEAR(rows["fundamental_dbfs"], level, 0.02);
+        // Only the dither's noise is left: triangular dither of one step and
+        // the rounding give 0.5 steps RMS, -93.3 dBFS (AES17) over the band;
+        // the harmonics are far below that.
+        EXPECT_LT(rows["h2_db"], -100);
+        EXPECT_LT(rows["h3_db"], -100);
+        EXPECT_NEAR(rows["snr_db"], 93.3 + level, 3);
+        EXPECT_NEAR(rows["thdn_db"], -93.3 - level, 3);
+    }
+}
+
+TEST_F(DistortionRunTest, EachFailureHasItsExitCodeAndLeavesNoFile)
+{
+    struct Case {
+        const char* name;
+        LoopbackFaults faults;
+        double level;
+        const char* file;
+        int code;
+    };
+    LoopbackFaults outputFails;
+    outputFails.outOpenFails = true;
+    LoopbackFaults inputFails;
+    inputFails.inOpenFails = true;
+    LoopbackFaults serverGone;
+    serverGone.serverGone = true;
+    const Case cases[] = {
+        {"output does not open", outputFails, -6, "out.csv", kExitNoDevice},
+        {"input does not open", inputFails, -6, "out.csv", kExitNoDevice},
+        {"no server", serverGone, -6, "out.csv", kExitNoDevice},
+        {"a full-scale tone overloads the input", {}, 0, "out.csv", kExitNoSignal},
+        {"file in a missing folder", {}, -6, "missing/out.csv", kExitFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackCard::Reset();
+        LoopbackCard::SetSpeed(8.0);
+        LoopbackCard::SetFaults(c.faults);
+        CommandLine cl = Options(1000, c.level);
+        cl.csvPath = (m_dir / c.file).string();
+        EXPECT_EQ(DistortionRun(cl, "soundlab").Run(), c.code);
+        EXPECT_FALSE(std::filesystem::exists(cl.csvPath));
+        EXPECT_EQ(LoopbackCard::OpenInputs(), 0);
+        EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
+    }
+}
+
+TEST_F(DistortionRunTest, AServerLostDuringTheMeasurementEndsItAtOnce)
+{
+    // Long enough that only the loss can end it in time.
+    CommandLine cl = Options(1000, -6);
+    cl.seconds = 600;
+    std::thread loser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        LoopbackFaults f;
+        f.serverGone = true;
+        LoopbackCard::SetFaults(f);
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    const int code = DistortionRun(cl, "soundlab").Run();
+    const auto took = std::chrono::steady_clock::now() - t0;
+    loser.join();
+    EXPECT_EQ(code, kExitNoDevice);
+    // At once, not only when capture has been silent for ToneLoop::kStallMs.
+    EXPECT_LT(took, std::chrono::milliseconds(ToneLoop::kStallMs - 1000));
+    EXPECT_FALSE(std::filesystem::exists(cl.csvPath));
+}
+
+class DistortionRunOnServer : public PrivatePulseTest {
+  protected:
+    void SetUp() override
+    {
+        SetWaveBackend(nullptr);
+        PrivatePulseTest::SetUp();
+        char tmpl[] = "/tmp/soundlab-cli-test-XXXXXX";
+        m_dir = mkdtemp(tmpl);
+    }
+    void TearDown() override
+    {
+        PrivatePulseTest::TearDown();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    std::filesystem::path m_dir;
+};
+
+TEST_F(DistortionRunOnServer, AServerThatStallsOrDiesMidwayEndsTheMeasurementInBoundedTime)
+{
+    struct Case {
+        const char* name;
+        bool kill; // else paused
+        std::chrono::milliseconds limit;
+    };
+    // A dead server is heard of at once; a stalled one once capture has been
+    // silent for ToneLoop::kStallMs, and the stop and close give up on it
+    // within a fraction of a second each.
+    const Case cases[] = {
+        {"stalled", false, std::chrono::milliseconds(ToneLoop::kStallMs + 2500)},
+        {"died", true, std::chrono::milliseconds(2500)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!m_pulse.Running()) {
+            ASSERT_EQ(m_pulse.Start(), "");
+        }
+        CommandLine cl;
+        cl.action = CommandLine::Action::MeasureDistortion;
+        cl.csvPath = (m_dir / "out.csv").string();
+        cl.seconds = 600;
+        std::chrono::steady_clock::time_point hit;
+        std::thread breaker([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            hit = std::chrono::steady_clock::now();
+            if (c.kill)
+                m_pulse.Kill();
+            else
+                m_pulse.Pause();
+        });
+        const int code = DistortionRun(cl, "soundlab").Run();
+        const auto end = std::chrono::steady_clock::now();
+        breaker.join();
+        if (!c.kill) {
+            m_pulse.Resume();
+            m_pulse.Kill();
+        }
+        EXPECT_EQ(code, kExitNoDevice);
+        EXPECT_LT(end - hit, c.limit);
+        EXPECT_FALSE(std::filesystem::exists(cl.csvPath));
+    }
+}
+
+TEST(DistortionRunWindows, WindowsCoverTheStretchEvenlyOverlappingByHalfOrMore)
+{
+    const size_t w = 65536;
+    for (size_t n : {w, w + 1, size_t{96000}, 3 * w, size_t{10} * 48000 + 7}) {
+        SCOPED_TRACE(n);
+        const std::vector<size_t> starts = DistortionRun::WindowStarts(n, w);
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(starts.front(), 0u);
+        EXPECT_EQ(starts.back() + w, n);
+        for (size_t k = 1; k < starts.size(); ++k) {
+            EXPECT_GT(starts[k], starts[k - 1]);
+            EXPECT_LE(starts[k] - starts[k - 1], w / 2);
+        }
+    }
+    // Fewer samples than one window still give it.
+    EXPECT_EQ(DistortionRun::WindowStarts(1000, w), std::vector<size_t>{0});
+}
+
+TEST(DropoutDetector, AGapInTheToneIsFoundButNotAZeroCrossingOrACrossoverDeadBand)
+{
+    struct Case {
+        const char* name;
+        double frequencyHz;
+        double peak;      // 16-bit steps
+        double deadBand;  // fraction of the peak cut out around zero
+        size_t gapFrames; // zeros from frame 50000 on
+        bool found;
+    };
+    const Case cases[] = {
+        {"intact 1 kHz", 1000, 16000, 0, 0, false},
+        {"1 kHz, a buffer missing", 1000, 16000, 0, 2048, true},
+        {"1 kHz, half a buffer missing", 1000, 16000, 0, 1024, true},
+        {"intact 20 Hz", 20, 16000, 0, 0, false},
+        {"20 Hz with a 6 % crossover dead band", 20, 16000, 0.06, 0, false},
+        // Near zero for 300 frames at each crossing, yet no gap.
+        {"10 Hz with a 20 % crossover dead band", 10, 16000, 0.2, 0, false},
+        {"10 Hz with that dead band, a buffer missing", 10, 16000, 0.2, 2048, true},
+        {"20 Hz, half a buffer missing", 20, 16000, 0, 1024, true},
+        {"a tone too quiet to tell", 1000, 20, 0, 2048, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int16_t> samples(96000);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const double x = std::sin(2 * M_PI * c.frequencyHz * static_cast<double>(i) / 48000);
+            const double cut = std::copysign(std::max(std::fabs(x) - c.deadBand, 0.0), x) / (1 - c.deadBand);
+            samples[i] = static_cast<int16_t>(std::lround(c.peak * cut));
+        }
+        std::fill_n(samples.begin() + 50000, c.gapFrames, 0);
+        DropoutDetector detector(c.frequencyHz, 48000);
+        int found = 0;
+        for (int16_t s : samples)
+            found += detector.Add(s) ? 1 : 0;
+        EXPECT_EQ(found, c.found ? 1 : 0);
+    }
+}
+
+TEST(DistortionRunWindows, CombinedFiguresAveragePowersAndKeepTheWorstStatus)
+{
+    ToneReport a, b;
+    a.status = b.status = ToneStatus::Ok;
+    a.tone = b.tone = true;
+    a.frequencyHz = 999.0;
+    b.frequencyHz = 1001.0;
+    a.fundamentalRms = 0.1;
+    b.fundamentalRms = 0.2;
+    a.thdPercent = 1.0;
+    b.thdPercent = 2.0;
+    a.harmonicDb.fill(-40);
+    b.harmonicDb.fill(-50);
+    a.harmonicDb[7] = b.harmonicDb[7] = std::nan("");
+    a.snrDb = 60;
+    b.snrDb = 70;
+    ToneReport c = DistortionRun::Combine({a, b});
+    EXPECT_EQ(c.status, ToneStatus::Ok);
+    EXPECT_TRUE(c.tone);
+    EXPECT_DOUBLE_EQ(c.frequencyHz, 1000.0);
+    EXPECT_NEAR(c.fundamentalRms, std::sqrt((0.01 + 0.04) / 2), 1e-12);
+    EXPECT_NEAR(c.fundamentalDbfs, 20 * std::log10(c.fundamentalRms * std::sqrt(2.0)), 1e-9);
+    EXPECT_NEAR(c.thdPercent, std::sqrt(2.5), 1e-12);
+    EXPECT_NEAR(c.harmonicDb[0], 10 * std::log10((1e-4 + 1e-5) / 2), 1e-9);
+    EXPECT_TRUE(std::isnan(c.harmonicDb[7]));
+    EXPECT_NEAR(c.snrDb, -10 * std::log10((1e-6 + 1e-7) / 2), 1e-9);
+
+    b.status = ToneStatus::NoSignal;
+    b.tone = false;
+    EXPECT_EQ(DistortionRun::Combine({a, b}).status, ToneStatus::NoSignal);
+    EXPECT_FALSE(DistortionRun::Combine({a, b}).tone);
+    a.status = ToneStatus::Overload;
+    EXPECT_EQ(DistortionRun::Combine({a, b}).status, ToneStatus::Overload);
+}
+
+} // namespace

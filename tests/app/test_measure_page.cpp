@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "测量" page on the loopback card with a circuit of known distortion and
+// noise between output and input: its read-outs against the circuit's
+// analytic values, the readings in volts after calibration, the test tone,
+// export, and what it says when there is nothing to measure.
+#include "tests/app/MeasureFixture.h"
+
+#include "platform/core/Profile.h"
+#include "platform/wnd/CHostedControl.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace UiDriver;
+
+class MeasurePageTest : public MeasureTest {
+  protected:
+    std::string PageText(UINT nID)
+    {
+        CString s;
+        Page().GetDlgItem(static_cast<int>(nID))->GetWindowText(s);
+        return std::string(s);
+    }
+    // The number after a label in a read-out ("H3 -60.2"), NaN when absent.
+    double Number(UINT nID, const std::string& label)
+    {
+        const std::string text = PageText(nID);
+        std::smatch m;
+        if (!std::regex_search(
+                text, m,
+                std::regex(std::regex_replace(label, std::regex("[+()]"), "\\$&") + "\\s*(-?[0-9]+(\\.[0-9]+)?)")))
+            return std::nan("");
+        return std::stod(m[1]);
+    }
+    // The first reading in volts with the given unit ("Vrms", "Vpp") in a
+    // read-out, in volts whatever its prefix; NaN when there is none.
+    double Volts(UINT nID, const std::string& unit)
+    {
+        const std::string text = PageText(nID);
+        std::smatch m;
+        if (!std::regex_search(text, m, std::regex("(-?[0-9]+(\\.[0-9]+)?) (m|µ)?" + unit)))
+            return std::nan("");
+        const double scale = m[3] == "m" ? 1e-3 : (m[3] == "µ" ? 1e-6 : 1.0);
+        return std::stod(m[1]) * scale;
+    }
+    // Starts the test tone at a level and frequency typed into the page, and
+    // waits until the analysis has seen a whole window of it.
+    void PlayTone(const char* pszHz, const char* pszDbfs)
+    {
+        StartTone(pszHz, pszDbfs);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(PageText(IDC_M_TONE), "停止测试音");
+        // A whole window (1.37 s) after the tone began, in updates of a
+        // quarter second: the oldest samples analysed are then all tone.
+        const int nFirst = Page().UpdateCount();
+        ASSERT_TRUE(WaitFor([&] { return Page().UpdateCount() >= nFirst + 7; }, std::chrono::seconds(20)));
+    }
+};
+
+TEST_F(MeasurePageTest, ReadsTheFrequencyLevelAndDistortionOfAKnownCircuit)
+{
+    // A sine of amplitude A = 0.5 (-6.02 dBFS) through y = x + a2 x^2 + a3 x^3:
+    // H2 = a2 A^2 / 2, H3 = a3 A^3 / 4, fundamental A + 3 a3 A^3 / 4.
+    const double A = std::pow(10.0, -6.0206 / 20.0);
+    const double a2 = 0.02;
+    const double a3 = 0.008;
+    const double fund = A + 3.0 * a3 * A * A * A / 4.0;
+    const double h2Db = 20.0 * std::log10(a2 * A * A / 2.0 / fund);
+    const double h3Db = 20.0 * std::log10(a3 * A * A * A / 4.0 / fund);
+    const double noise = 1e-4; // rms, fraction of full scale
+    const double snrDb = 20.0 * std::log10(fund / std::sqrt(2.0) / noise);
+    LoopbackCircuit circuit;
+    circuit.a2 = a2;
+    circuit.a3 = a3;
+    circuit.noiseRms = noise;
+    LoopbackCard::SetCircuit(circuit);
+
+    OpenPage();
+    PlayTone("997", "-6.0206");
+
+    EXPECT_EQ(PageText(IDC_M_FREQUENCY), "997.00 Hz");
+    EXPECT_NEAR(Number(IDC_M_HARMONICS, "H2"), h2Db, 0.1);
+    EXPECT_NEAR(Number(IDC_M_HARMONICS, "H3"), h3Db, 0.1);
+    // The circuit makes no fourth harmonic: it reads as below what the noise
+    // lets one see, not as a number from the noise.
+    EXPECT_NE(PageText(IDC_M_HARMONICS).find("H4 <"), std::string::npos) << PageText(IDC_M_HARMONICS);
+    const double thdDb = 10.0 * std::log10(std::pow(10.0, h2Db / 10.0) + std::pow(10.0, h3Db / 10.0));
+    EXPECT_NEAR(Number(IDC_M_THD, "%（"), thdDb, 0.1);
+    EXPECT_NEAR(Number(IDC_M_SNR, "SNR："), snrDb, 1.0);
+    // Noise and distortion together.
+    const double sinadDb = -10.0 * std::log10(std::pow(10.0, thdDb / 10.0) + std::pow(10.0, -snrDb / 10.0));
+    EXPECT_NEAR(Number(IDC_M_SNR, "SINAD："), sinadDb, 1.0);
+    // The level of the left channel: the fundamental's, with the harmonics
+    // and the DC of x^2 (a2 A^2 / 2) beside it.
+    const double rms = std::sqrt(fund * fund / 2 + std::pow(a2 * A * A / 2, 2) * 1.5 +
+                                 std::pow(a3 * A * A * A / 4, 2) / 2 + noise * noise);
+    EXPECT_NEAR(Number(IDC_M_LEVEL_LEFT, "RMS"), 20.0 * std::log10(rms * std::sqrt(2.0)), 0.05);
+    EXPECT_NE(PageText(IDC_M_STATUS).find("基波"), std::string::npos) << PageText(IDC_M_STATUS);
+    EXPECT_NE(PageText(IDC_M_STATUS).find("输入未校准"), std::string::npos);
+
+    // Screen readers read each read-out under its own name, whatever it shows.
+    auto* pFreq = dynamic_cast<CHostedControl*>(Page().GetDlgItem(IDC_M_FREQUENCY));
+    ASSERT_NE(pFreq, nullptr);
+    EXPECT_EQ(std::string(pFreq->GetAccessibleName()), "频率");
+    EXPECT_EQ(std::string(AccessibleName(Page().GetDlgItem(IDC_M_TONE_LEVEL))), "测试音电平 (dBFS)");
+
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
+    EXPECT_FALSE(Page().m_testTone.IsPlaying());
+    EXPECT_EQ(PageText(IDC_M_TONE), "开始测试音");
+}
+
+TEST_F(MeasurePageTest, CalibratedInputReadsInVoltsAndTheToneLevelIsKept)
+{
+    // 2 Vrms at the input for a full-scale sine: -6.02 dBFS is 1.000 Vrms,
+    // 2.828 Vpp.
+    ASSERT_TRUE(WriteProfileDouble("calibration", "input_48000", 2.0));
+    ASSERT_TRUE(WriteProfileDouble("calibration", "output_48000", 0.5));
+    OpenPage();
+    PlayTone("1000", "-6.0206");
+
+    EXPECT_NEAR(Volts(IDC_M_LEVEL_LEFT, "Vrms"), 1.0, 0.001) << PageText(IDC_M_LEVEL_LEFT);
+    EXPECT_NEAR(Volts(IDC_M_LEVEL_LEFT, "Vpp"), 2.828, 0.003) << PageText(IDC_M_LEVEL_LEFT);
+    EXPECT_NEAR(Volts(IDC_M_STATUS, "Vrms"), 1.0, 0.001) << PageText(IDC_M_STATUS);
+    // The output's factor gives the tone's level in volts: 0.5 V at 0 dBFS.
+    EXPECT_NEAR(Volts(IDC_M_TONE_VOLTS, "Vrms"), 0.25, 0.0001) << PageText(IDC_M_TONE_VOLTS);
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
+
+    // The level typed last is the one the next run starts with; a level in
+    // volts is turned into dBFS with the output's factor.
+    Page().SetDlgItemText(IDC_M_TONE_LEVEL, "0.125V");
+    EXPECT_NEAR(GetProfileDouble("measure", "tone_level_dbfs", 0), 20.0 * std::log10(0.25), 1e-9);
+    Page().SetDlgItemText(IDC_M_TONE_LEVEL, "loud");
+    EXPECT_NEAR(Page().m_testTone.GetLevel(), 20.0 * std::log10(0.25), 1e-9);
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
+    EXPECT_FALSE(Page().m_testTone.IsPlaying());
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find("测试音电平无效"), std::string::npos);
+}
+
+TEST_F(MeasurePageTest, ExportsWhatIsShownAndSaysWhenAFileCannotBeWritten)
+{
+    OpenPage();
+    PlayTone("1000", "-20");
+
+    const struct {
+        int nKind;
+        const char* pszName;
+        std::string head;
+    } cases[] = {
+        {0, "spectrum.csv", "frequency_hz,power,dbfs\n"},
+        {1, "waveform.csv", "time_s,left,right\n"},
+        {2, "waveform.wav", std::string("RIFF")},
+        {3, "views.png", std::string("\x89PNG\r\n\x1a\n", 8)},
+    };
+    for (const auto& c : cases) {
+        const auto path = m_dir / c.pszName;
+        ASSERT_TRUE(Page().ExportTo(c.nKind, path.c_str())) << c.pszName;
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.substr(0, c.head.size()), c.head) << c.pszName;
+        if (c.nKind == 2) { // header and one buffer of 2048 stereo frames
+            EXPECT_EQ(bytes.size(), 44u + 2048u * 4u);
+        }
+    }
+    EXPECT_TRUE(BoxTexts().empty());
+
+    EXPECT_FALSE(Page().ExportTo(1, (m_dir / "no-such-folder" / "w.csv").c_str()));
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find("无法写入文件"), std::string::npos);
+    // A pipe in the file's place is refused at once rather than opened, which
+    // would wait for a reader that never comes; so is a folder.
+    ASSERT_EQ(mkfifo((m_dir / "pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(Page().ExportTo(1, (m_dir / "pipe").c_str()));
+    EXPECT_FALSE(Page().ExportTo(3, (m_dir / "pipe").c_str()));
+    EXPECT_FALSE(Page().ExportTo(2, m_dir.c_str()));
+    EXPECT_EQ(BoxTexts().size(), 4u);
+    EXPECT_TRUE(std::filesystem::is_fifo(m_dir / "pipe"));
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
+}
+
+TEST_F(MeasurePageTest, SilenceReadsNoSignalNotANumber)
+{
+    OpenPage();
+    // Past the first analysis of what capture brings: silence.
+    ASSERT_TRUE(WaitFor([&] { return PageText(IDC_M_STATUS).find("测量底限") != std::string::npos; },
+                        std::chrono::seconds(20)));
+    EXPECT_EQ(PageText(IDC_M_FREQUENCY), "—");
+    EXPECT_EQ(PageText(IDC_M_THD), "THD：—");
+    EXPECT_EQ(PageText(IDC_M_STATUS).rfind("无信号", 0), 0u) << PageText(IDC_M_STATUS);
+}
+
+} // namespace

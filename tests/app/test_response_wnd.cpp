@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The frequency response window opened from the "测量" page on the loopback
+// card: a low-pass on the left channel measured against the right one and
+// checked against the filter's analytic response, a stored reference divided
+// out, CSV export, and closing the window while the sweep plays or the
+// analysis runs.
+#include "tests/app/MeasureFixture.h"
+
+#include "app/ResponseWnd.h"
+#include "platform/core/Profile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace UiDriver;
+
+constexpr double kRate = 48000;
+constexpr double kCornerHz = 1000;
+
+// A second-order Butterworth low-pass by the bilinear transform: -3.01 dB at
+// its corner.
+LoopbackBiquad LowPass()
+{
+    const double w = 2 * M_PI * kCornerHz / kRate;
+    const double alpha = std::sin(w) / (2 * M_SQRT1_2);
+    const double a0 = 1 + alpha;
+    LoopbackBiquad f;
+    f.b0 = (1 - std::cos(w)) / 2 / a0;
+    f.b1 = (1 - std::cos(w)) / a0;
+    f.b2 = f.b0;
+    f.a1 = -2 * std::cos(w) / a0;
+    f.a2 = (1 - alpha) / a0;
+    return f;
+}
+
+std::complex<double> Analytic(const LoopbackBiquad& f, double hz)
+{
+    const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * hz / kRate);
+    return (f.b0 + f.b1 * z1 + f.b2 * z1 * z1) / (1.0 + f.a1 * z1 + f.a2 * z1 * z1);
+}
+
+double WrapDeg(double d)
+{
+    return std::remainder(d, 360.0);
+}
+
+class ResponseWndTest : public MeasureTest {
+  protected:
+    void SetUp() override
+    {
+        MeasureTest::SetUp();
+        // The low-pass on the left only; both channels held back alike, as a
+        // card's own latency would.
+        LoopbackCircuit circuit;
+        circuit.filter[0] = LowPass();
+        circuit.delayFrames[0] = 37;
+        circuit.delayFrames[1] = 37;
+        LoopbackCard::SetCircuit(circuit);
+    }
+    CResponseWnd* OpenResponse()
+    {
+        OpenPage();
+        EXPECT_TRUE(Click(Page().GetDlgItem(IDC_M_RESPONSE)));
+        return Page().ResponseWindow();
+    }
+    bool WaitForResult(CResponseWnd* pWnd, int nAfter)
+    {
+        return WaitFor([&] { return pWnd->Results() > nAfter && pWnd->GetState() == CResponseWnd::State::Idle; },
+                       std::chrono::seconds(20));
+    }
+    static std::string Status(CResponseWnd* pWnd)
+    {
+        CString s;
+        pWnd->GetDlgItemText(IDC_R_STATUS, s);
+        return s.GetString();
+    }
+};
+
+TEST_F(ResponseWndTest, MeasuresALowPassAgainstTheRightChannelAndDividesOutAReference)
+{
+    CResponseWnd* pWnd = OpenResponse();
+    ASSERT_NE(pWnd, nullptr);
+    EXPECT_EQ(std::string(AccessibleName(pWnd->GetDlgItem(IDC_R_STATUS))), "测量结果");
+    // "右声道" as a user picks it while the first sweep plays.
+    ASSERT_TRUE(PressKey(&pWnd->m_cbReference, VK_DOWN));
+    ASSERT_TRUE(WaitForResult(pWnd, 0)) << Status(pWnd);
+    EXPECT_NE(Status(pWnd).find("延迟"), std::string::npos) << Status(pWnd);
+    ASSERT_EQ(pWnd->Shown().status, ResponseResult::Status::Ok);
+
+    const LoopbackBiquad f = LowPass();
+    const std::vector<ResponsePoint>& points = pWnd->Shown().points;
+    ASSERT_EQ(points.size(), SweepResponse::FrequencyPoints(20, 20000).size());
+    // The point nearest the corner, and the -3 dB crossing between points.
+    size_t nCorner = 0;
+    double dCrossHz = 0, dAnalyticCrossHz = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const ResponsePoint& p = points[i];
+        if (std::fabs(std::log(p.frequencyHz / kCornerHz)) <
+            std::fabs(std::log(points[nCorner].frequencyHz / kCornerHz)))
+            nCorner = i;
+        if (i > 0 && dCrossHz == 0 && p.magnitudeDb < -3.0103) {
+            const ResponsePoint& q = points[i - 1];
+            dCrossHz = q.frequencyHz * std::pow(p.frequencyHz / q.frequencyHz,
+                                                (q.magnitudeDb + 3.0103) / (q.magnitudeDb - p.magnitudeDb));
+        }
+    }
+    const ResponsePoint& c = points[nCorner];
+    const std::complex<double> h = Analytic(f, c.frequencyHz);
+    EXPECT_NEAR(c.magnitudeDb, 20 * std::log10(std::abs(h)), 0.1);
+    EXPECT_NEAR(WrapDeg(c.phaseDeg - std::arg(h) * 180 / M_PI), 0.0, 1.0);
+    // The analytic crossing by bisection.
+    double lo = 500, hi = 2000;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = std::sqrt(lo * hi);
+        (20 * std::log10(std::abs(Analytic(f, mid))) > -3.0103 ? lo : hi) = mid;
+    }
+    dAnalyticCrossHz = lo;
+    EXPECT_NEAR(dCrossHz / dAnalyticCrossHz, 1.0, 0.01) << dCrossHz << " vs " << dAnalyticCrossHz;
+
+    // Stored as the reference: this result and the next read flat.
+    int n = pWnd->Results();
+    ASSERT_TRUE(Click(pWnd->GetDlgItem(IDC_R_SET_REFERENCE)));
+    EXPECT_TRUE(pWnd->ReferenceActive());
+    // Kept in the settings for this rate and way of referencing, a point
+    // each.
+    const std::string stored = GetProfileString("response", "reference_right_48000", "").Str();
+    EXPECT_TRUE(GetProfileString("response", "reference_48000", "").IsEmpty());
+    EXPECT_EQ(static_cast<size_t>(std::count(stored.begin(), stored.end(), ';')), points.size());
+    EXPECT_EQ(stored.rfind("20 ", 0), 0u) << stored.substr(0, 40);
+    ASSERT_TRUE(Click(pWnd->GetDlgItem(IDC_R_MEASURE)));
+    ASSERT_TRUE(WaitForResult(pWnd, n + 1)) << Status(pWnd);
+    EXPECT_NE(Status(pWnd).find("已除去参考"), std::string::npos) << Status(pWnd);
+    for (const ResponsePoint& p : pWnd->Shown().points) {
+        if (p.frequencyHz > 10000)
+            break;
+        ASSERT_NEAR(p.magnitudeDb, 0.0, 0.1) << p.frequencyHz;
+        ASSERT_NEAR(p.phaseDeg, 0.0, 1.0) << p.frequencyHz;
+    }
+
+    // CSV of what is shown: the command line's header, a row per point.
+    const std::string path = m_config + "/response.csv";
+    ASSERT_TRUE(pWnd->ExportTo(false, path.c_str()));
+    std::ifstream in(path);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "frequency_hz,magnitude_db,phase_deg,h2_db,h3_db");
+    size_t nRows = 0;
+    while (std::getline(in, line))
+        ++nRows;
+    EXPECT_EQ(nRows, points.size());
+
+    // Closed and opened again: the last result shows at once, the reference
+    // read back from the settings divided out of it.
+    n = pWnd->Results();
+    ASSERT_TRUE(RequestClose(pWnd));
+    ASSERT_TRUE(WaitFor([&] { return Page().ResponseWindow() == nullptr; }));
+    pWnd = OpenResponse();
+    ASSERT_NE(pWnd, nullptr);
+    EXPECT_EQ(pWnd->m_cbReference.GetCurSel(), 1);
+    EXPECT_TRUE(pWnd->ReferenceActive());
+    EXPECT_NEAR(pWnd->Shown().points[nCorner].magnitudeDb, 0.0, 0.1);
+    ASSERT_TRUE(WaitForResult(pWnd, n + 1)) << Status(pWnd);
+
+    // The reference belongs to its way of referencing: measured against the
+    // sweep, the same recording is the filter's own response again.
+    n = pWnd->Results();
+    ASSERT_TRUE(PressKey(&pWnd->m_cbReference, VK_UP));
+    ASSERT_TRUE(WaitForResult(pWnd, n)) << Status(pWnd);
+    EXPECT_FALSE(pWnd->ReferenceActive());
+    EXPECT_NEAR(pWnd->Shown().points[nCorner].magnitudeDb, 20 * std::log10(std::abs(h)), 0.1);
+    n = pWnd->Results();
+    ASSERT_TRUE(PressKey(&pWnd->m_cbReference, VK_DOWN));
+    ASSERT_TRUE(WaitForResult(pWnd, n)) << Status(pWnd);
+    EXPECT_TRUE(pWnd->ReferenceActive());
+
+    // Cleared: the filter's own response again.
+    ASSERT_TRUE(Click(pWnd->GetDlgItem(IDC_R_CLEAR_REFERENCE)));
+    EXPECT_FALSE(pWnd->ReferenceActive());
+    EXPECT_NEAR(pWnd->Shown().points[nCorner].magnitudeDb, 20 * std::log10(std::abs(h)), 0.1);
+    EXPECT_TRUE(GetProfileString("response", "reference_right_48000", "").IsEmpty());
+
+    // Another smoothing analyses the recording held anew, without a sweep;
+    // the filter's smooth curve reads much the same under 1/3 octave.
+    const int nOutputs = LoopbackCard::OpenOutputs();
+    n = pWnd->Results();
+    ASSERT_TRUE(PressKey(&pWnd->m_cbSmoothing, VK_DOWN));
+    EXPECT_EQ(pWnd->GetState(), CResponseWnd::State::Analysing);
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), nOutputs);
+    ASSERT_TRUE(WaitForResult(pWnd, n)) << Status(pWnd);
+    EXPECT_NEAR(pWnd->Shown().points[nCorner].magnitudeDb, 20 * std::log10(std::abs(h)), 0.3);
+}
+
+TEST_F(ResponseWndTest, ClosingWhileTheSweepPlaysOrTheAnalysisRunsEndsCleanly)
+{
+    const int nOutputs = LoopbackCard::OpenOutputs();
+    CResponseWnd* pWnd = OpenResponse();
+    ASSERT_NE(pWnd, nullptr);
+    // Well into the sweep: its stream open and buffers played.
+    ASSERT_TRUE(WaitFor([&] { return pWnd->GetState() == CResponseWnd::State::Sweeping; }));
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), nOutputs + 1);
+    const int nResets = LoopbackCard::OutputResets();
+    PumpMessagesFor(std::chrono::milliseconds(500));
+    ASSERT_EQ(pWnd->GetState(), CResponseWnd::State::Sweeping);
+    ASSERT_TRUE(RequestClose(pWnd));
+    ASSERT_TRUE(WaitFor([&] { return Page().ResponseWindow() == nullptr; }));
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), nOutputs);
+    EXPECT_GT(LoopbackCard::OutputResets(), nResets);
+    EXPECT_EQ(pWnd->GetState(), CResponseWnd::State::Idle);
+    EXPECT_EQ(pWnd->Results(), 0);
+
+    // Opened again it measures afresh; closed as soon as the analysis runs,
+    // its result never shows.
+    pWnd = OpenResponse();
+    ASSERT_NE(pWnd, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return pWnd->GetState() == CResponseWnd::State::Analysing; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(RequestClose(pWnd));
+    ASSERT_TRUE(WaitFor([&] { return Page().ResponseWindow() == nullptr; }));
+    PumpMessagesFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(pWnd->Results(), 0);
+    EXPECT_FALSE(pWnd->HasResult());
+}
+
+TEST_F(ResponseWndTest, GivesUpWhenTheRecordingStopsAndSaysSo)
+{
+    const int nOutputs = LoopbackCard::OpenOutputs();
+    CResponseWnd* pWnd = OpenResponse();
+    ASSERT_NE(pWnd, nullptr);
+    // No more buffers reach the page: the sweep can never be recorded.
+    g_pAudioManager->SetState(AUDIO_STOP_RECORD);
+    ASSERT_TRUE(WaitFor([&] { return Status(pWnd).find("超时") != std::string::npos; }, std::chrono::seconds(15)))
+        << Status(pWnd);
+    EXPECT_EQ(pWnd->GetState(), CResponseWnd::State::Idle);
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), nOutputs);
+    EXPECT_EQ(pWnd->Results(), 0);
+}
+
+} // namespace

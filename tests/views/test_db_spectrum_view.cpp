@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The dB spectrum view's picture against the mapping its header states: where
+// a tone's peak and its marker land, the level grid's rows, the log axis'
+// decade lines, and the cursor's read-out.
+#include "tests/views/ViewFixture.h"
+
+#include "views/DbSpectrumView.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kSize = 8192;
+
+class DbSpectrumViewTest : public ViewTest {
+  protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        m_view = std::make_unique<CDbSpectrumView>();
+        ASSERT_TRUE(m_view->Create(RECT{0, 0, 600, 300}, m_pHost.get(), 1000));
+        // Client 600 × 300: the plot is 52..589 across, 18..281 down.
+        const RECT rc = m_view->PlotRect();
+        ASSERT_EQ(rc.left, 52);
+        ASSERT_EQ(rc.right, 590);
+        ASSERT_EQ(rc.top, 18);
+        ASSERT_EQ(rc.bottom, 282);
+        m_view->SetScale(0, 120);
+        m_view->SetAxis(false, 0, kRate / 2);
+    }
+    void TearDown() override { m_view.reset(); }
+
+    // A tone of the given level (dBFS) through a Blackman-Harris transform.
+    void ShowTone(double dHz, double dDbfs)
+    {
+        DbSpectrum::Settings s;
+        s.size = kSize;
+        ASSERT_TRUE(m_spectrum.SetSettings(s));
+        std::vector<float> x(kSize);
+        for (int i = 0; i < kSize; ++i)
+            x[static_cast<size_t>(i)] =
+                static_cast<float>(std::pow(10.0, dDbfs / 20.0) * std::sin(2 * M_PI * dHz * i / kRate));
+        ASSERT_TRUE(m_spectrum.Update(x.data(), kRate));
+        m_view->ShowSpectrum(m_spectrum);
+    }
+
+    COLORREF At(int x, int y) { return m_view->m_dcLayer.GetPixel(x, y); }
+
+    // The highest row of a colour in the plot, and its column.
+    POINT Highest(COLORREF color)
+    {
+        for (int y = 18; y < 282; ++y)
+            for (int x = 52; x < 590; ++x)
+                if (At(x, y) == color)
+                    return POINT{x, y};
+        return POINT{-1, -1};
+    }
+
+    std::unique_ptr<CDbSpectrumView> m_view;
+    DbSpectrum m_spectrum;
+};
+
+TEST_F(DbSpectrumViewTest, ToneDrawsItsPeakAndMarkerWhereTheScalePutsThem)
+{
+    struct Case {
+        double hz, dbfs;
+        bool log;
+        int x, y; // from the header's mapping, worked out by hand
+    };
+    const Case cases[] = {
+        // x = 52 + 6000 / 24000 * 537 = 186.25; y = 18 + 20 / 120 * 263 = 61.8
+        {6000.0, -20.0, false, 186, 62},
+        // x = 52 + 15000 / 24000 * 537 = 387.6; y = 18 + 50 / 120 * 263 = 127.6
+        {15000.0, -50.0, false, 388, 128},
+        // On bin 171 (1001.95 Hz), so that the level reads whole:
+        // x = 52 + log10(1001.95 / 10) / log10(2400) * 537 = 369.9
+        {171 * kRate / kSize, -20.0, true, 370, 62},
+    };
+    for (const Case& c : cases) {
+        m_view->SetAxis(c.log, 10, kRate / 2);
+        if (!c.log)
+            m_view->SetAxis(false, 0, kRate / 2);
+        ShowTone(c.hz, c.dbfs);
+        const POINT peak = Highest(CDbSpectrumView::kTraceColor);
+        EXPECT_EQ(peak.x, c.x) << c.hz;
+        EXPECT_EQ(peak.y, c.y) << c.hz;
+        // The marker's tip two rows above the peak.
+        EXPECT_EQ(At(c.x, c.y - 2), CDbSpectrumView::kMarkerColor) << c.hz;
+        CString expected;
+        expected.Format("峰值 %.2f Hz  %.2f dBFS", c.hz, c.dbfs);
+        EXPECT_EQ(std::string(m_view->PeakText().GetString()), std::string(expected.GetString()));
+    }
+}
+
+TEST_F(DbSpectrumViewTest, CalibratedInputReadsInDbvOnTheSameScale)
+{
+    // 2 Vrms at full scale: dBV = dBFS + 6.02. A -20 dBFS tone is -13.98 dBV;
+    // on a scale from +10 dBV over 120 dB it sits at
+    // y = 18 + 23.98 / 120 * 263 = 70.6.
+    m_view->SetScale(10, 120, "dBV", 20 * std::log10(2.0));
+    ShowTone(6000.0, -20.0);
+    const POINT peak = Highest(CDbSpectrumView::kTraceColor);
+    EXPECT_EQ(peak.y, 71);
+    EXPECT_EQ(std::string(m_view->PeakText().GetString()), "峰值 6000.00 Hz  -13.98 dBV");
+}
+
+TEST_F(DbSpectrumViewTest, LevelGridLinesAtTheScalesRows)
+{
+    struct Case {
+        double top, range;
+        std::vector<int> rows; // 18 + (top - level) / range * 263, rounded
+    };
+    const Case cases[] = {
+        {0, 120, {18, 40, 62, 84, 106, 128, 150, 171, 193, 215, 237, 259, 281}},
+        {-20, 60, {18, 62, 106, 150, 193, 237, 281}},
+        {20, 160, {18, 51, 84, 117, 150, 182, 215, 248, 281}}, // every 20 dB
+    };
+    // A column between the vertical lines of the linear axis (2 kHz apart,
+    // 44.75 pixels).
+    const int x = 52 + 20;
+    for (const Case& c : cases) {
+        m_view->SetScale(c.top, c.range);
+        int nGrid = 0;
+        for (int y = 18; y < 282; ++y)
+            nGrid += At(x, y) == CDbSpectrumView::kGridColor;
+        EXPECT_EQ(nGrid, static_cast<int>(c.rows.size())) << c.range;
+        for (int y : c.rows)
+            EXPECT_EQ(At(x, y), CDbSpectrumView::kGridColor) << c.range << " dB, row " << y;
+    }
+}
+
+TEST_F(DbSpectrumViewTest, LogAxisDecadeLinesWhereLog10PutsThem)
+{
+    m_view->SetAxis(true, 20, 20000);
+    // x = 52 + log10(f / 20) / 3 * 537: 100 Hz at 177.1, 1 kHz at 356.1,
+    // 10 kHz at 535.1; 200 Hz a minor line at 231.0.
+    const int y = 30; // between the level lines at 18 and 40
+    EXPECT_EQ(At(177, y), CDbSpectrumView::kGridColor);
+    EXPECT_EQ(At(356, y), CDbSpectrumView::kGridColor);
+    EXPECT_EQ(At(535, y), CDbSpectrumView::kGridColor);
+    EXPECT_EQ(At(231, y), CDbSpectrumView::kMinorGridColor);
+    int nMajor = 0;
+    for (int x = 52; x < 590; ++x)
+        nMajor += At(x, y) == CDbSpectrumView::kGridColor;
+    EXPECT_EQ(nMajor, 3);
+}
+
+TEST_F(DbSpectrumViewTest, MouseMoveSetsTheCursorAndItsReadout)
+{
+    ShowTone(6000.0, -20.0);
+    // Column 186 is 6000 Hz less a quarter column: 5988.83 Hz, nearest bin
+    // 1022, two bins below the tone.
+    m_view->SendMessage(WM_MOUSEMOVE, 0, (100 << 16) | 186);
+    CString expected;
+    expected.Format("光标 %.1f Hz  %.2f dBFS", 134.0 / 537.0 * 24000.0, m_spectrum.Levels()[1022]);
+    EXPECT_EQ(std::string(m_view->CursorText().GetString()), std::string(expected.GetString()));
+    EXPECT_EQ(At(186, 200), CDbSpectrumView::kCursorColor);
+    // Out of the plot: no cursor.
+    m_view->SendMessage(WM_MOUSEMOVE, 0, (100 << 16) | 20);
+    EXPECT_TRUE(m_view->CursorText().IsEmpty());
+    EXPECT_NE(At(186, 200), CDbSpectrumView::kCursorColor);
+}
+
+} // namespace
+
+// The waterfall: the newest spectrum on the plot's top row, hot where the
+// tone is and cold elsewhere, the older ones a row lower each; rows not yet
+// filled stay dark.
+TEST_F(DbSpectrumViewTest, WaterfallPutsTheNewestSpectrumOnTop)
+{
+    // The colour scale's ends and middle (between cyan and yellow).
+    EXPECT_EQ(m_view->LevelColor(0.0), RGB(255, 255, 255));
+    EXPECT_EQ(m_view->LevelColor(-120.0), RGB(0, 0, 0));
+    EXPECT_EQ(m_view->LevelColor(-60.0), RGB(120, 215, 110));
+    EXPECT_EQ(m_view->LevelColor(-500.0), RGB(0, 0, 0));
+
+    m_view->SetWaterfall(true);
+    // Columns 52 + f / 24000 * 537.
+    const int xLow = 52 + static_cast<int>(std::lround(6000.0 / 24000 * 537));
+    const int xHigh = 52 + static_cast<int>(std::lround(12000.0 / 24000 * 537));
+    for (int i = 0; i < 3; ++i)
+        ShowTone(6000, -6);
+    ShowTone(12000, -6);
+    auto hot = [](COLORREF c) { return GetRValue(c) > 200; };
+    EXPECT_TRUE(hot(At(xHigh, 18)));
+    EXPECT_EQ(At(xLow, 18), RGB(0, 0, 0));
+    for (int y = 19; y <= 21; ++y) {
+        EXPECT_TRUE(hot(At(xLow, y))) << y;
+        EXPECT_EQ(At(xHigh, y), RGB(0, 0, 0)) << y;
+    }
+    EXPECT_EQ(At(xLow, 22), CDbSpectrumView::kBackColor);
+    // No trace and no level labels over it.
+    for (int x = 52; x < 590; ++x)
+        EXPECT_NE(At(x, 30), CDbSpectrumView::kTraceColor);
+    // Back to the trace: the waterfall is forgotten.
+    m_view->SetWaterfall(false);
+    m_view->SetWaterfall(true);
+    EXPECT_EQ(At(xLow, 19), CDbSpectrumView::kBackColor);
+}

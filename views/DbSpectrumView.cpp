@@ -1,0 +1,359 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/DbSpectrumView.h"
+
+#include "platform/gdi/CFont.h"
+#include "platform/gdi/CPen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The lowest frequency a log axis shows.
+constexpr double kLogFloorHz = 10.0;
+
+// A step of 1, 2 or 5 times a power of ten that puts about nLines lines
+// over the span.
+double NiceStep(double dSpan, int nLines)
+{
+    const double dRaw = dSpan / std::max(1, nLines);
+    const double dPow = std::pow(10.0, std::floor(std::log10(dRaw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * dPow >= dRaw)
+            return m * dPow;
+    return 10.0 * dPow;
+}
+
+} // namespace
+
+void CDbSpectrumView::OnLayerMade()
+{
+    m_bGridDrawn = false;
+    ClearWaterfall();
+}
+
+void CDbSpectrumView::SetScale(double dTopDb, double dRangeDb, const char* pszUnit, double dUnitOffsetDb)
+{
+    if (!std::isfinite(dTopDb) || !(dRangeDb >= 10) || !std::isfinite(dRangeDb) || !std::isfinite(dUnitOffsetDb))
+        return;
+    m_dTopDb = dTopDb;
+    m_dRangeDb = dRangeDb;
+    m_strUnit = pszUnit != nullptr ? pszUnit : "dBFS";
+    m_dUnitOffsetDb = dUnitOffsetDb;
+    m_bGridDrawn = false;
+    Redraw();
+}
+
+void CDbSpectrumView::SetAxis(bool bLog, double dLowHz, double dHighHz)
+{
+    if (bLog)
+        dLowHz = std::max(dLowHz, kLogFloorHz);
+    if (!(dLowHz >= 0) || !(dHighHz > dLowHz) || !std::isfinite(dHighHz))
+        return;
+    const bool bChanged = bLog != m_bLog || dLowHz != m_dLowHz || dHighHz != m_dHighHz;
+    m_bLog = bLog;
+    m_dLowHz = dLowHz;
+    m_dHighHz = dHighHz;
+    // Columns that meant other frequencies: the waterfall starts again.
+    if (bChanged) {
+        ClearWaterfall();
+        m_bGridDrawn = false;
+    }
+    Redraw();
+}
+
+void CDbSpectrumView::ShowSpectrum(const DbSpectrum& spectrum)
+{
+    m_levels = spectrum.Levels();
+    m_held = spectrum.GetSettings().peakHold ? spectrum.Held() : std::vector<double>();
+    m_dBinHz = spectrum.BinHz();
+    m_peak = spectrum.StrongestPeak();
+    if (m_bWaterfall)
+        PushWaterfallRow();
+    Redraw();
+}
+
+void CDbSpectrumView::SetWaterfall(bool bWaterfall)
+{
+    if (bWaterfall == m_bWaterfall)
+        return;
+    m_bWaterfall = bWaterfall;
+    m_bGridDrawn = false;
+    ClearWaterfall();
+    Redraw();
+}
+
+void CDbSpectrumView::ClearWaterfall()
+{
+    // Off, the pictures stay selected where they are (a bitmap is freed
+    // only once another has taken its place in its context).
+    if (!m_bWaterfall)
+        return;
+    const RECT rc = PlotRect();
+    for (int i = 0; i < 2; ++i) {
+        if (m_dcFall[i].GetSafeHdc() == nullptr)
+            m_dcFall[i].CreateCompatibleDC(nullptr);
+        auto pBitmap = std::make_unique<CBitmap>();
+        pBitmap->CreateCompatibleBitmap(&m_dcFall[i], rc.right - rc.left, rc.bottom - rc.top);
+        m_dcFall[i].SelectObject(pBitmap.get());
+        m_pFall[i] = std::move(pBitmap);
+        m_dcFall[i].FillSolidRect(0, 0, rc.right - rc.left, rc.bottom - rc.top, kBackColor);
+    }
+}
+
+COLORREF CDbSpectrumView::LevelColor(double dDbfs) const
+{
+    // Black, blue, cyan, yellow, red, white from the bottom of the scale to its top.
+    static const int stops[][3] = {{0, 0, 0}, {0, 0, 200}, {0, 200, 220}, {240, 230, 0}, {230, 30, 0}, {255, 255, 255}};
+    constexpr int kLast = 5;
+    const double t = std::clamp((dDbfs + m_dUnitOffsetDb - (m_dTopDb - m_dRangeDb)) / m_dRangeDb, 0.0, 1.0);
+    const double at = t * kLast;
+    const int i = std::min(static_cast<int>(at), kLast - 1);
+    const double f = at - i;
+    auto mix = [&](int c) { return static_cast<int>(std::lround(stops[i][c] + f * (stops[i + 1][c] - stops[i][c]))); };
+    return RGB(mix(0), mix(1), mix(2));
+}
+
+void CDbSpectrumView::PushWaterfallRow()
+{
+    if (!m_pFall[0] || !m_pFall[1] || m_levels.empty() || !(m_dBinHz > 0))
+        return;
+    const RECT rc = PlotRect();
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    CDC& older = m_dcFall[m_nFall];
+    CDC& newer = m_dcFall[1 - m_nFall];
+    newer.BitBlt(0, 1, w, h - 1, &older, 0, 0, SRCCOPY);
+    // Each column shows the highest bin that falls into it; a column no bin
+    // falls into (a log axis' low end) takes the nearest bin's level.
+    std::vector<double> column(static_cast<size_t>(w), -std::numeric_limits<double>::infinity());
+    const int kFirst = m_bLog ? 1 : 0;
+    for (size_t k = static_cast<size_t>(kFirst); k < m_levels.size(); ++k) {
+        const int x = XOf(rc, static_cast<double>(k) * m_dBinHz) - rc.left;
+        if (x >= 0 && x < w)
+            column[static_cast<size_t>(x)] = std::max(column[static_cast<size_t>(x)], m_levels[k]);
+    }
+    for (int x = 0; x < w; ++x) {
+        double d = column[static_cast<size_t>(x)];
+        if (std::isinf(d) && d < 0) {
+            const double dHz = FrequencyAt(rc.left + x);
+            const auto k = static_cast<size_t>(
+                std::clamp<long>(std::lround(dHz / m_dBinHz), 0, static_cast<long>(m_levels.size()) - 1));
+            d = m_levels[k];
+        }
+        newer.SetPixel(x, 0, LevelColor(d));
+    }
+    m_nFall = 1 - m_nFall;
+}
+
+int CDbSpectrumView::XOf(const RECT& rc, double dHz) const
+{
+    const double w = rc.right - rc.left - 1;
+    double t = 0;
+    if (m_bLog)
+        t = dHz > 0 ? std::log10(dHz / m_dLowHz) / std::log10(m_dHighHz / m_dLowHz) : -1.0;
+    else
+        t = (dHz - m_dLowHz) / (m_dHighHz - m_dLowHz);
+    return rc.left + static_cast<int>(std::lround(std::clamp(t, -1.0, 2.0) * w));
+}
+
+int CDbSpectrumView::YOf(const RECT& rc, double dDb) const
+{
+    const double h = rc.bottom - rc.top - 1;
+    double t = std::isnan(dDb) ? 1.0 : (m_dTopDb - dDb) / m_dRangeDb;
+    t = std::clamp(t, 0.0, 1.0); // -inf (silence) sits on the bottom line
+    return rc.top + static_cast<int>(std::lround(t * h));
+}
+
+double CDbSpectrumView::FrequencyAt(int x) const
+{
+    const RECT rc = PlotRect();
+    const double t = static_cast<double>(x - rc.left) / (rc.right - rc.left - 1);
+    if (m_bLog)
+        return m_dLowHz * std::pow(m_dHighHz / m_dLowHz, t);
+    return m_dLowHz + t * (m_dHighHz - m_dLowHz);
+}
+
+double CDbSpectrumView::LevelAt(double dHz) const
+{
+    if (m_levels.empty() || !(m_dBinHz > 0))
+        return std::numeric_limits<double>::quiet_NaN();
+    const long k = std::lround(dHz / m_dBinHz);
+    if (k < 0 || k >= static_cast<long>(m_levels.size()))
+        return std::numeric_limits<double>::quiet_NaN();
+    return m_levels[static_cast<size_t>(k)] + m_dUnitOffsetDb;
+}
+
+void CDbSpectrumView::Redraw()
+{
+    if (m_dcLayer.GetSafeHdc() == nullptr)
+        return;
+    const RECT rc = PlotRect();
+    // One font for the view's life: its face keeps the texts it has laid out.
+    if (m_font.m_hObject == nullptr)
+        m_font.CreatePointFont(80, "Arial");
+    CFont& font = m_font;
+    // The grid and its labels change only with the size, the scale and the
+    // axis: drawn once into a picture of their own and copied from there.
+    if (!m_bGridDrawn) {
+        if (m_dcGrid.GetSafeHdc() == nullptr)
+            m_dcGrid.CreateCompatibleDC(nullptr);
+        if (!m_pGridBitmap || m_nGridWidth != m_nWidth || m_nGridHeight != m_nHeight) {
+            auto pBitmap = std::make_unique<CBitmap>();
+            pBitmap->CreateCompatibleBitmap(&m_dcGrid, m_nWidth, m_nHeight);
+            m_dcGrid.SelectObject(pBitmap.get());
+            m_pGridBitmap = std::move(pBitmap);
+            m_nGridWidth = m_nWidth;
+            m_nGridHeight = m_nHeight;
+        }
+        m_dcGrid.FillSolidRect(0, 0, m_nWidth, m_nHeight, kBackColor);
+        CFont* pOld = m_dcGrid.SelectObject(&font);
+        m_dcGrid.SetBkMode(TRANSPARENT);
+        m_dcGrid.SetTextColor(kTextColor);
+        DrawGrid(m_dcGrid, rc);
+        m_dcGrid.SelectObject(pOld);
+        m_bGridDrawn = true;
+    }
+    m_dcLayer.BitBlt(0, 0, m_nWidth, m_nHeight, &m_dcGrid, 0, 0, SRCCOPY);
+    CFont* pOldFont = m_dcLayer.SelectObject(&font);
+    m_dcLayer.SetBkMode(TRANSPARENT);
+    m_dcLayer.SetTextColor(kTextColor);
+    if (m_bWaterfall && m_pFall[m_nFall]) {
+        m_dcLayer.BitBlt(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, &m_dcFall[m_nFall], 0, 0, SRCCOPY);
+    } else {
+        if (!m_held.empty())
+            DrawTrace(rc, m_held, kHeldColor);
+        DrawTrace(rc, m_levels, kTraceColor);
+    }
+
+    // The strongest peak: a marker above it and its read-out.
+    m_strPeak.Empty();
+    if (m_peak.found && !m_levels.empty()) {
+        const double dLevel = m_peak.dbfs + m_dUnitOffsetDb;
+        const int x = XOf(rc, m_peak.frequencyHz);
+        const int y = YOf(rc, dLevel);
+        if (x >= rc.left && x < rc.right && !m_bWaterfall) {
+            CPen pen;
+            pen.CreatePen(PS_SOLID, 1, kMarkerColor);
+            CPen* pOld = m_dcLayer.SelectObject(&pen);
+            // A small downward triangle whose tip is 2 pixels above the peak.
+            for (int i = 0; i < 5; ++i) {
+                m_dcLayer.MoveTo(x - i, y - 2 - i);
+                m_dcLayer.LineTo(x + i + 1, y - 2 - i);
+            }
+            m_dcLayer.SelectObject(pOld);
+        }
+        m_strPeak.Format("峰值 %.2f Hz  %.2f %s", m_peak.frequencyHz, dLevel, m_strUnit.GetString());
+        m_dcLayer.SetTextColor(kMarkerColor);
+        m_dcLayer.TextOut(rc.left, 2, m_strPeak);
+    }
+
+    m_strCursor.Empty();
+    if (m_nCursorX >= rc.left && m_nCursorX < rc.right) {
+        CPen pen;
+        pen.CreatePen(PS_SOLID, 1, kCursorColor);
+        CPen* pOld = m_dcLayer.SelectObject(&pen);
+        m_dcLayer.MoveTo(m_nCursorX, rc.top);
+        m_dcLayer.LineTo(m_nCursorX, rc.bottom);
+        m_dcLayer.SelectObject(pOld);
+        const double dHz = FrequencyAt(m_nCursorX);
+        const double dLevel = LevelAt(dHz);
+        if (std::isfinite(dLevel))
+            m_strCursor.Format("光标 %.1f Hz  %.2f %s", dHz, dLevel, m_strUnit.GetString());
+        else
+            m_strCursor.Format("光标 %.1f Hz", dHz);
+        m_dcLayer.SetTextColor(kCursorColor);
+        const SIZE size = m_dcLayer.GetTextExtent(m_strCursor);
+        m_dcLayer.TextOut(std::max<int>(rc.left, rc.right - size.cx), 2, m_strCursor);
+    }
+    m_dcLayer.SelectObject(pOldFont);
+    if (m_hWnd != nullptr)
+        Invalidate(FALSE);
+}
+
+void CDbSpectrumView::DrawGrid(CDC& dc, const RECT& rc)
+{
+    CPen penGrid;
+    penGrid.CreatePen(PS_SOLID, 1, kGridColor);
+    CPen penMinor;
+    penMinor.CreatePen(PS_SOLID, 1, kMinorGridColor);
+    CPen* pOld = dc.SelectObject(&penMinor);
+
+    // Frequency lines: decades with 2..9 between them on a log axis, round
+    // steps on a linear one.
+    std::vector<double> major;
+    if (m_bLog) {
+        for (double d = std::pow(10.0, std::floor(std::log10(m_dLowHz))); d <= m_dHighHz; d *= 10.0) {
+            for (int m = 2; m <= 9; ++m) {
+                const double f = d * m;
+                if (f > m_dLowHz && f < m_dHighHz) {
+                    const int x = XOf(rc, f);
+                    dc.MoveTo(x, rc.top);
+                    dc.LineTo(x, rc.bottom);
+                }
+            }
+            if (d >= m_dLowHz)
+                major.push_back(d);
+        }
+    } else {
+        const double dStep = NiceStep(m_dHighHz - m_dLowHz, 10);
+        for (double f = std::ceil(m_dLowHz / dStep) * dStep; f <= m_dHighHz + 1e-9; f += dStep)
+            major.push_back(f);
+    }
+    dc.SelectObject(&penGrid);
+    for (double f : major)
+        DrawFrequencyLine(dc, rc, XOf(rc, f), f);
+
+    // Level lines from the top down; a waterfall's rows are times, not
+    // levels.
+    if (!m_bWaterfall)
+        DrawLevelLines(dc, rc, m_dTopDb, m_dRangeDb, [&](double d) { return YOf(rc, d); });
+    dc.TextOut(2, 2, m_strUnit);
+    dc.SelectObject(pOld);
+}
+
+void CDbSpectrumView::DrawTrace(const RECT& rc, const std::vector<double>& levels, COLORREF color)
+{
+    const int nBins = static_cast<int>(levels.size());
+    if (nBins < 2 || !(m_dBinHz > 0))
+        return;
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, color);
+    CPen* pOld = m_dcLayer.SelectObject(&pen);
+    // Each column shows the highest bin whose frequency rounds into it, so
+    // that a narrow peak keeps its height however many bins share a column;
+    // columns no bin falls into are joined by the line between their
+    // neighbours.
+    bool bStarted = false;
+    int nColumn = std::numeric_limits<int>::min();
+    double dMax = 0;
+    auto flush = [&]() {
+        if (nColumn < rc.left || nColumn >= rc.right)
+            return;
+        const int y = YOf(rc, dMax + m_dUnitOffsetDb);
+        if (!bStarted) {
+            m_dcLayer.MoveTo(nColumn, y);
+            m_dcLayer.SetPixel(nColumn, y, color);
+            bStarted = true;
+        } else {
+            m_dcLayer.LineTo(nColumn, y);
+        }
+    };
+    const int kFirst = m_bLog ? 1 : 0;
+    for (int k = kFirst; k < nBins; ++k) {
+        const int x = XOf(rc, k * m_dBinHz);
+        const double d = levels[static_cast<size_t>(k)];
+        if (x != nColumn) {
+            flush();
+            nColumn = x;
+            dMax = d;
+        } else if (d > dMax) {
+            dMax = d;
+        }
+    }
+    flush();
+    // LineTo leaves out its last pixel: put it in.
+    if (bStarted && nColumn >= rc.left && nColumn < rc.right)
+        m_dcLayer.SetPixel(nColumn, YOf(rc, dMax + m_dUnitOffsetDb), color);
+    m_dcLayer.SelectObject(pOld);
+}

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The picture of the spectrum analyser window: the levels of a dB spectrum
+// on a fixed, adjustable dB scale (top level and range, in dBFS or, once the
+// input is calibrated, dBV), over a linear or logarithmic frequency axis with
+// its grid and labels; the trace, the held peaks, a marker on the strongest
+// peak with its frequency and level, and a cursor that reads frequency and
+// level where the mouse is. As a waterfall (spectrogram) it shows each new
+// spectrum as the plot's top row instead, its levels as colours from cold
+// (the scale's bottom) to hot (its top), older rows moving down one each. CSpectrumWnd creates it and hands it each new
+// spectrum (ShowSpectrum); it draws off screen on a layer of its client
+// area's size and painting copies the layer.
+//
+// Coordinates are pixels of the layer (= the client area). The plot is the
+// rectangle PlotRect(); within it
+//   linear axis: x = left + (f - fLow) / (fHigh - fLow) * (width - 1)
+//   log axis:    x = left + log10(f / fLow) / log10(fHigh / fLow) * (width - 1)
+//   level:       y = top + (topDb - level) / rangeDb * (height - 1)
+// each rounded to the nearest pixel; levels beyond the scale are drawn at
+// its edge.
+#pragma once
+
+#include "analysis/DbSpectrum.h"
+#include "platform/gdi/CBitmap.h"
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/CFont.h"
+#include "views/PlotView.h"
+
+#include <memory>
+#include <vector>
+
+class CDbSpectrumView : public CPlotView {
+  public:
+    static constexpr COLORREF kBackColor = RGB(0, 0, 0);
+    static constexpr COLORREF kGridColor = RGB(70, 70, 70);
+    static constexpr COLORREF kMinorGridColor = RGB(38, 38, 38);
+    static constexpr COLORREF kTraceColor = RGB(75, 230, 20);
+    static constexpr COLORREF kHeldColor = RGB(230, 160, 20);
+    static constexpr COLORREF kMarkerColor = RGB(255, 60, 60);
+    static constexpr COLORREF kCursorColor = RGB(90, 160, 255);
+    static constexpr COLORREF kTextColor = RGB(220, 220, 220);
+    // Margins of the plot in the client area, pixels.
+    static constexpr int kLeftMargin = 52;
+    static constexpr int kTopMargin = 18;
+    static constexpr int kRightMargin = 10;
+    static constexpr int kBottomMargin = 18;
+
+    CDbSpectrumView() : CPlotView({kLeftMargin, kTopMargin, kRightMargin, kBottomMargin}) {}
+    ~CDbSpectrumView() override = default;
+
+    // The dB scale: the level at the top of the plot and the range down to
+    // its bottom, in the unit shown ("dBFS" or "dBV"). dUnitOffsetDb is
+    // added to every dBFS level to give that unit (dBV: 20 log10 of the
+    // input's Vrms at full scale). Grid lines every 10 dB (20 dB over ranges
+    // above 120 dB), counted from the top.
+    void SetScale(double dTopDb, double dRangeDb, const char* pszUnit = "dBFS", double dUnitOffsetDb = 0.0);
+    // The frequency axis: logarithmic or linear, from dLowHz to dHighHz.
+    // A log axis starts at 10 Hz at the lowest (below that it would need
+    // DC, which no logarithm shows).
+    void SetAxis(bool bLog, double dLowHz, double dHighHz);
+    // Copies the spectrum's levels, held peaks and strongest peak and draws
+    // them.
+    void ShowSpectrum(const DbSpectrum& spectrum);
+    // The cursor (SetCursor) reads the spectrum's level at the bin nearest
+    // to its frequency.
+    // The waterfall instead of the trace (the history starts empty).
+    void SetWaterfall(bool bWaterfall);
+    bool Waterfall() const { return m_bWaterfall; }
+    // The colour of a level (dBFS) on the waterfall at the present scale.
+    COLORREF LevelColor(double dDbfs) const;
+    // Draws the whole picture on the layer and asks for a repaint.
+    void Redraw() override;
+
+    // The frequency at a column of the plot (the mapping above, inverted).
+    double FrequencyAt(int x) const;
+    // The spectrum's level at the bin nearest to a frequency, in the unit
+    // shown; NaN without a spectrum.
+    double LevelAt(double dHz) const;
+
+    // What the read-outs above the plot show now.
+    const CString& PeakText() const { return m_strPeak; }
+    const CString& CursorText() const { return m_strCursor; }
+
+    double TopDb() const { return m_dTopDb; }
+    double RangeDb() const { return m_dRangeDb; }
+    bool LogAxis() const { return m_bLog; }
+
+  protected:
+    void OnLayerMade() override;
+
+  private:
+    void DrawGrid(CDC& dc, const RECT& rc);
+    void DrawTrace(const RECT& rc, const std::vector<double>& levels, COLORREF color);
+    int XOf(const RECT& rc, double dHz) const;
+    // The new spectrum as the waterfall's top row, the older rows one lower.
+    void PushWaterfallRow();
+    void ClearWaterfall();
+    int YOf(const RECT& rc, double dDb) const;
+    CFont m_font;
+    double m_dTopDb = 0;
+    double m_dRangeDb = 120;
+    double m_dUnitOffsetDb = 0;
+    CString m_strUnit = "dBFS";
+    bool m_bLog = false;
+    double m_dLowHz = 0;
+    double m_dHighHz = 24000;
+    std::vector<double> m_levels; // dBFS per bin
+    std::vector<double> m_held;   // dBFS per bin, empty without peak hold
+    double m_dBinHz = 0;
+    DbSpectrum::Peak m_peak;
+    bool m_bWaterfall = false;
+    // The grid and its labels, drawn when the size, scale or axis change.
+    CDC m_dcGrid;
+    std::unique_ptr<CBitmap> m_pGridBitmap;
+    int m_nGridWidth = 0;
+    int m_nGridHeight = 0;
+    bool m_bGridDrawn = false;
+    // The waterfall's rows, the plot's size: two pictures taken in turn, the
+    // newer drawn from the older one lower down.
+    CDC m_dcFall[2];
+    std::unique_ptr<CBitmap> m_pFall[2];
+    int m_nFall = 0; // which of the two is the newer
+    CString m_strPeak;
+    CString m_strCursor;
+};

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "views/LayerView.h"
+
+#include "platform/wnd/CPaintDC.h"
+
+#include <algorithm>
+
+const CMessageMap* CLayerView::GetThisMessageMap()
+{
+    static const CMessageMapEntry entries[] = {
+        MapMessage<WM_PAINT, &CLayerView::OnPaint>(),
+        MapMessage<WM_SIZE, &CLayerView::OnSize>(),
+    };
+    static const CMessageMap map{&CWnd::GetThisMessageMap, entries, std::size(entries)};
+    return &map;
+}
+
+BOOL CLayerView::Create(const RECT& rect, CWnd* pParent, UINT nID)
+{
+    static LPCTSTR s_lpszClass = nullptr;
+    if (s_lpszClass == nullptr)
+        s_lpszClass = AfxRegisterWndClass(0, nullptr, nullptr, nullptr);
+    if (!CreateEx(0, s_lpszClass, nullptr, WS_CHILD | WS_VISIBLE, rect, pParent, nID))
+        return FALSE;
+    Relayout();
+    return TRUE;
+}
+
+void CLayerView::OnSize(UINT /*nType*/, int /*cx*/, int /*cy*/)
+{
+    if (m_dcLayer.GetSafeHdc() != nullptr)
+        Relayout();
+}
+
+void CLayerView::Relayout()
+{
+    RECT rc;
+    GetClientRect(&rc);
+    m_nWidth = std::max<int>(1, rc.right - rc.left);
+    m_nHeight = std::max<int>(1, rc.bottom - rc.top);
+    if (m_dcLayer.GetSafeHdc() == nullptr)
+        m_dcLayer.CreateCompatibleDC(nullptr);
+    // The new bitmap goes in before the old one is freed.
+    auto pBitmap = std::make_unique<CBitmap>();
+    pBitmap->CreateCompatibleBitmap(&m_dcLayer, m_nWidth, m_nHeight);
+    m_dcLayer.SelectObject(pBitmap.get());
+    m_pBitmap = std::move(pBitmap);
+    OnLayerMade();
+    Redraw();
+}
+
+void CLayerView::OnPaint()
+{
+    CPaintDC dc(this);
+    dc.BitBlt(0, 0, m_nWidth, m_nHeight, &m_dcLayer, 0, 0, SRCCOPY);
+}
