@@ -146,15 +146,15 @@ TEST_F(ServerLossTest, RefusedStartIsNotBroughtBackWithTheServer)
     EXPECT_TRUE(WaitFor([&] { return PlayCount() >= 3; }));
 }
 
-// A server that stays but stops delivering (the card's clock slowed to a
-// crawl, a captured buffer every few seconds): after a second without a
+// A server that stays but stops delivering (the card's clock stopped, the
+// chunk under way held where it was): after a second without a
 // buffer the window hears of a stall, once, and hears that it is over when
 // buffers come again. Stopping capture is no stall.
 TEST_F(ServerLossTest, StallIsToldOnceAndTakenBackWhenBuffersComeAgain)
 {
     CAudioManager* m = MakeManager();
     ASSERT_TRUE(WaitFor([&] { return RecordCount() >= 3; }));
-    LoopbackCard::SetSpeed(0.01);
+    LoopbackCard::SetSpeed(0.0);
     ASSERT_TRUE(WaitFor([&] { return !Notices().empty(); }, std::chrono::seconds(5)));
     EXPECT_EQ(Notices(), std::vector<int>{2});
     EXPECT_EQ(m->m_pRecordIn->m_bRecording.load(), 1);

@@ -151,8 +151,7 @@ class LoopbackStream : public IWaveStream {
         std::unique_lock<std::mutex> lk(c.mu);
         if (c.faults.serverGone)
             return -1;
-        const auto due = m_pacer.Due(bytes, m_bytesPerSec, c.speed);
-        if (c.cv.wait_until(lk, due, [&] { return m_interrupted || c.faults.serverGone; })) {
+        if (!PaceChunk(c, lk, bytes, [&] { return m_interrupted || c.faults.serverGone; })) {
             if (c.faults.serverGone)
                 return -1;
             m_interrupted = false;
@@ -195,8 +194,7 @@ class LoopbackStream : public IWaveStream {
                 continue;
             }
             // Nobody listens: play into the air at the output's own pace.
-            const auto due = m_pacer.Due(bytes, m_bytesPerSec, c.speed);
-            if (c.cv.wait_until(lk, due, [&] { return m_interrupted || c.runningInputs > 0 || c.faults.serverGone; })) {
+            if (!PaceChunk(c, lk, bytes, [&] { return m_interrupted || c.runningInputs > 0 || c.faults.serverGone; })) {
                 if (m_interrupted || c.faults.serverGone)
                     continue;
             }
@@ -264,6 +262,40 @@ class LoopbackStream : public IWaveStream {
 
   private:
     bool m_input;
+    // Waits until `bytes` of this stream have passed on the card's clock, which
+    // may change speed or stop (speed 0) meanwhile: what is left of the chunk
+    // then takes as long as the new clock says. False as soon as stop() holds.
+    template <class Stop> bool PaceChunk(Card& c, std::unique_lock<std::mutex>& lk, int bytes, Stop stop)
+    {
+        double speed = c.speed;
+        double cardLeft = bytes / m_bytesPerSec; // seconds on the card's clock
+        Clock::time_point due{};
+        if (speed > 0)
+            due = m_pacer.Due(bytes, m_bytesPerSec, speed);
+        else
+            m_pacer.started = false;
+        for (;;) {
+            const auto woken = [&] { return stop() || c.speed != speed; };
+            if (speed > 0) {
+                if (!c.cv.wait_until(lk, due, woken))
+                    return true;
+            } else {
+                c.cv.wait(lk, woken);
+            }
+            if (stop())
+                return false;
+            const auto now = Clock::now();
+            if (speed > 0)
+                cardLeft = std::max(0.0, std::chrono::duration<double>(due - now).count() * speed);
+            speed = c.speed;
+            m_pacer.started = speed > 0;
+            if (speed > 0) {
+                due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cardLeft / speed));
+                m_pacer.next = due;
+            }
+        }
+    }
+
     double m_bytesPerSec;
     int m_channels;
     bool m_running = false;
@@ -370,7 +402,7 @@ void LoopbackCard::SetSpeed(double factor)
 {
     {
         std::lock_guard<std::mutex> lk(TheCard().mu);
-        TheCard().speed = factor > 0 ? factor : 1.0;
+        TheCard().speed = factor >= 0 ? factor : 1.0;
     }
     TheCard().cv.notify_all();
 }

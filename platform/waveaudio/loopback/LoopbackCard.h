@@ -56,7 +56,8 @@ class LoopbackCard {
     static void Use();
     static void SetFaults(const LoopbackFaults& faults);
     static LoopbackFaults Faults();
-    // Clock speed: 1.0 is real time, 10.0 runs ten times faster.
+    // Clock speed: 1.0 is real time, 10.0 runs ten times faster, 0 stops the
+    // card's clock. A chunk under way finishes at the new speed.
     static void SetSpeed(double factor);
     static void SetCircuit(const LoopbackCircuit& circuit);
     // Back to a healthy card at real-time speed with nothing in the cable
