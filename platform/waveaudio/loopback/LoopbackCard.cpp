@@ -290,7 +290,8 @@ class LoopbackStream : public IWaveStream {
             speed = c.speed;
             m_pacer.started = speed > 0;
             if (speed > 0) {
-                due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cardLeft / speed));
+                due =
+                    now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cardLeft / speed));
                 m_pacer.next = due;
             }
         }
