@@ -79,34 +79,31 @@ def capture(seconds):
 
 
 def tone_of(raw):
-    """(frequency in Hz from upward zero crossings, peak) of the left channel,
-    taken over a half second in which the sound never drops out, or else the
-    loudest half second (a gap in playback on a loaded machine must neither
-    hide the tone nor bend its pitch)."""
+    """(frequency in Hz, peak, share of 10 ms blocks that sound) of the left
+    channel. The frequency is the sample rate over the median distance
+    between upward zero crossings, each placed between its two samples: a
+    gap in playback on a loaded machine makes only a few long distances, so
+    it neither hides the tone nor bends its pitch."""
     n = len(raw) // FRAME
     if n < RATE // 2:
-        return 0.0, 0
+        return 0.0, 0, 0.0
     left = struct.unpack("<%dh" % (n * 2), raw[: n * FRAME])[0::2]
-    span = RATE // 2
+    peak = max(abs(v) for v in left)
     block = RATE // 100
-    best = (0.0, 0)
-    for start in range(0, n - span + 1, span // 4):
-        part = left[start:start + span]
-        peak = max(abs(v) for v in part)
-        ups = sum(1 for a, b in zip(part, part[1:]) if a < 0 <= b)
-        found = (ups * RATE / span, peak)
-        whole = all(max(abs(v) for v in part[i:i + block]) > peak // 4 for i in range(0, span - block + 1, block))
-        if whole and peak >= 8000:
-            return found
-        if peak > best[1]:
-            best = found
-    return best
+    starts = range(0, n - block + 1, block)
+    sounding = sum(1 for i in starts if max(abs(v) for v in left[i:i + block]) > peak // 4) / len(starts)
+    ups = [i - 1 + left[i - 1] / (left[i - 1] - left[i]) for i in range(1, n) if left[i - 1] < 0 <= left[i]]
+    periods = sorted(b - a for a, b in zip(ups, ups[1:]))
+    if len(periods) < 10:
+        return 0.0, peak, sounding
+    return RATE / periods[len(periods) // 2], peak, sounding
 
 
 def expect_tone(what, raw, hz, tolerance=15):
-    f, peak = tone_of(raw)
-    if abs(f - hz) > tolerance or peak < 8000:
-        fail(f"{what}: heard {f:.0f} Hz at peak {peak}, wanted {hz} Hz loud")
+    f, peak, sounding = tone_of(raw)
+    if abs(f - hz) > tolerance or peak < 8000 or sounding < 0.8:
+        fail(f"{what}: heard {f:.0f} Hz at peak {peak} in {100 * sounding:.0f} % of the time, wanted {hz} Hz loud"
+             " throughout")
     step(f"{what}: {f:.0f} Hz at peak {peak}")
 
 
