@@ -321,11 +321,21 @@ void CPulseStream::OnStreamRead(pa_stream*, size_t readable, void* userdata)
     // The reader is woken only once all it waits for is there: the server may
     // deliver in much smaller pieces when another client asks for a short
     // latency. readable is what the stream holds now, all pieces together.
+    // While a reader waits, the pieces are taken off the server here, on the
+    // mainloop's own thread: the reader's turn then makes no server calls,
+    // each of which would cost it a system call and wake this thread again.
+    // No more than the reader wants is taken, so that a reader that falls
+    // behind leaves the backlog with the server, whose limit still holds.
     auto* self = static_cast<CPulseStream*>(userdata);
     bool wake;
     {
         auto lock = self->m_conn.CallbackLock();
-        wake = self->m_pending.size() + readable >= self->m_readWant;
+        size_t have = self->m_pending.size() + readable;
+        if (self->m_readWant > 0 && self->m_bStarted && !self->m_bFlushing) {
+            self->PullCaptured(self->m_readWant);
+            have = self->m_pending.size();
+        }
+        wake = have >= self->m_readWant;
     }
     if (wake)
         self->m_conn.Signal();
