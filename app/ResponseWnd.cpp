@@ -3,6 +3,7 @@
 
 #include "analysis/MeasureExport.h"
 #include "app/ResponseRun.h"
+#include "audio/AudioManager.h"
 #include "audio/AudioTypes.h"
 #include "platform/core/CFile.h"
 #include "platform/core/Profile.h"
@@ -113,6 +114,12 @@ struct CResponseWnd::Job {
     ResponseResult result;
     HWND hWnd = nullptr;
     unsigned id = 0;
+    // A new recording: its distance between the streams and their stretch
+    // (NaN: unknown); an analysis anew of the one held: its latency shift.
+    bool fresh = false;
+    double distance = std::numeric_limits<double>::quiet_NaN();
+    unsigned span = 0;
+    double shift = 0;
 
     void Run()
     {
@@ -135,6 +142,51 @@ struct CResponseWnd::Job {
         result = std::move(r);
         if (!cancel)
             ::PostMessage(hWnd, WM_RESPONSE_JOB, id, 0);
+    }
+};
+
+// What the sweep's stream plays, filled on the device's thread: silence, or
+// a sweep from the first frame of the buffer after it was armed.
+struct CResponseWnd::Output {
+    std::mutex mutex;
+    std::shared_ptr<const LogSweep> sweep;
+    bool armed = false;
+    size_t played = 0;
+    uint64_t frames = 0;     // frames handed to the stream so far
+    int64_t sweepFrame = -1; // the sweep's first frame among them; -1: not begun
+
+    void Arm(std::shared_ptr<const LogSweep> p)
+    {
+        std::lock_guard lock(mutex);
+        sweep = std::move(p);
+        armed = true;
+        played = 0;
+        sweepFrame = -1;
+    }
+    // The sweep's first frame, and from now on silence.
+    int64_t Disarm()
+    {
+        std::lock_guard lock(mutex);
+        sweep.reset();
+        armed = false;
+        return sweepFrame;
+    }
+    void Fill(int16_t* pFrames, int nFrames)
+    {
+        std::lock_guard lock(mutex);
+        if (armed) {
+            armed = false;
+            sweepFrame = static_cast<int64_t>(frames);
+        }
+        const std::vector<double>* s = sweep ? &sweep->Samples() : nullptr;
+        for (int i = 0; i < nFrames; ++i) {
+            int16_t v = 0;
+            if (s != nullptr && played < s->size())
+                v = static_cast<int16_t>(std::clamp(std::lround((*s)[played++] * 32768.0), -32768L, 32767L));
+            pFrames[2 * i] = v;
+            pFrames[2 * i + 1] = v;
+        }
+        frames += static_cast<uint64_t>(nFrames);
     }
 };
 
@@ -264,7 +316,20 @@ void CResponseWnd::OnDestroy()
 
 void CResponseWnd::StopAll()
 {
+    CloseStream();
+    StopJob();
+}
+
+void CResponseWnd::CloseStream()
+{
     m_stream.Stop();
+    m_pOut.reset();
+    m_nStreamRate = 0;
+    ++m_nSpan;
+}
+
+void CResponseWnd::StopJob()
+{
     if (m_pJob) {
         {
             std::lock_guard lock(m_pJob->mutex);
@@ -317,7 +382,7 @@ void CResponseWnd::Measure()
 {
     if (m_hWnd == nullptr)
         return;
-    StopAll();
+    StopJob();
     double dLevel = 0;
     if (!ReadLevel(dLevel)) {
         m_state = State::Idle;
@@ -353,6 +418,24 @@ void CResponseWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
 {
     if (m_hWnd == nullptr || pSamples == nullptr || nBytes < 4 || nRate <= 0)
         return;
+    // Where this buffer lies among the captured frames, counted afresh
+    // whenever capture broke off.
+    uint64_t nAt = 0;
+    if (bInput) {
+        const unsigned mark = g_pAudioManager != nullptr ? g_pAudioManager->CaptureMark() : 0;
+        if (mark != m_nCaptureMark || nRate != m_nCountRate) {
+            m_nCaptureMark = mark;
+            m_nCountRate = nRate;
+            m_nFedFrames = 0;
+            ++m_nSpan;
+            if (m_state == State::Sweeping && !m_left.empty()) {
+                GiveUp("录音中断了，测量已放弃。");
+                return;
+            }
+        }
+        nAt = m_nFedFrames;
+        m_nFedFrames += static_cast<uint64_t>(nBytes) / 4;
+    }
     if (m_state == State::Waiting) {
         if (!bInput) {
             GiveUp("视图显示的是播放端，没有录音可测：请切换到录音端（停止播放并开始录音或监听）后再按“测量”。");
@@ -371,21 +454,20 @@ void CResponseWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
         m_right.clear();
         m_left.reserve(m_nWanted);
         m_right.reserve(m_nWanted);
-        m_nPlayed = 0;
-        std::shared_ptr<const LogSweep> pSweep = m_pSweep;
-        const MMRESULT r = m_stream.Start(nRate, [this, pSweep](int16_t* pFrames, int nFrames) {
-            const std::vector<double>& s = pSweep->Samples();
-            for (int i = 0; i < nFrames; ++i) {
-                int16_t v = 0;
-                if (m_nPlayed < s.size())
-                    v = static_cast<int16_t>(std::clamp(std::lround(s[m_nPlayed++] * 32768.0), -32768L, 32767L));
-                pFrames[2 * i] = v;
-                pFrames[2 * i + 1] = v;
+        if (m_pOut && m_stream.IsPlaying() && m_nStreamRate == nRate) {
+            m_pOut->Arm(m_pSweep); // from the stream's next buffer
+        } else {
+            CloseStream();
+            auto pOut = std::make_shared<Output>();
+            pOut->Arm(m_pSweep); // from the stream's first frame
+            const MMRESULT r =
+                m_stream.Start(nRate, [pOut](int16_t* pFrames, int nFrames) { pOut->Fill(pFrames, nFrames); });
+            if (r != MMSYSERR_NOERROR) {
+                GiveUp("无法打开播放设备，扫频信号没有播放。");
+                return;
             }
-        });
-        if (r != MMSYSERR_NOERROR) {
-            GiveUp("无法打开播放设备，扫频信号没有播放。");
-            return;
+            m_pOut = std::move(pOut);
+            m_nStreamRate = nRate;
         }
         m_state = State::Sweeping;
         CString text;
@@ -401,6 +483,8 @@ void CResponseWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
         GiveUp("录音端或采样率在扫频时改变了，测量已放弃。");
         return;
     }
+    if (m_left.empty())
+        m_nRecordFrom = nAt;
     const auto* p = reinterpret_cast<const int16_t*>(pSamples);
     const size_t nFrames = static_cast<size_t>(nBytes) / 4;
     for (size_t i = 0; i < nFrames && m_left.size() < m_nWanted; ++i) {
@@ -413,11 +497,16 @@ void CResponseWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
 
 void CResponseWnd::Deliver()
 {
-    m_stream.Stop();
+    // The sweep and its tail are in: silence again until the next one.
+    const int64_t nSweepFrame = m_pOut ? m_pOut->Disarm() : -1;
     if (!m_pJob)
         return;
     {
         std::lock_guard lock(m_pJob->mutex);
+        m_pJob->fresh = true;
+        m_pJob->span = m_nSpan;
+        if (nSweepFrame >= 0)
+            m_pJob->distance = static_cast<double>(m_nRecordFrom) - static_cast<double>(nSweepFrame);
         m_pJob->left = std::move(m_left);
         m_pJob->right = std::move(m_right);
         m_pJob->sweep = m_pSweep;
@@ -460,6 +549,21 @@ LRESULT CResponseWnd::OnJobDone(WPARAM wParam, LPARAM /*lParam*/)
     m_bHaveRecord = true;
     m_pRecSweep = pJob->sweep;
     m_nRecRate = static_cast<int>(pJob->sweep->GetSettings().sampleRate);
+    if (pJob->fresh) {
+        // The first good result of a stretch of unbroken streams sets the
+        // distance; later ones read their latency against it.
+        m_dRecShift = 0;
+        if (std::isfinite(pJob->distance) && pJob->result.status == ResponseResult::Status::Ok) {
+            if (!m_bAnchored || m_nAnchorSpan != pJob->span) {
+                m_bAnchored = true;
+                m_nAnchorSpan = pJob->span;
+                m_dAnchor = pJob->distance;
+            }
+            m_dRecShift = pJob->distance - m_dAnchor;
+        }
+    }
+    pJob->result.latencySamples += m_dRecShift;
+    pJob->result.latencyMs = pJob->result.latencySamples * 1000.0 / m_nRecRate;
     m_rawReference = pJob->reference;
     LoadReference();
     m_recLeft = std::move(pJob->left);
@@ -572,7 +676,7 @@ void CResponseWnd::OnAnalysisChanged()
     // choice when it is in.
     if (m_state != State::Idle || !m_bHaveRecord || !m_pRecSweep)
         return;
-    StopAll();
+    StopJob();
     StartJob(m_recLeft, m_recRight, true, std::chrono::steady_clock::now());
     m_state = State::Analysing;
     ShowStatus("分析中…");

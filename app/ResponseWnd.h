@@ -94,6 +94,9 @@ class CResponseWnd : public CToolWindow {
     // Ends the sweep's stream and the worker; a result it has not posted
     // yet is dropped.
     void StopAll();
+    // Ends the worker only; the stream plays on (silence between sweeps).
+    void StopJob();
+    void CloseStream();
     void GiveUp(const CString& why);
     void ShowResult();
     // The view's dB scale around the magnitude (and the harmonics when shown).
@@ -106,9 +109,31 @@ class CResponseWnd : public CToolWindow {
     SweepResponse::Smoothing ChosenSmoothing() const;
 
     State m_state = State::Idle;
+    // The sweep's stream stays open from one measurement to the next while
+    // the window is open, playing silence between the sweeps. Its frames and
+    // the captured ones then keep one distance, so that the latency of later
+    // runs is that of the first run on these streams plus how far the path
+    // itself moved: the streams' start, which falls anywhere in the capture's
+    // buffers, no longer enters.
+    struct Output;
     CPlayStream m_stream;
+    std::shared_ptr<Output> m_pOut; // shared with the device's thread
+    int m_nStreamRate = 0;
+    // Captured frames handed to Feed since capture last broke off (a new
+    // start, a buffer unannounced; see CAudioManager::CaptureMark), and
+    // which stretch of unbroken streams that is.
+    uint64_t m_nFedFrames = 0;
+    unsigned m_nCaptureMark = 0;
+    int m_nCountRate = 0;
+    unsigned m_nSpan = 0;
+    uint64_t m_nRecordFrom = 0; // m_nFedFrames at the recording's first frame
+    // The distance of the first result in this stretch: captured frame of
+    // the recording's start minus the output frame of the sweep's start.
+    bool m_bAnchored = false;
+    unsigned m_nAnchorSpan = 0;
+    double m_dAnchor = 0;
+    double m_dRecShift = 0;                   // added to the latency of every analysis of the recording held
     std::shared_ptr<const LogSweep> m_pSweep; // of the recording coming
-    size_t m_nPlayed = 0;                     // samples of the sweep handed out; the device's thread
     size_t m_nWanted = 0;                     // frames to record
     int m_nRate = 0;                          // of the recording coming
     std::vector<float> m_left, m_right;       // the recording coming in

@@ -302,9 +302,16 @@ int CAudioManager::OnRecordBuffer(int nIndex)
         if (::PostMessage(m_hNotifyWnd, WM_RECORD_DATA, reinterpret_cast<WPARAM>(m_pRecordCopy[i]), AUDIO_BUFFER_BYTES))
             return 1;
         m_bRecordCopyBusy[i] = false;
+        ++m_nUnannounced;
         return 0;
     }
+    ++m_nUnannounced;
     return 0;
+}
+
+unsigned CAudioManager::CaptureMark() const
+{
+    return m_nUnannounced.load() + m_pRecordIn->Starts();
 }
 
 void CAudioManager::ReleaseRecordCopy(const void* pCopy)

@@ -56,6 +56,12 @@ class CAudioManager final : public CDeviceOwner {
     // copy stays unchanged until then. Copies not given back fill the pool,
     // and further buffers are then not announced.
     void ReleaseRecordCopy(const void* pCopy);
+    // Changes whenever the announced captured buffers stop following on from
+    // one another: capture started again, or a buffer went unannounced. A
+    // window that counts the captured frames it is shown compares it; it is
+    // read on the user-interface thread, and changes before the first buffer
+    // after the break is announced.
+    unsigned CaptureMark() const;
 
     CRecordIn* m_pRecordIn = nullptr;
     CSoundOut* m_pSoundOut = nullptr;
@@ -108,6 +114,7 @@ class CAudioManager final : public CDeviceOwner {
     // thread fills a free one, the window reads it and gives it back.
     BYTE* m_pRecordCopy[RECORD_COPY_COUNT] = {};
     std::atomic<bool> m_bRecordCopyBusy[RECORD_COPY_COUNT] = {};
+    std::atomic<unsigned> m_nUnannounced{0}; // captured buffers no window was told of
 
     // Noticing that the sound server went away and finding it again.
     std::shared_ptr<ServerWatch> m_pWatch;

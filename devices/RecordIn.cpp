@@ -53,6 +53,7 @@ int CRecordIn::StartQuietly()
 int CRecordIn::StartDevice(bool bReport)
 {
     return m_life.Start([&] {
+        ++m_nStarts; // before any buffer of this start comes back
         if (!OpenDevice()) {
             if (bReport)
                 ShowNotice(kCannotOpen);

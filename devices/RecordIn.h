@@ -35,6 +35,9 @@ class CRecordIn {
     // True when the last Start failed because there was no capture device or
     // no sound server to ask.
     bool NoDevice() const { return m_bNoDevice.load(); }
+    // How many times capture was started: its buffers follow on from one
+    // another only within one start.
+    unsigned Starts() const { return m_nStarts.load(); }
 
     CDeviceOwner* m_pManager; // the audio manager; not owned
     std::atomic<int> m_bRecording{0};
@@ -50,6 +53,7 @@ class CRecordIn {
 
     CDeviceLife<HWAVEIN> m_life{m_bRecording, &CloseLeftOpen};
     std::atomic<bool> m_bNoDevice{false};
+    std::atomic<unsigned> m_nStarts{0};
 
     static void CloseLeftOpen(HWAVEIN hwi);
 };

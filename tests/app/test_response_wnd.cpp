@@ -14,6 +14,7 @@
 #include <complex>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -237,6 +238,30 @@ TEST_F(ResponseWndTest, GivesUpWhenTheRecordingStopsAndSaysSo)
     EXPECT_EQ(pWnd->GetState(), CResponseWnd::State::Idle);
     EXPECT_EQ(LoopbackCard::OpenOutputs(), nOutputs);
     EXPECT_EQ(pWnd->Results(), 0);
+}
+
+// Measured five times over in one window, the latency between output and
+// input repeats to a sample, though each stream's start falls anywhere in
+// the capture's buffers: the sweep's stream stays open between the runs.
+TEST_F(ResponseWndTest, LatencyRepeatsOverFiveRuns)
+{
+    CResponseWnd* pWnd = OpenResponse();
+    ASSERT_NE(pWnd, nullptr);
+    std::vector<double> latencies;
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) {
+            // Somewhere else in the capture's buffer each time.
+            PumpMessagesFor(std::chrono::milliseconds(7 * i));
+            ASSERT_TRUE(Click(pWnd->GetDlgItem(IDC_R_MEASURE)));
+        }
+        ASSERT_TRUE(WaitForResult(pWnd, i)) << Status(pWnd);
+        ASSERT_EQ(pWnd->Shown().status, ResponseResult::Status::Ok);
+        latencies.push_back(pWnd->Shown().latencySamples);
+    }
+    const auto [lo, hi] = std::minmax_element(latencies.begin(), latencies.end());
+    EXPECT_LE(*hi - *lo, 1.0) << ::testing::PrintToString(latencies);
+    // No longer than the card's own delay and the queued buffers.
+    EXPECT_GT(*lo, 36.0);
 }
 
 } // namespace
