@@ -382,6 +382,12 @@ void CResponseWnd::Measure()
 {
     if (m_hWnd == nullptr)
         return;
+    // A sweep broken off is silenced; its sound still on the way must pass
+    // before the next recording starts.
+    if (m_state == State::Sweeping && m_pOut)
+        m_pOut->Disarm();
+    if (m_state == State::Sweeping)
+        m_nSettleFrames = -1;
     StopJob();
     double dLevel = 0;
     if (!ReadLevel(dLevel)) {
@@ -418,27 +424,29 @@ void CResponseWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
 {
     if (m_hWnd == nullptr || pSamples == nullptr || nBytes < 4 || nRate <= 0)
         return;
-    // Where this buffer lies among the captured frames, counted afresh
-    // whenever capture broke off.
-    uint64_t nAt = 0;
+    // Where this buffer lies among the frames of its start of capture; a
+    // new start (or rate) begins a new stretch.
+    const uint64_t nFrames = static_cast<uint64_t>(nBytes) / 4;
+    unsigned nStart = 0;
+    uint64_t nIndex = 0;
+    bool bPlaced = false;
     if (bInput) {
-        const unsigned mark = g_pAudioManager != nullptr ? g_pAudioManager->CaptureMark() : 0;
-        if (mark != m_nCaptureMark || nRate != m_nCountRate) {
-            m_nCaptureMark = mark;
+        bPlaced = g_pAudioManager != nullptr && g_pAudioManager->CapturePosition(pSamples, &nStart, &nIndex);
+        if (!bPlaced || nStart != m_nCaptureStart || nRate != m_nCountRate) {
+            m_nCaptureStart = nStart;
             m_nCountRate = nRate;
-            m_nFedFrames = 0;
             ++m_nSpan;
-            if (m_state == State::Sweeping && !m_left.empty()) {
-                GiveUp("录音中断了，测量已放弃。");
-                return;
-            }
         }
-        nAt = m_nFedFrames;
-        m_nFedFrames += static_cast<uint64_t>(nBytes) / 4;
     }
     if (m_state == State::Waiting) {
         if (!bInput) {
             GiveUp("视图显示的是播放端，没有录音可测：请切换到录音端（停止播放并开始录音或监听）后再按“测量”。");
+            return;
+        }
+        if (m_nSettleFrames < 0)
+            m_nSettleFrames = static_cast<int64_t>(std::ceil(ResponseRun::kMaxLatencySeconds * nRate));
+        if (m_nSettleFrames > 0) {
+            m_nSettleFrames = std::max<int64_t>(0, m_nSettleFrames - static_cast<int64_t>(nFrames));
             return;
         }
         double dLevel = kDefaultLevel;
@@ -483,10 +491,17 @@ void CResponseWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
         GiveUp("录音端或采样率在扫频时改变了，测量已放弃。");
         return;
     }
-    if (m_left.empty())
-        m_nRecordFrom = nAt;
+    // A recording takes buffers that follow on from one another, or none.
+    if (!m_left.empty() && m_nRecordSpan != 0 && (!bPlaced || m_nRecordSpan != m_nSpan || nIndex != m_nRecordNext)) {
+        GiveUp("录音中断了，测量已放弃。");
+        return;
+    }
+    if (m_left.empty()) {
+        m_nRecordFrom = nIndex * nFrames;
+        m_nRecordSpan = bPlaced ? m_nSpan : 0;
+    }
+    m_nRecordNext = nIndex + 1;
     const auto* p = reinterpret_cast<const int16_t*>(pSamples);
-    const size_t nFrames = static_cast<size_t>(nBytes) / 4;
     for (size_t i = 0; i < nFrames && m_left.size() < m_nWanted; ++i) {
         m_left.push_back(static_cast<float>(p[2 * i]) / 32768.0f);
         m_right.push_back(static_cast<float>(p[2 * i + 1]) / 32768.0f);
@@ -504,8 +519,8 @@ void CResponseWnd::Deliver()
     {
         std::lock_guard lock(m_pJob->mutex);
         m_pJob->fresh = true;
-        m_pJob->span = m_nSpan;
-        if (nSweepFrame >= 0)
+        m_pJob->span = m_nRecordSpan;
+        if (nSweepFrame >= 0 && m_nRecordSpan != 0)
             m_pJob->distance = static_cast<double>(m_nRecordFrom) - static_cast<double>(nSweepFrame);
         m_pJob->left = std::move(m_left);
         m_pJob->right = std::move(m_right);
@@ -527,6 +542,8 @@ void CResponseWnd::OnSourceLost()
 
 void CResponseWnd::GiveUp(const CString& why)
 {
+    if (m_state == State::Sweeping)
+        m_nSettleFrames = -1;
     StopAll();
     m_state = State::Idle;
     ShowStatus(why);

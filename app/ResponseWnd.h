@@ -119,20 +119,26 @@ class CResponseWnd : public CToolWindow {
     CPlayStream m_stream;
     std::shared_ptr<Output> m_pOut; // shared with the device's thread
     int m_nStreamRate = 0;
-    // Captured frames handed to Feed since capture last broke off (a new
-    // start, a buffer unannounced; see CAudioManager::CaptureMark), and
-    // which stretch of unbroken streams that is.
-    uint64_t m_nFedFrames = 0;
-    unsigned m_nCaptureMark = 0;
+    // The start of capture (CAudioManager::CapturePosition) and the rate of
+    // the last captured buffer, and which stretch of unbroken streams that
+    // is: a new start, rate or playback stream begins a new one.
+    unsigned m_nCaptureStart = 0;
     int m_nCountRate = 0;
-    unsigned m_nSpan = 0;
-    uint64_t m_nRecordFrom = 0; // m_nFedFrames at the recording's first frame
+    unsigned m_nSpan = 1;
+    // The recording's first frame among its start's frames, its stretch
+    // (0: unknown) and the number of the buffer it takes next.
+    uint64_t m_nRecordFrom = 0;
+    unsigned m_nRecordSpan = 0;
+    uint64_t m_nRecordNext = 0;
     // The distance of the first result in this stretch: captured frame of
     // the recording's start minus the output frame of the sweep's start.
     bool m_bAnchored = false;
     unsigned m_nAnchorSpan = 0;
     double m_dAnchor = 0;
-    double m_dRecShift = 0;                   // added to the latency of every analysis of the recording held
+    double m_dRecShift = 0; // added to the latency of every analysis of the recording held
+    // Captured frames to let pass before the next sweep, after one was
+    // broken off (-1: as many as the longest latency, from the next buffer).
+    int64_t m_nSettleFrames = 0;
     std::shared_ptr<const LogSweep> m_pSweep; // of the recording coming
     size_t m_nWanted = 0;                     // frames to record
     int m_nRate = 0;                          // of the recording coming

@@ -275,6 +275,11 @@ int CAudioManager::OnRecordBuffer(int nIndex)
     if (nIndex < 0 || nIndex >= AUDIO_BUFFER_COUNT)
         return 0;
     const BYTE* buf = m_pRecordBuf[nIndex];
+    // The buffer's number within its start of capture.
+    const unsigned nStart = m_pRecordIn->Starts();
+    if (m_nCountedStart.exchange(nStart) != nStart)
+        m_nCaptured = 0;
+    const uint64_t nNumber = m_nCaptured++;
     // A sign of life for the watch thread; left at 0 when capture has just
     // been stopped.
     std::int64_t stamp = m_pWatch->captureStamp.load(std::memory_order_relaxed);
@@ -299,19 +304,26 @@ int CAudioManager::OnRecordBuffer(int nIndex)
         if (m_bRecordCopyBusy[i].exchange(true))
             continue;
         std::memcpy(m_pRecordCopy[i], buf, AUDIO_BUFFER_BYTES);
+        m_nCopyStart[i] = nStart;
+        m_nCopyIndex[i] = nNumber;
         if (::PostMessage(m_hNotifyWnd, WM_RECORD_DATA, reinterpret_cast<WPARAM>(m_pRecordCopy[i]), AUDIO_BUFFER_BYTES))
             return 1;
         m_bRecordCopyBusy[i] = false;
-        ++m_nUnannounced;
         return 0;
     }
-    ++m_nUnannounced;
     return 0;
 }
 
-unsigned CAudioManager::CaptureMark() const
+bool CAudioManager::CapturePosition(const void* pCopy, unsigned* pStart, uint64_t* pIndex) const
 {
-    return m_nUnannounced.load() + m_pRecordIn->Starts();
+    for (int i = 0; i < RECORD_COPY_COUNT; ++i) {
+        if (m_pRecordCopy[i] == pCopy && m_bRecordCopyBusy[i].load()) {
+            *pStart = m_nCopyStart[i];
+            *pIndex = m_nCopyIndex[i];
+            return true;
+        }
+    }
+    return false;
 }
 
 void CAudioManager::ReleaseRecordCopy(const void* pCopy)

@@ -15,6 +15,7 @@
 #include "platform/core/CString.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -56,12 +57,12 @@ class CAudioManager final : public CDeviceOwner {
     // copy stays unchanged until then. Copies not given back fill the pool,
     // and further buffers are then not announced.
     void ReleaseRecordCopy(const void* pCopy);
-    // Changes whenever the announced captured buffers stop following on from
-    // one another: capture started again, or a buffer went unannounced. A
-    // window that counts the captured frames it is shown compares it; it is
-    // read on the user-interface thread, and changes before the first buffer
-    // after the break is announced.
-    unsigned CaptureMark() const;
+    // Where a captured buffer's copy (as WM_RECORD_DATA hands it) lies: which
+    // start of capture it came from, and its number among that start's
+    // buffers (0 for the first). Buffers follow on from one another within
+    // one start, whether or not each was announced. False for anything but
+    // a copy held by the window. User-interface thread.
+    bool CapturePosition(const void* pCopy, unsigned* pStart, uint64_t* pIndex) const;
 
     CRecordIn* m_pRecordIn = nullptr;
     CSoundOut* m_pSoundOut = nullptr;
@@ -114,7 +115,12 @@ class CAudioManager final : public CDeviceOwner {
     // thread fills a free one, the window reads it and gives it back.
     BYTE* m_pRecordCopy[RECORD_COPY_COUNT] = {};
     std::atomic<bool> m_bRecordCopyBusy[RECORD_COPY_COUNT] = {};
-    std::atomic<unsigned> m_nUnannounced{0}; // captured buffers no window was told of
+    // Each copy's start of capture and buffer number, written before it is
+    // posted; and the device thread's count of the present start's buffers.
+    unsigned m_nCopyStart[RECORD_COPY_COUNT] = {};
+    uint64_t m_nCopyIndex[RECORD_COPY_COUNT] = {};
+    std::atomic<unsigned> m_nCountedStart{0};
+    std::atomic<uint64_t> m_nCaptured{0};
 
     // Noticing that the sound server went away and finding it again.
     std::shared_ptr<ServerWatch> m_pWatch;

@@ -264,4 +264,21 @@ TEST_F(ResponseWndTest, LatencyRepeatsOverFiveRuns)
     EXPECT_GT(*lo, 36.0);
 }
 
+// Capture started again while the sweep is recorded leaves a hole in the
+// recording: the sweep is given up and said so, not analysed as if whole.
+TEST_F(ResponseWndTest, CaptureStartedAgainDuringTheSweepGivesItUp)
+{
+    CResponseWnd* pWnd = OpenResponse();
+    ASSERT_NE(pWnd, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return pWnd->GetState() == CResponseWnd::State::Sweeping; }));
+    PumpMessagesFor(std::chrono::milliseconds(500));
+    ASSERT_EQ(pWnd->GetState(), CResponseWnd::State::Sweeping);
+    ASSERT_EQ(g_pAudioManager->SetState(AUDIO_STOP_RECORD), 1);
+    ASSERT_EQ(g_pAudioManager->SetState(AUDIO_RECORD), 1);
+    ASSERT_TRUE(WaitFor([&] { return Status(pWnd).find("录音中断了") != std::string::npos; })) << Status(pWnd);
+    EXPECT_EQ(pWnd->GetState(), CResponseWnd::State::Idle);
+    PumpMessagesFor(std::chrono::milliseconds(3000));
+    EXPECT_EQ(pWnd->Results(), 0);
+}
+
 } // namespace
