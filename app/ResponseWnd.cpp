@@ -382,6 +382,8 @@ void CResponseWnd::Measure()
 {
     if (m_hWnd == nullptr)
         return;
+    if (!m_bRetrying)
+        m_nRetries = 0;
     // A sweep broken off is silenced; its sound still on the way must pass
     // before the next recording starts.
     if (m_state == State::Sweeping && m_pOut)
@@ -493,6 +495,15 @@ void CResponseWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
     }
     // A recording takes buffers that follow on from one another, or none.
     if (!m_left.empty() && m_nRecordSpan != 0 && (!bPlaced || m_nRecordSpan != m_nSpan || nIndex != m_nRecordNext)) {
+        // A buffer missed while this thread was busy: measured again, a few
+        // times; capture started anew or a new rate: given up.
+        if (bPlaced && m_nRecordSpan == m_nSpan && m_nRetries < kRetries) {
+            ++m_nRetries;
+            m_bRetrying = true;
+            Measure();
+            m_bRetrying = false;
+            return;
+        }
         GiveUp("录音中断了，测量已放弃。");
         return;
     }

@@ -139,6 +139,10 @@ class CResponseWnd : public CToolWindow {
     // Captured frames to let pass before the next sweep, after one was
     // broken off (-1: as many as the longest latency, from the next buffer).
     int64_t m_nSettleFrames = 0;
+    // Measurements started again by themselves after a buffer was missed.
+    static constexpr int kRetries = 2;
+    int m_nRetries = 0;
+    bool m_bRetrying = false;
     std::shared_ptr<const LogSweep> m_pSweep; // of the recording coming
     size_t m_nWanted = 0;                     // frames to record
     int m_nRate = 0;                          // of the recording coming

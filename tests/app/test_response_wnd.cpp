@@ -14,6 +14,7 @@
 #include <complex>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -279,6 +280,21 @@ TEST_F(ResponseWndTest, CaptureStartedAgainDuringTheSweepGivesItUp)
     EXPECT_EQ(pWnd->GetState(), CResponseWnd::State::Idle);
     PumpMessagesFor(std::chrono::milliseconds(3000));
     EXPECT_EQ(pWnd->Results(), 0);
+}
+
+// The user-interface thread busy for longer than the captured buffers it
+// holds while the sweep is recorded: a buffer goes unannounced, and the sweep
+// is measured again by itself instead of being analysed with a hole.
+TEST_F(ResponseWndTest, ABufferMissedWhileBusyMeasuresAgain)
+{
+    CResponseWnd* pWnd = OpenResponse();
+    ASSERT_NE(pWnd, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return pWnd->GetState() == CResponseWnd::State::Sweeping; }));
+    PumpMessagesFor(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(WaitForResult(pWnd, 0)) << Status(pWnd);
+    EXPECT_EQ(pWnd->Shown().status, ResponseResult::Status::Ok) << Status(pWnd);
+    EXPECT_EQ(pWnd->Results(), 1);
 }
 
 } // namespace
