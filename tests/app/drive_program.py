@@ -246,9 +246,15 @@ def run(proc, close_limit):
     wait_for("the control panel back", lambda: edit.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width > 0)
     click(tone)
     wait_for('the tone button to read "关闭模拟"', lambda: tone.name == "关闭模拟")
-    # What the server still held from before the tone comes first: let it pass.
+    # What the server still held from before the tone comes first: let it
+    # pass (a loaded machine's server may hold a second or more of the
+    # silence it rendered ahead), then judge the first capture that sounds.
     time.sleep(0.5)
-    expect_tone("tone back after the sweep", capture(1.0), 1000)
+    end = time.time() + 6
+    heard = capture(1.0)
+    while tone_of(heard)[2] < 0.8 and time.time() < end:
+        heard = capture(1.0)
+    expect_tone("tone back after the sweep", heard, 1000)
 
     record = wait_for("the record button", lambda: by_name(app, pyatspi.ROLE_CHECK_BOX, "录音")
                       or by_name(app, pyatspi.ROLE_TOGGLE_BUTTON, "录音")
