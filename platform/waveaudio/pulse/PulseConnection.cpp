@@ -145,6 +145,8 @@ void CPulseConnection::Wait()
 void CPulseConnection::Signal()
 {
     pa_threaded_mainloop_signal(m_pMainloop, 0);
+    if (m_onSignal)
+        m_onSignal();
 }
 
 bool CPulseConnection::Failed() const

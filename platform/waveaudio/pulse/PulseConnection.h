@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A source or sink as the server lists it.
@@ -55,8 +56,13 @@ class CPulseConnection {
     std::unique_lock<std::mutex> CallbackLock() { return std::unique_lock<std::mutex>(m_shared); }
     // Blocks (lock held) until the mainloop thread or another thread signals.
     void Wait();
-    // Wakes every thread blocked in Wait or WaitUntil (lock held).
+    // Wakes every thread blocked in Wait or WaitUntil (lock held), and tells
+    // the observer set with OnSignal.
     void Signal();
+    // For a thread that waits on something of its own rather than in Wait
+    // (see CPulseStream::Read): observer() runs at every Signal, with the lock
+    // held. Set it before Connect; it must not call back into the connection.
+    void OnSignal(std::function<void()> observer) { m_onSignal = std::move(observer); }
     // Waits (lock held) until done() is true, the context failed or timeout
     // passed; returns done().
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
@@ -90,4 +96,5 @@ class CPulseConnection {
     pa_threaded_mainloop* m_pMainloop = nullptr;
     pa_context* m_pContext = nullptr;
     bool m_bRunning = false;
+    std::function<void()> m_onSignal;
 };

@@ -29,7 +29,16 @@ constexpr size_t kFrameBytes = 4;
 
 } // namespace
 
-CPulseStream::CPulseStream(bool capture) : m_bCapture(capture) {}
+CPulseStream::CPulseStream(bool capture) : m_bCapture(capture)
+{
+    m_conn.OnSignal([this] {
+        {
+            const std::lock_guard<std::mutex> lk(m_handMu);
+            ++m_nSignals;
+        }
+        m_handCv.notify_all();
+    });
+}
 
 CPulseStream::~CPulseStream()
 {
@@ -132,6 +141,7 @@ void CPulseStream::PullCaptured(size_t want)
     // Every libpulse call costs a system call (its fork check), and the server
     // may deliver in pieces of a few dozen bytes: a peek that finds nothing
     // (length 0) ends the loop, without asking for the readable size first.
+    const std::lock_guard<std::mutex> lk(m_handMu);
     while (m_pending.size() < want) {
         const void* data = nullptr;
         size_t length = 0;
@@ -147,11 +157,21 @@ void CPulseStream::PullCaptured(size_t want)
 
 void CPulseStream::DropCaptured()
 {
-    m_pending.clear();
+    {
+        const std::lock_guard<std::mutex> lk(m_handMu);
+        m_pending.clear();
+    }
     const void* data = nullptr;
     size_t length = 0;
     while (pa_stream_readable_size(m_pStream) > 0 && pa_stream_peek(m_pStream, &data, &length) == 0 && length > 0)
         pa_stream_drop(m_pStream);
+}
+
+int CPulseStream::TakePending(void* buf, size_t n)
+{
+    std::memcpy(buf, m_pending.data(), n);
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(n));
+    return static_cast<int>(n);
 }
 
 int CPulseStream::Read(void* buf, int bytes)
@@ -159,40 +179,60 @@ int CPulseStream::Read(void* buf, int bytes)
     if (!m_bCapture || bytes < 0)
         return -1;
     const auto want = static_cast<size_t>(bytes);
-    CPulseConnection::Guard lock(m_conn);
-    // Hands out the first n bytes of what was taken from the server.
-    auto take = [&](size_t n) {
-        std::memcpy(buf, m_pending.data(), n);
-        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(n));
-        return static_cast<int>(n);
-    };
     for (;;) {
-        if (m_bInterrupted) {
-            m_bInterrupted = false;
-            m_readWant = 0;
-            // What has come so far goes out now, in whole frames.
-            if (m_bStarted && !m_bFlushing && !m_bLost && !StreamFailed()) {
-                PullCaptured(want);
-                return take(std::min(m_pending.size(), want) / kFrameBytes * kFrameBytes);
+        {
+            // While nothing has happened since the last look under the
+            // connection's lock found the stream running, the reader only
+            // waits for its bytes.
+            std::unique_lock<std::mutex> lk(m_handMu);
+            if (m_nChecked == m_nSignals) {
+                m_readWant = want;
+                m_handCv.wait(lk, [&] { return m_pending.size() >= want || m_nChecked != m_nSignals; });
+                if (m_nChecked == m_nSignals)
+                    return TakePending(buf, want);
             }
-            return 0;
+            m_nChecked = kNotChecked;
         }
-        if (m_bLost || StreamFailed()) {
-            m_readWant = 0;
-            return -1;
+        CPulseConnection::Guard lock(m_conn);
+        for (;;) {
+            const int n = ReadNow(buf, want);
+            if (n != kMustWait)
+                return n;
+            if (m_bStarted && !m_bFlushing)
+                break;
+            m_conn.Wait();
         }
-        // Capture hands out audio only while started, and nothing from
-        // before a reset that is still under way.
-        if (m_bStarted && !m_bFlushing) {
-            PullCaptured(want);
-            if (m_pending.size() >= want) {
-                m_readWant = 0;
-                return take(want);
-            }
-        }
+        // Running, and short of bytes: they are waited for as above, which
+        // the next signal ends.
+        const std::lock_guard<std::mutex> lk(m_handMu);
         m_readWant = want;
-        m_conn.Wait();
+        m_nChecked = m_nSignals;
     }
+}
+
+int CPulseStream::ReadNow(void* buf, size_t want)
+{
+    if (m_bInterrupted) {
+        m_bInterrupted = false;
+        // What has come so far goes out now, in whole frames.
+        if (m_bStarted && !m_bFlushing && !m_bLost && !StreamFailed()) {
+            PullCaptured(want);
+            const std::lock_guard<std::mutex> lk(m_handMu);
+            return TakePending(buf, std::min(m_pending.size(), want) / kFrameBytes * kFrameBytes);
+        }
+        return 0;
+    }
+    if (m_bLost || StreamFailed())
+        return -1;
+    // Capture hands out audio only while started, and nothing from before a
+    // reset that is still under way.
+    if (m_bStarted && !m_bFlushing) {
+        PullCaptured(want);
+        const std::lock_guard<std::mutex> lk(m_handMu);
+        if (m_pending.size() >= want)
+            return TakePending(buf, want);
+    }
+    return kMustWait;
 }
 
 int CPulseStream::CaptureChunkBytes() const
@@ -251,8 +291,10 @@ bool CPulseStream::Cork(bool pause, std::chrono::milliseconds timeout)
     if (m_bLost || StreamFailed())
         return false;
     const bool ok = m_conn.WaitOperation(pa_stream_cork(m_pStream, pause ? 1 : 0, nullptr, nullptr), timeout);
-    if (!ok && !StreamFailed() && timeout == kControlTimeout)
+    if (!ok && !StreamFailed() && timeout == kControlTimeout) {
         m_bLost = true; // the server does not answer: give the stream up
+        m_conn.Signal();
+    }
     return ok;
 }
 
@@ -316,27 +358,30 @@ void CPulseStream::OnStreamRequest(pa_stream*, size_t, void* userdata)
     static_cast<CPulseStream*>(userdata)->m_conn.Signal();
 }
 
-void CPulseStream::OnStreamRead(pa_stream*, size_t readable, void* userdata)
+void CPulseStream::OnStreamRead(pa_stream*, size_t, void* userdata)
 {
-    // The reader is woken only once all it waits for is there: the server may
-    // deliver in much smaller pieces when another client asks for a short
-    // latency. readable is what the stream holds now, all pieces together.
-    // While a reader waits, the pieces are taken off the server here, on the
-    // mainloop's own thread: the reader's turn then makes no server calls,
-    // each of which would cost it a system call and wake this thread again.
-    // No more than the reader wants is taken, so that a reader that falls
-    // behind leaves the backlog with the server, whose limit still holds.
+    // The server may deliver in much smaller pieces when another client asks
+    // for a short latency. The pieces are taken off the server here, on the
+    // mainloop's own thread, up to the size of the reader's reads: the reader
+    // then makes no server calls, each of which would cost it a system call
+    // and wake this thread again, and it is woken only once all it waits for
+    // is there. A reader that falls behind leaves the backlog with the
+    // server, whose limit still holds.
     auto* self = static_cast<CPulseStream*>(userdata);
-    bool wake;
+    bool ready;
     {
         auto lock = self->m_conn.CallbackLock();
-        size_t have = self->m_pending.size() + readable;
-        if (self->m_readWant > 0 && self->m_bStarted && !self->m_bFlushing) {
-            self->PullCaptured(self->m_readWant);
-            have = self->m_pending.size();
+        if (!self->m_bStarted || self->m_bFlushing)
+            return;
+        size_t want;
+        {
+            const std::lock_guard<std::mutex> lk(self->m_handMu);
+            want = self->m_readWant;
         }
-        wake = have >= self->m_readWant;
+        self->PullCaptured(want);
+        const std::lock_guard<std::mutex> lk(self->m_handMu);
+        ready = want > 0 && self->m_pending.size() >= want;
     }
-    if (wake)
-        self->m_conn.Signal();
+    if (ready)
+        self->m_handCv.notify_all();
 }

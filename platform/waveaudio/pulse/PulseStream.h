@@ -10,8 +10,11 @@
 #include "platform/waveaudio/WaveBackend.h"
 #include "platform/waveaudio/pulse/PulseConnection.h"
 
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CPulseStream : public IWaveStream {
@@ -31,7 +34,13 @@ class CPulseStream : public IWaveStream {
     // before the worker calls in is never lost.
     int Read(void* buf, int bytes) override;
     // Capture is read a whole program buffer at a time, so that the worker
-    // wakes once per buffer.
+    // wakes once per buffer. While the stream runs, a Read neither takes the
+    // connection's lock nor waits in the mainloop's own wait: the mainloop
+    // thread gathers the bytes and wakes it once they are all there. Woken in
+    // the mainloop's wait, or taking the lock at its next Read, the reader
+    // would block on the lock the mainloop thread is still holding at that
+    // moment, and be woken a second time, at system calls for both threads,
+    // once per buffer.
     int CaptureChunkBytes() const override;
     int Write(const void* buf, int bytes) override;
     bool Start() override;
@@ -45,6 +54,11 @@ class CPulseStream : public IWaveStream {
     MMRESULT Connect(UINT deviceId, const WAVEFORMATEX& fmt);
     // Lock held for all of these.
     bool StreamFailed() const;
+    // What Read returns without waiting, or kMustWait.
+    static constexpr int kMustWait = -2;
+    int ReadNow(void* buf, size_t want);
+    // Hand-over lock held: the first n bytes of m_pending.
+    int TakePending(void* buf, size_t n);
     void PullCaptured(size_t want);
     void DropCaptured();
     bool Cork(bool pause, std::chrono::milliseconds timeout);
@@ -52,6 +66,27 @@ class CPulseStream : public IWaveStream {
     static void OnStreamEvent(pa_stream* s, void* userdata);
     static void OnStreamRequest(pa_stream* s, size_t bytes, void* userdata);
     static void OnStreamRead(pa_stream* s, size_t bytes, void* userdata);
+
+    // The hand-over to Read, guarded by m_handMu, which is taken last, inside
+    // the connection's lock wherever that is held (and declared before the
+    // connection, whose mainloop thread may use them until it ends):
+    // - m_pending: captured bytes taken from the server but not yet handed to
+    //   Read, so that an interrupted Read loses nothing;
+    // - m_readWant: the size of the reader's reads, up to which the mainloop
+    //   thread takes bytes off the server;
+    // - m_nSignals: the count of the connection's signals; every change of
+    //   the stream's state (an interrupt, a start, a stop, a reset, a
+    //   failure) is followed by one;
+    // - m_nChecked: the count when Read last looked at that state under the
+    //   connection's lock and found the stream running; while it is still
+    //   the count, Read needs no more than the bytes.
+    static constexpr uint64_t kNotChecked = ~uint64_t{0};
+    std::mutex m_handMu;
+    std::condition_variable m_handCv;
+    std::vector<char> m_pending;
+    size_t m_readWant = 0;
+    uint64_t m_nSignals = 0;
+    uint64_t m_nChecked = kNotChecked;
 
     CPulseConnection m_conn;
     const bool m_bCapture;
@@ -63,11 +98,6 @@ class CPulseStream : public IWaveStream {
     // Set when the server did not answer a stop or reset in time: the stream
     // is then given up, so that closing never waits on a stalled server.
     bool m_bLost = false;
-    // Captured bytes taken from the server but not yet handed to Read, so
-    // that an interrupted Read loses nothing.
-    std::vector<char> m_pending;
-    // Bytes a blocked Read waits for; it is woken only once they are there.
-    size_t m_readWant = 0;
     // The bytes of a partial frame at the end of the last write.
     std::vector<char> m_carry;
     // Writes up to this size are handed over in one piece (see Write).
