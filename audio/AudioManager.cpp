@@ -6,6 +6,8 @@
 #include "devices/SoundOut.h"
 #include "platform/core/Notice.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -359,6 +361,7 @@ void CAudioManager::StartServerWatch()
     // posted there, and done there only if this manager still exists.
     std::weak_ptr<CAudioManager*> self = m_pSelf;
     m_watchThread = std::thread([watch, self] {
+        pthread_setname_np(pthread_self(), "audio-watch");
         auto post = [self](void (CAudioManager::*fn)()) {
             PostToUiThread([self, fn] {
                 if (auto p = self.lock())

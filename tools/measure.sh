@@ -12,6 +12,9 @@
 #            window (8192 points, exponential averaging) open as well, each
 #            drawing every captured buffer
 #   tools/measure.sh [capture|tone|measure|windows] [SECONDS]   (defaults: capture, 20 s)
+# Also said: each of the program's threads' share and how often it wakes up,
+# and the share of the other client (below), the simplest capture client
+# there is: the floor of what capturing costs on the machine.
 # The program is built first. Another client of the same server runs at 20 ms
 # latency meanwhile, as a desktop's other programs would; it also keeps the
 # null sink working in small blocks, so the private server runs without its
@@ -48,10 +51,21 @@ timeout -k 5 $((seconds + 90)) dbus-run-session -- "$root/tools/virtual-display.
         /usr/bin/python3 "$ui" $pid wait "开始模拟"
     fi
     sleep 2
+    # Per thread: id, name, nanoseconds run, times switched out.
+    threads() {
+        for t in /proc/$pid/task/*; do
+            printf "%s %s %s %s\n" "${t##*/}" "$(tr " " _ <"$t/comm")" "$(cut -d" " -f1 "$t/schedstat")" \
+                "$(awk "/ctxt_switches/ { n += \$2 } END { print n }" "$t/status")"
+        done | sort
+    }
+    threads >threads0
+    o0=$(cut -d" " -f1 /proc/$other/schedstat)
     hz=$(getconf CLK_TCK)
     t0=$(awk "{print \$14 + \$15}" /proc/$pid/stat)
     sleep "$seconds"
     t1=$(awk "{print \$14 + \$15}" /proc/$pid/stat)
+    o1=$(cut -d" " -f1 /proc/$other/schedstat)
+    threads >threads1
     hwm=$(awk "/VmHWM/ {print \$2}" /proc/$pid/status)
     rss=$(awk "/VmRSS/ {print \$2}" /proc/$pid/status)
     kill $pid; wait $pid || true
@@ -59,4 +73,8 @@ timeout -k 5 $((seconds + 90)) dbus-run-session -- "$root/tools/virtual-display.
     awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$seconds" -v hwm="$hwm" -v rss="$rss" -v m="$mode" "BEGIN {
         printf \"%s for %d s: CPU %.1f %% of one core, memory %.1f MiB resident (peak %.1f MiB)\\n\",
                m, s, 100 * (b - a) / hz / s, rss / 1024, hwm / 1024 }"
+    join threads0 threads1 | awk -v s="$seconds" "{
+        printf \"  thread %-16s %5.2f %% of one core, %5.1f wake-ups a second\\n\", \$2, (\$6 - \$3) / s / 1e7, (\$7 - \$4) / s }"
+    awk -v a="$o0" -v b="$o1" -v s="$seconds" "BEGIN {
+        printf \"  the other client (parec at 20 ms): %.2f %% of one core\\n\", (b - a) / s / 1e7 }"
 ' "$build/app/soundlab" "$seconds" "$mode" "$root/tools/ui_action.py"

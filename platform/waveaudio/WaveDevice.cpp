@@ -5,6 +5,8 @@
 #include "platform/waveaudio/WaveDeviceTable.h"
 #include "platform/waveaudio/WaveLossListeners.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 std::atomic<DWORD> WaveDevice::s_outputVolume{0xFFFFFFFFu};
@@ -66,7 +68,11 @@ void WaveDevice::MarkFailed(std::unique_lock<std::mutex>& lk)
 void WaveDevice::StartWorker(const std::shared_ptr<WaveDevice>& self)
 {
     std::lock_guard<std::mutex> lk(mu);
-    worker = std::thread([self] { self->Run(); });
+    worker = std::thread([self] {
+        // Named, so that tools which show a program's threads tell them apart.
+        pthread_setname_np(pthread_self(), self->input ? "wave-in" : "wave-out");
+        self->Run();
+    });
     workerId = worker.get_id();
 }
 
