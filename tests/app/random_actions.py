@@ -738,13 +738,20 @@ class Driver:
     def finish(self):
         # Whatever still shows is answered or closed first: a modal dialog
         # keeps the main window from closing, as with a window manager.
+        # The top one first. A window can stay on top that waits for a box
+        # under it (the accessibility layer's actions reach the main window's
+        # buttons while a box shows, so a box can open over a box and a tool
+        # window over both): each turn goes one further down, so every window
+        # in turn is answered.
         end = time.monotonic() + 15
+        turn = 0
         while time.monotonic() < end:
             self.check_alive()
             windows = self.top_windows()
             if not windows:
                 break
-            w, override = windows[-1]
+            w, override = windows[-1 - turn % len(windows)]
+            turn += 1
             if override:
                 x, y, width, height = self.main_area()
                 self.click(x + 3, y + height - 3)
