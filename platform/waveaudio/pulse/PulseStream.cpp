@@ -31,6 +31,10 @@ constexpr size_t kFrameBytes = 4;
 
 CPulseStream::CPulseStream(bool capture) : m_bCapture(capture)
 {
+    // Only a capture stream's reader waits on the hand-over; a playback
+    // stream signals at every request and has nobody to tell.
+    if (!capture)
+        return;
     m_conn.OnSignal([this] {
         {
             const std::lock_guard<std::mutex> lk(m_handMu);
@@ -136,7 +140,7 @@ bool CPulseStream::StreamFailed() const
     return m_conn.Failed() || pa_stream_get_state(m_pStream) != PA_STREAM_READY;
 }
 
-void CPulseStream::PullCaptured(size_t want)
+bool CPulseStream::PullCaptured(size_t want)
 {
     // Every libpulse call costs a system call (its fork check), and the server
     // may deliver in pieces of a few dozen bytes: a peek that finds nothing
@@ -146,13 +150,14 @@ void CPulseStream::PullCaptured(size_t want)
         const void* data = nullptr;
         size_t length = 0;
         if (pa_stream_peek(m_pStream, &data, &length) < 0 || length == 0)
-            return;
+            return false;
         if (data != nullptr)
             m_pending.insert(m_pending.end(), static_cast<const char*>(data), static_cast<const char*>(data) + length);
         else
             m_pending.insert(m_pending.end(), length, 0); // a hole in the record: silence keeps the time right
         pa_stream_drop(m_pStream);
     }
+    return true;
 }
 
 void CPulseStream::DropCaptured()
@@ -378,9 +383,7 @@ void CPulseStream::OnStreamRead(pa_stream*, size_t, void* userdata)
             const std::lock_guard<std::mutex> lk(self->m_handMu);
             want = self->m_readWant;
         }
-        self->PullCaptured(want);
-        const std::lock_guard<std::mutex> lk(self->m_handMu);
-        ready = want > 0 && self->m_pending.size() >= want;
+        ready = want > 0 && self->PullCaptured(want);
     }
     if (ready)
         self->m_handCv.notify_all();

@@ -59,7 +59,9 @@ class CPulseStream : public IWaveStream {
     int ReadNow(void* buf, size_t want);
     // Hand-over lock held: the first n bytes of m_pending.
     int TakePending(void* buf, size_t n);
-    void PullCaptured(size_t want);
+    // Takes pieces off the server until m_pending holds want bytes; true
+    // once it does.
+    bool PullCaptured(size_t want);
     void DropCaptured();
     bool Cork(bool pause, std::chrono::milliseconds timeout);
 
