@@ -76,6 +76,11 @@ struct ResponseResult {
 
 class SweepResponse {
   public:
+    // How late a sweep may come back: the output's queue (a quarter of a
+    // second) and the server's own buffers, with room to spare. The window
+    // and the command line both wait this long for the end of a sweep.
+    static constexpr double kMaxLatencySeconds = 0.8;
+
     enum class Reference {
         Sweep, // the left input against the sweep as played
         Right, // the left input against the right (a straight path from the card's output)

@@ -7,8 +7,8 @@
 
 #include "tests/app/AppFixture.h"
 
-#include "app/Action.h"
-#include "app/ZelkDlg.h"
+#include "app/shell/Action.h"
+#include "app/shell/ZelkDlg.h"
 #include "platform/wnd/testing/UiDriver.h"
 #include "res/ProgramResources.h"
 #include "res/ResourceIds.h"

@@ -7,7 +7,7 @@
 
 #include "tests/app/MainDialogFixture.h"
 
-#include "app/MeasurePage.h"
+#include "app/measure/MeasurePage.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // The command line as a table: which arguments open the window, print help or
 // the version, start a measurement with which values, and which are refused
 // with a message that names the option at fault.
-#include "app/CommandLine.h"
+#include "app/cli/CommandLine.h"
 
 #include <gtest/gtest.h>
 

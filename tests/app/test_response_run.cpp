@@ -4,7 +4,7 @@
 // file reads as the filter and the delay against the right input or against
 // the sweep, with the circuit's harmonics; each failure gives its exit code
 // and leaves no file.
-#include "app/ResponseRun.h"
+#include "app/cli/ResponseRun.h"
 #include "platform/waveaudio/WaveBackend.h"
 #include "platform/waveaudio/loopback/LoopbackCard.h"
 

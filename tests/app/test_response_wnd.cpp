@@ -6,7 +6,7 @@
 // analysis runs.
 #include "tests/app/MeasureFixture.h"
 
-#include "app/ResponseWnd.h"
+#include "app/instruments/ResponseWnd.h"
 #include "platform/core/Profile.h"
 
 #include <algorithm>

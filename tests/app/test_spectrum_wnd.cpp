@@ -4,7 +4,7 @@
 // asked for, closing, its size and settings kept, and export.
 #include "tests/app/MeasureFixture.h"
 
-#include "app/SpectrumWnd.h"
+#include "app/instruments/SpectrumWnd.h"
 #include "platform/core/Profile.h"
 
 #include <QWidget>

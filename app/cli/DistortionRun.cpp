@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/DistortionRun.h"
+#include "app/cli/DistortionRun.h"
 
 #include "analysis/Calibration.h"
 #include "analysis/MeasureExport.h"
-#include "app/DropoutDetector.h"
-#include "app/ToneLoop.h"
+#include "analysis/DropoutDetector.h"
+#include "app/cli/ToneLoop.h"
 #include "platform/core/Profile.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/ZelkApp.h"
+#include "app/shell/ZelkApp.h"
 
-#include "app/ZelkDlg.h"
+#include "app/shell/ZelkDlg.h"
 #include "platform/waveaudio/WaveAudio.h"
 #include "platform/wnd/NoticeBoxes.h"
 #include "res/ProgramResources.h"

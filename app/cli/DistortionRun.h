@@ -7,8 +7,8 @@
 #pragma once
 
 #include "analysis/ToneAnalyzer.h"
-#include "app/CommandLine.h"
-#include "app/MeasureRun.h"
+#include "app/cli/CommandLine.h"
+#include "app/cli/MeasureRun.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/Action.h"
+#include "app/shell/Action.h"
 
 #include "audio/AudioManager.h"
 #include "devices/SoundOut.h"

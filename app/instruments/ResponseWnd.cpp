@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/ResponseWnd.h"
+#include "app/instruments/ResponseWnd.h"
 
 #include "analysis/MeasureExport.h"
-#include "app/ResponseRun.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioTypes.h"
 #include "platform/core/CFile.h"
@@ -446,7 +445,7 @@ void CResponseWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
             return;
         }
         if (m_nSettleFrames < 0)
-            m_nSettleFrames = static_cast<int64_t>(std::ceil(ResponseRun::kMaxLatencySeconds * nRate));
+            m_nSettleFrames = static_cast<int64_t>(std::ceil(SweepResponse::kMaxLatencySeconds * nRate));
         if (m_nSettleFrames > 0) {
             m_nSettleFrames = std::max<int64_t>(0, m_nSettleFrames - static_cast<int64_t>(nFrames));
             return;
@@ -459,7 +458,7 @@ void CResponseWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
         m_pSweep = std::make_shared<const LogSweep>(settings);
         m_nRate = nRate;
         m_nWanted = m_pSweep->Samples().size() +
-                    static_cast<size_t>(std::ceil(ResponseRun::kMaxLatencySeconds * static_cast<double>(nRate)));
+                    static_cast<size_t>(std::ceil(SweepResponse::kMaxLatencySeconds * static_cast<double>(nRate)));
         m_left.clear();
         m_right.clear();
         m_left.reserve(m_nWanted);
@@ -641,7 +640,7 @@ void CResponseWnd::ShowResult()
                         r.snrDb);
         break;
     case ResponseResult::Status::Truncated:
-        text.Format("扫频返回太晚，没有录完整（延迟超过 %.1f 秒？）。", ResponseRun::kMaxLatencySeconds);
+        text.Format("扫频返回太晚，没有录完整（延迟超过 %.1f 秒？）。", SweepResponse::kMaxLatencySeconds);
         break;
     case ResponseResult::Status::Overload:
     case ResponseResult::Status::Ok: {

@@ -9,16 +9,14 @@
 #pragma once
 
 #include "analysis/SweepResponse.h"
-#include "app/CommandLine.h"
-#include "app/MeasureRun.h"
+#include "app/cli/CommandLine.h"
+#include "app/cli/MeasureRun.h"
 
 #include <string>
 
 class ResponseRun : private MeasureRun {
   public:
-    // How late the sweep may come back: the output's queue (a quarter of a
-    // second) and the server's own buffers, with room to spare.
-    static constexpr double kMaxLatencySeconds = 0.8;
+    static constexpr double kMaxLatencySeconds = SweepResponse::kMaxLatencySeconds;
 
     // program: the name messages begin with.
     ResponseRun(const CommandLine& options, std::string program);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/MeasureRun.h"
+#include "app/cli/MeasureRun.h"
 
 #include "platform/waveaudio/WaveAudio.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/AboutDlg.h"
+#include "app/shell/AboutDlg.h"
 
 #include "res/ResourceIds.h"
 

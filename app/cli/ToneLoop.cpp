@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/ToneLoop.h"
+#include "app/cli/ToneLoop.h"
 
 #include "platform/waveaudio/WaveAudio.h"
 

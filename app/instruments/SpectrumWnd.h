@@ -12,7 +12,7 @@
 #include "analysis/Calibration.h"
 #include "analysis/DbSpectrum.h"
 #include "analysis/SampleHistory.h"
-#include "app/ToolWindow.h"
+#include "app/instruments/ToolWindow.h"
 #include "platform/wnd/CButton.h"
 #include "platform/wnd/CComboBox.h"
 #include "views/DbSpectrumView.h"

@@ -15,7 +15,7 @@
 #include "analysis/SampleHistory.h"
 #include "analysis/ScopeMeasure.h"
 #include "analysis/ScopeTrigger.h"
-#include "app/ToolWindow.h"
+#include "app/instruments/ToolWindow.h"
 #include "platform/wnd/CButton.h"
 #include "platform/wnd/CComboBox.h"
 #include "views/ScopeView.h"

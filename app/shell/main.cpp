@@ -3,9 +3,9 @@
 // application object (theApp), which registers the program's resources and
 // runs the main dialog until it is closed. The command-line options (usage,
 // version, measurements) are handled first, without any window or display.
-#include "app/CommandLine.h"
-#include "app/DistortionRun.h"
-#include "app/ResponseRun.h"
+#include "app/cli/CommandLine.h"
+#include "app/cli/DistortionRun.h"
+#include "app/cli/ResponseRun.h"
 #include "platform/wnd/CWinApp.h"
 
 #include <cstdio>

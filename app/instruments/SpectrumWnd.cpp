@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/SpectrumWnd.h"
+#include "app/instruments/SpectrumWnd.h"
 
 #include "platform/core/CFile.h"
 #include "platform/core/NumberText.h"

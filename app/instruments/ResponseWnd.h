@@ -13,7 +13,7 @@
 #pragma once
 
 #include "analysis/SweepResponse.h"
-#include "app/ToolWindow.h"
+#include "app/instruments/ToolWindow.h"
 #include "audio/PlayStream.h"
 #include "platform/wnd/CButton.h"
 #include "platform/wnd/CComboBox.h"

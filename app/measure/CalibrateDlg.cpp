@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CalibrateDlg.h"
+#include "app/measure/CalibrateDlg.h"
 
-#include "app/MeasurePage.h"
+#include "app/measure/MeasurePage.h"
 #include "audio/AudioManager.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"

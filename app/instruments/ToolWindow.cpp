@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/ToolWindow.h"
+#include "app/instruments/ToolWindow.h"
 
 #include "platform/core/Profile.h"
 #include "platform/wnd/ControlTypes.h"

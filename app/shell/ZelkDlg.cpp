@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/ZelkDlg.h"
+#include "app/shell/ZelkDlg.h"
 
-#include "app/AboutDlg.h"
-#include "app/Action.h"
-#include "app/MeasurePage.h"
+#include "app/shell/AboutDlg.h"
+#include "app/shell/Action.h"
+#include "app/measure/MeasurePage.h"
 #include "audio/AudioManager.h"
 #include "platform/gdi/Icon.h"
 #include "platform/wnd/CDataExchange.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/ScopeWnd.h"
+#include "app/instruments/ScopeWnd.h"
 
 #include "analysis/MeasureExport.h"
 #include "platform/core/CFile.h"

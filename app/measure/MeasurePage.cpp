@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/MeasurePage.h"
+#include "app/measure/MeasurePage.h"
 
 #include "analysis/MeasureExport.h"
 #include "analysis/VoltLevels.h"
-#include "app/CalibrateDlg.h"
-#include "app/ResponseWnd.h"
-#include "app/ScopeWnd.h"
-#include "app/SpectrumWnd.h"
+#include "app/measure/CalibrateDlg.h"
+#include "app/instruments/ResponseWnd.h"
+#include "app/instruments/ScopeWnd.h"
+#include "app/instruments/SpectrumWnd.h"
 #include "audio/AudioManager.h"
 #include "platform/core/CFile.h"
 #include "platform/core/NumberText.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/ResponseRun.h"
+#include "app/cli/ResponseRun.h"
 
 #include "analysis/MeasureExport.h"
-#include "app/ToneLoop.h"
+#include "app/cli/ToneLoop.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/DropoutDetector.h"
+#include "analysis/DropoutDetector.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,9 +5,9 @@
 // sound loop run with its failures said and turned into an exit code.
 #pragma once
 
-#include "app/CommandLine.h"
-#include "app/ResultFile.h"
-#include "app/ToneLoop.h"
+#include "app/cli/CommandLine.h"
+#include "app/common/ResultFile.h"
+#include "app/cli/ToneLoop.h"
 
 #include <string>
 

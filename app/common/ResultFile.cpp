@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/ResultFile.h"
+#include "app/common/ResultFile.h"
 
 #include "platform/core/CFile.h"
 
