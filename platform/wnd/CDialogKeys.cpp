@@ -20,6 +20,22 @@ void CDialogKeys::Install(QWidget* pHost, HWND hDlg)
                      [keys](const QPoint& pos) { keys->ShowContextMenu(pos.x(), pos.y()); });
 }
 
+namespace {
+
+// The menu holds an item the program put there (an About entry, say), not
+// only the window manager's own commands (SC_MINIMIZE, SC_CLOSE and the like,
+// which its title bar offers anyway). Only then does the right click show it:
+// a tool window's plot keeps its right click for itself.
+bool HasItemsOfItsOwn(const CMenu& menu)
+{
+    for (const CMenu::Item& item : menu.Items())
+        if (!(item.nFlags & MF_SEPARATOR) && item.nID < SC_SIZE)
+            return true;
+    return false;
+}
+
+} // namespace
+
 CDialog* CDialogKeys::Dialog() const
 {
     return dynamic_cast<CDialog*>(CWnd::FromHandle(m_hDlg));
@@ -84,7 +100,7 @@ void CDialogKeys::ShowContextMenu(int x, int y)
     if (QWidget* pAt = pHost->childAt(x, y); pAt != nullptr && pAt->focusPolicy() != Qt::NoFocus)
         return;
     CMenu* pMenu = pDlg->GetSystemMenu(FALSE);
-    if (pMenu == nullptr || pMenu->GetMenuItemCount() == 0)
+    if (pMenu == nullptr || !HasItemsOfItsOwn(*pMenu))
         return;
     auto* menu = new QMenu(pHost);
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -3,7 +3,9 @@
 // focused push button, else the default push button, else IDOK; Esc is
 // IDCANCEL; a right click where no control takes input, the menu key or
 // Shift+F10 opens the system menu (GetSystemMenu) as a context menu, as a
-// window manager takes no items into the title-bar menu. An event filter on
+// window manager takes no items into the title-bar menu; only a system menu
+// that holds an item of the program's own (the main dialog's About entry) is
+// shown so, the window manager's title bar has the rest. An event filter on
 // the dialog's window widget, which sees the keys its controls leave;
 // CDialog installs it on each top-level dialog it makes.
 #pragma once

@@ -374,6 +374,9 @@ TEST_F(DialogTest, SystemMenuIsTheContextMenuAndSendsSysCommand)
 {
     CMenu* menu = dlg.GetSystemMenu(FALSE);
     ASSERT_NE(menu, nullptr);
+    // With the window manager's own commands alone there is nothing the title
+    // bar lacks: the right click stays the window's own.
+    EXPECT_FALSE(UiDriver::OpenContextMenu(&dlg, POINT{2, 2}));
     menu->AppendMenu(MF_SEPARATOR);
     menu->AppendMenu(MF_STRING, IDM_EXTRA, "关于 夹具(&A)...");
     // A right click on the dialog's own background, away from controls.
