@@ -63,8 +63,19 @@ template <class Base> class CMarkButton : public Base {
     {
     }
 
+    // A click (mouse or keyboard) is under way: its change of state comes
+    // with the clicked signal that follows.
+    bool IsClicking() const { return m_bClicking; }
+
   protected:
     bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+
+    void nextCheckState() override
+    {
+        m_bClicking = true;
+        Base::nextCheckState();
+        m_bClicking = false;
+    }
 
     void paintEvent(QPaintEvent* /*e*/) override
     {
@@ -102,10 +113,51 @@ template <class Base> class CMarkButton : public Base {
   private:
     bool m_bLeftText;
     bool m_bMultiLine;
+    bool m_bClicking = false;
 };
 
 } // namespace
 
+void CButton::OnMarkClicked(HWND hWnd)
+{
+    auto* self = dynamic_cast<CButton*>(FromHandle(hWnd));
+    if (self == nullptr)
+        return;
+    const DWORD type = self->GetStyle() & BS_TYPEMASK;
+    if (type == BS_AUTORADIOBUTTON) {
+        // A click always checks an automatic radio button and clears
+        // the others of its group.
+        self->SetCheck(BST_CHECKED);
+        CWnd* pParent = self->GetParent();
+        std::vector<CWnd*> group;
+        bool mine = false;
+        for (CWnd* w = pParent != nullptr ? pParent->GetWindow(GW_CHILD) : nullptr; w != nullptr;
+             w = w->GetWindow(GW_HWNDNEXT)) {
+            if ((w->GetStyle() & WS_GROUP) && w != self) {
+                if (mine)
+                    break;
+                group.clear();
+            }
+            if (w == self)
+                mine = true;
+            else
+                group.push_back(w);
+        }
+        for (CWnd* w : group)
+            if (auto* b = dynamic_cast<CButton*>(w); b != nullptr && IsRadio(b->GetStyle()))
+                b->SetCheck(BST_UNCHECKED);
+    } else if (type == BS_RADIOBUTTON || type == BS_CHECKBOX) {
+        // Not automatic: the owner sets the check mark.
+        QAbstractButton* b = static_cast<QAbstractButton*>(self->GetControlWidget());
+        const QSignalBlocker block(b);
+        b->setChecked(!b->isChecked());
+    }
+    self->NotifyCommand(BN_CLICKED);
+}
+
+// Connects a check box or radio button to OnMarkClicked: on its click, and
+// on a change of state that comes without one (a screen reader's toggle
+// action). SetCheck changes the state with the signals blocked.
 BOOL CButton::Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
     return CreateControl("Button", lpszCaption, dwStyle, 0, rect, pParentWnd, nID);
@@ -128,47 +180,22 @@ QWidget* CButton::CreateWidget(QWidget* pHost)
     case BS_AUTORADIOBUTTON:
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX: {
-        QAbstractButton* button = IsRadio(style)
-                                      ? static_cast<QAbstractButton*>(new CMarkButton<QRadioButton>(pHost, style))
-                                      : static_cast<QAbstractButton*>(new CMarkButton<QCheckBox>(pHost, style));
+        // On its click, and on a change of state that comes without one (a
+        // screen reader's toggle action); SetCheck changes the state with the
+        // signals blocked.
+        const auto connect = [this, hWnd](auto* b) {
+            QObject::connect(b, &QAbstractButton::clicked, Context(), [hWnd] { OnMarkClicked(hWnd); });
+            QObject::connect(b, &QAbstractButton::toggled, Context(), [b, hWnd] {
+                if (!b->IsClicking())
+                    OnMarkClicked(hWnd);
+            });
+            return static_cast<QAbstractButton*>(b);
+        };
+        QAbstractButton* button = IsRadio(style) ? connect(new CMarkButton<QRadioButton>(pHost, style))
+                                                 : connect(new CMarkButton<QCheckBox>(pHost, style));
         // Radio groups are the template's (WS_GROUP), not the widget
         // parent's: every control of a window shares one host widget.
         button->setAutoExclusive(false);
-        QObject::connect(button, &QAbstractButton::clicked, Context(), [hWnd] {
-            auto* self = dynamic_cast<CButton*>(FromHandle(hWnd));
-            if (self == nullptr)
-                return;
-            const DWORD type = self->GetStyle() & BS_TYPEMASK;
-            if (type == BS_AUTORADIOBUTTON) {
-                // A click always checks an automatic radio button and clears
-                // the others of its group.
-                self->SetCheck(BST_CHECKED);
-                CWnd* pParent = self->GetParent();
-                std::vector<CWnd*> group;
-                bool mine = false;
-                for (CWnd* w = pParent != nullptr ? pParent->GetWindow(GW_CHILD) : nullptr; w != nullptr;
-                     w = w->GetWindow(GW_HWNDNEXT)) {
-                    if ((w->GetStyle() & WS_GROUP) && w != self) {
-                        if (mine)
-                            break;
-                        group.clear();
-                    }
-                    if (w == self)
-                        mine = true;
-                    else
-                        group.push_back(w);
-                }
-                for (CWnd* w : group)
-                    if (auto* b = dynamic_cast<CButton*>(w); b != nullptr && IsRadio(b->GetStyle()))
-                        b->SetCheck(BST_UNCHECKED);
-            } else if (type == BS_RADIOBUTTON || type == BS_CHECKBOX) {
-                // Not automatic: the owner sets the check mark.
-                QAbstractButton* b = static_cast<QAbstractButton*>(self->GetControlWidget());
-                const QSignalBlocker block(b);
-                b->setChecked(!b->isChecked());
-            }
-            self->NotifyCommand(BN_CLICKED);
-        });
         return button;
     }
     default: {

@@ -29,4 +29,8 @@ class CButton : public CHostedControl {
   protected:
     QWidget* CreateWidget(QWidget* pHost) override;
     void ShowText(const CString& str) override;
+
+  private:
+    // What a click on a check box or radio button does, however it comes.
+    static void OnMarkClicked(HWND hWnd);
 };

@@ -254,6 +254,15 @@ TEST_F(DialogTest, ControlsNotifyThroughTheMessageMap)
     EXPECT_EQ(r1->GetCheck(), BST_UNCHECKED);
     EXPECT_EQ(r2->GetCheck(), BST_CHECKED);
     EXPECT_EQ(dlg.log.back(), "radio2");
+    // A screen reader's toggle action acts as the click: one of the group
+    // checked, its owner told.
+    dlg.CheckRadioButton(IDC_RADIO1, IDC_RADIO2, IDC_RADIO1);
+    dlg.log.clear();
+    ASSERT_TRUE(UiDriver::DoAccessibleAction(r2, "Toggle"));
+    PumpMessages();
+    EXPECT_EQ(r1->GetCheck(), BST_UNCHECKED);
+    EXPECT_EQ(r2->GetCheck(), BST_CHECKED);
+    EXPECT_EQ(dlg.log, std::vector<std::string>{"radio2"});
 
     auto* tab = static_cast<CTabCtrl*>(dlg.GetDlgItem(IDC_TAB));
     tab->InsertItem(0, "一");

@@ -176,6 +176,18 @@ BOOL ToggleToolbarButtonAccessibly(CToolBar* pBar, int nIndex)
     return TRUE;
 }
 
+BOOL DoAccessibleAction(CWnd* pCtrl, LPCSTR lpszAction)
+{
+    QWidget* w = WidgetOf(pCtrl);
+    QAccessibleInterface* acc = w != nullptr ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    QAccessibleActionInterface* actions = acc != nullptr ? acc->actionInterface() : nullptr;
+    const QString name = QString::fromUtf8(lpszAction != nullptr ? lpszAction : "");
+    if (actions == nullptr || !actions->actionNames().contains(name))
+        return FALSE;
+    actions->doAction(name);
+    return TRUE;
+}
+
 BOOL ClickToolbarButton(CToolBar* pBar, int nIndex)
 {
     QWidget* w = WidgetOf(pBar);

@@ -47,6 +47,9 @@ BOOL TypeText(CWnd* pEdit, LPCSTR lpszUtf8);
 BOOL ClickToolbarButton(CToolBar* pBar, int nIndex);
 // What a screen reader does to a check button: its accessible toggle action.
 BOOL ToggleToolbarButtonAccessibly(CToolBar* pBar, int nIndex);
+// Runs a control's accessibility action (QAccessibleActionInterface's name,
+// "Toggle" or "Press"), as a screen reader would; FALSE when it has none.
+BOOL DoAccessibleAction(CWnd* pCtrl, LPCSTR lpszAction);
 // Asks the top-level window of pWnd to close, as the close box does.
 BOOL RequestClose(CWnd* pWnd);
 
