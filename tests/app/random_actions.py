@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Drives the built program with seeded random actions, as a person in a hurry
 would: about twenty a second, clicks, keys and typing on the controls, mode
-changes, tone, recording, playback, file playback and volume, answering or
-closing whatever box or file dialog comes up. Throughout, the main window must
+changes, tone, recording, playback, file playback and volume, the "测量" tab and
+the tool windows it opens (their controls, their plots' cursors, their
+exports into a scratch folder), answering or closing whatever box or file
+dialog comes up. Throughout, the main window must
 answer a ping within a second and the sanitizers must stay silent; at the end
 the program must close on a close request with code 0 within a few seconds.
 
@@ -70,13 +72,30 @@ CONTROLS = [
     ("text", ("测试音频率 (Hz)", "测试音电平 (dBFS)"), "text", 3, False),
     ("push button", ("校准…",), "press", 1, False),
     ("push button", ("导出…",), "press", 1, False),
+    ("push button", ("示波器…",), "press", 1, False),
     ("push button", ("频谱…",), "press", 1, False),
     ("push button", ("频率响应…",), "press", 1, False),
+    # The tool windows' own controls (their drop-down lists are the combo
+    # boxes above): the scope's run button, trigger level, position, offsets,
+    # channels and XY; the spectrum's peak hold, axis, top, range and
+    # waterfall; the response's sweep, level, reference, phase and
+    # distortion; and every window's export.
+    ("push button", ("停止", "运行", "测量", "设为参考", "清除参考"), "press", 2, False),
+    ("push button", ("CSV…", "PNG…", "WAV…"), "press", 1, False),
+    ("check box", ("左", "右", "XY", "峰值保持", "对数频率", "瀑布图", "相位", "失真"), "toggle", 2, False),
+    ("text", ("电平", "位置 %", "偏移", "顶部", "范围"), "text", 2, False),
 ]
+
+# The tool windows, by title: acted on through their controls and their
+# plots, and now and then closed, not answered as boxes are.
+TOOL_WINDOWS = {"示波器", "频谱", "频率响应"}
 
 # What the file dialog is answered with: the raw PCM file the test makes, the
 # scratch file the program may be writing, a pipe, a folder, a missing file.
-FILE_ANSWERS = [("tone.pcm", 6), ("temp.wav", 2), ("pipe", 1), ("folder", 1), ("missing.pcm", 1)]
+# An export goes into the scratch folder "export" (or a folder that is not
+# there).
+FILE_ANSWERS = [("tone.pcm", 6), ("temp.wav", 2), ("pipe", 1), ("folder", 1), ("missing.pcm", 1),
+                ("export/out.csv", 2), ("export/out.png", 1), ("export/out.wav", 1), ("export/none/out.csv", 1)]
 
 # Keys a hurried person hits, sent to whatever has the focus.
 KEYS = ["Left", "Right", "Up", "Down", "Prior", "Next", "Home", "End", "Tab", "shift+Tab", "space", "Return",
@@ -276,6 +295,7 @@ class Driver:
         self.last_closing_key = -100.0
         self.runs = 0
         self.controls = []
+        self.tool_controls = set()
         self.file_dialogs = {}
         self.proc = None
         self.pinger = None
@@ -423,11 +443,12 @@ class Driver:
     def scan(self, app):
         """The showing-or-not controls of the list, as (entry, accessible)."""
         found = []
+        self.tool_controls = set()
         wanted = {}
         for entry in CONTROLS:
             wanted.setdefault(entry[0], []).append(entry)
 
-        def walk(acc, depth):
+        def walk(acc, depth, tool):
             if acc is None or depth > 12:
                 return
             try:
@@ -436,18 +457,20 @@ class Driver:
                 for entry in wanted.get(role, []):
                     if entry[1] is None or name in entry[1]:
                         found.append((entry, acc))
+                        if tool:
+                            self.tool_controls.add(id(acc))
                         break
                 if role in ("combo box", "page tab", "scroll bar", "slider", "push button", "check box", "text"):
                     return
                 for child in acc:
-                    walk(child, depth + 1)
+                    walk(child, depth + 1, tool)
             except Exception:
                 pass
 
         try:
             for top in app:
-                if top is not None and top.name == TITLE:
-                    walk(top, 0)
+                if top is not None and (top.name == TITLE or top.name in TOOL_WINDOWS):
+                    walk(top, 0, top.name in TOOL_WINDOWS)
         except Exception:
             pass  # the program went away meanwhile
         return found
@@ -578,7 +601,58 @@ class Driver:
         except Exception as e:
             return f"{w.id:#x} ({type(e).__name__})"
 
+    def window_title(self, w):
+        try:
+            name = w.get_full_property(self.net_wm_name, X.AnyPropertyType)
+            return name.value.decode("utf-8", "replace") if name is not None else str(w.get_wm_name())
+        except Exception:
+            return None
+
+    def area(self, w):
+        g = w.get_geometry()
+        pos = w.translate_coords(self.root, 0, 0)
+        return -pos.x, -pos.y, g.width, g.height
+
+    def act_on_tool_window(self, w):
+        """A tool window: mostly its plot (cursors are put with the left and
+        the right button, dragged, the wheel turned over it) or its controls
+        (the random actions reach them), now and then closed or sent Escape."""
+        title = self.window_title(w)
+        r = self.rng.random()
+        if r < 0.1:
+            self.note(f"close request to tool window {title!r}")
+            self.close_request(w)
+            self.counts["tool windows closed"] += 1
+            return
+        x, y, width, height = self.area(w)
+        # The plot lies between the rows of controls and the read-outs.
+        px = x + self.rng.uniform(0.05, 0.95) * width
+        py = y + self.rng.uniform(0.2, 0.85) * height
+        self.counts["tool window plot actions"] += 1
+        if r < 0.15:
+            self.note(f"tool window {title!r}: key Escape")
+            self.d.set_input_focus(w, X.RevertToParent, X.CurrentTime)
+            self.d.sync()
+            self.key("Escape", guarded=False)
+        elif r < 0.5:
+            self.note(f"tool window {title!r}: click at {px:.0f},{py:.0f}")
+            self.click(px, py)
+        elif r < 0.75:
+            self.note(f"tool window {title!r}: right click at {px:.0f},{py:.0f}")
+            self.click(px, py, button=3)
+        elif r < 0.9:
+            qx = x + self.rng.uniform(0.05, 0.95) * width
+            qy = y + self.rng.uniform(0.2, 0.85) * height
+            self.note(f"tool window {title!r}: drag {px:.0f},{py:.0f} to {qx:.0f},{qy:.0f}")
+            self.drag(px, py, qx, qy)
+        else:
+            self.note(f"tool window {title!r}: wheel at {px:.0f},{py:.0f}")
+            self.click(px, py, button=self.rng.choice([4, 5]), times=self.rng.randint(1, 3))
+
     def answer(self, app, w, override):
+        if not override and self.window_title(w) in TOOL_WINDOWS:
+            self.act_on_tool_window(w)
+            return
         if override:
             # A menu or an opened list: left with a key, or a click beside it.
             if self.rng.random() < 0.6:
@@ -622,6 +696,8 @@ class Driver:
             candidates = [(c, c[0][3]) for c in self.controls if self.showing(c[1])]
             if candidates:
                 entry, acc = weighted(self.rng, candidates)
+                if id(acc) in self.tool_controls:
+                    self.counts["tool window controls"] += 1
                 self.act_on(entry, acc)
         elif kind == "key":
             k = self.rng.choice(KEYS)
@@ -720,7 +796,8 @@ class Driver:
                 next_scan = begun + 5
             windows = self.top_windows()
             try:
-                if windows and (self.rng.random() < 0.4 or len(windows) >= 4):
+                boxes = [w for w in windows if w[1] or self.window_title(w[0]) not in TOOL_WINDOWS]
+                if windows and (self.rng.random() < 0.4 or len(boxes) >= 4):
                     self.answer(app, *self.rng.choice(windows))
                 else:
                     self.random_action()
@@ -793,6 +870,7 @@ def make_files():
     with open("tone.pcm", "wb") as f:
         f.write(b"".join(struct.pack("<hh", v, v) for v in frames))
     os.makedirs("folder", exist_ok=True)
+    os.makedirs("export", exist_ok=True)
     if not os.path.exists("pipe"):
         os.mkfifo("pipe")
 
