@@ -7,7 +7,7 @@
 // that stalls or dies during the measurement ends it in bounded time.
 #include "app/cli/DistortionRun.h"
 #include "analysis/DropoutDetector.h"
-#include "app/cli/ToneLoop.h"
+#include "app/cli/PlayCaptureLoop.h"
 #include "platform/waveaudio/WaveBackend.h"
 #include "platform/waveaudio/loopback/LoopbackCard.h"
 #include "tests/support/PrivatePulseTest.h"
@@ -161,8 +161,8 @@ TEST_F(DistortionRunTest, AServerLostDuringTheMeasurementEndsItAtOnce)
     const auto took = std::chrono::steady_clock::now() - t0;
     loser.join();
     EXPECT_EQ(code, kExitNoDevice);
-    // At once, not only when capture has been silent for ToneLoop::kStallMs.
-    EXPECT_LT(took, std::chrono::milliseconds(ToneLoop::kStallMs - 1000));
+    // At once, not only when capture has been silent for PlayCaptureLoop::kStallMs.
+    EXPECT_LT(took, std::chrono::milliseconds(PlayCaptureLoop::kStallMs - 1000));
     EXPECT_FALSE(std::filesystem::exists(cl.csvPath));
 }
 
@@ -192,10 +192,10 @@ TEST_F(DistortionRunOnServer, AServerThatStallsOrDiesMidwayEndsTheMeasurementInB
         std::chrono::milliseconds limit;
     };
     // A dead server is heard of at once; a stalled one once capture has been
-    // silent for ToneLoop::kStallMs, and the stop and close give up on it
+    // silent for PlayCaptureLoop::kStallMs, and the stop and close give up on it
     // within a fraction of a second each.
     const Case cases[] = {
-        {"stalled", false, std::chrono::milliseconds(ToneLoop::kStallMs + 2500)},
+        {"stalled", false, std::chrono::milliseconds(PlayCaptureLoop::kStallMs + 2500)},
         {"died", true, std::chrono::milliseconds(2500)},
     };
     for (const Case& c : cases) {
