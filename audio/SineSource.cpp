@@ -14,6 +14,7 @@ void SineSource::SetFrequency(double dHz)
 {
     if (dHz == m_dFrequency)
         return;
+    Resync();
     m_dFrequency = dHz;
     UpdateStep();
 }
@@ -31,39 +32,42 @@ void SineSource::SetSampleRate(double dSampleRate)
 {
     if (dSampleRate <= 0 || dSampleRate == m_dSampleRate)
         return;
+    Resync();
     m_dSampleRate = dSampleRate;
     UpdateStep();
 }
 
 void SineSource::Restart()
 {
+    m_phase = 0;
     m_dRe = 1.0;
     m_dIm = 0.0;
-    m_nSinceNormal = 0;
+    m_nSinceSync = 0;
     m_dither.Restart();
 }
 
 void SineSource::UpdateStep()
 {
-    const double dStep = 2.0 * std::numbers::pi * m_dFrequency / m_dSampleRate;
-    m_dStepRe = std::cos(dStep);
-    m_dStepIm = std::sin(dStep);
+    m_step = 2.0L * std::numbers::pi_v<long double> * m_dFrequency / m_dSampleRate;
+    m_dStepRe = static_cast<double>(std::cos(m_step));
+    m_dStepIm = static_cast<double>(std::sin(m_step));
 }
 
-void SineSource::Renormalise()
+void SineSource::Resync()
 {
-    // Each multiplication changes the length by a rounding error or so; over
-    // kRenormalise samples that stays far below 1e-12.
-    const double dScale = 1.0 / std::sqrt(m_dRe * m_dRe + m_dIm * m_dIm);
-    m_dRe *= dScale;
-    m_dIm *= dScale;
-    m_nSinceNormal = 0;
+    // The phase reached, from the last one set afresh and the samples since,
+    // kept within one turn; the phasor then starts from it exactly.
+    const long double turn = 2.0L * std::numbers::pi_v<long double>;
+    m_phase = std::fmod(m_phase + m_step * static_cast<long double>(m_nSinceSync), turn);
+    m_dRe = static_cast<double>(std::cos(m_phase));
+    m_dIm = static_cast<double>(std::sin(m_phase));
+    m_nSinceSync = 0;
 }
 
 void SineSource::FillUnit(double* pOut, size_t nSamples)
 {
     while (nSamples > 0) {
-        const size_t n = std::min(nSamples, kRenormalise - m_nSinceNormal);
+        const size_t n = std::min(nSamples, kResync - m_nSinceSync);
         double re = m_dRe, im = m_dIm;
         for (size_t i = 0; i < n; ++i) {
             pOut[i] = im;
@@ -73,9 +77,9 @@ void SineSource::FillUnit(double* pOut, size_t nSamples)
         }
         m_dRe = re;
         m_dIm = im;
-        m_nSinceNormal += n;
-        if (m_nSinceNormal == kRenormalise)
-            Renormalise();
+        m_nSinceSync += n;
+        if (m_nSinceSync == kResync)
+            Resync();
         pOut += n;
         nSamples -= n;
     }

@@ -7,18 +7,20 @@
 //
 // The sine comes from a rotating phasor: each sample multiplies a unit
 // complex number by the step e^(i 2 pi f / rate), one complex multiplication
-// in place of a sin(), and the phasor is scaled back to length 1 every
-// kRenormalise samples so that its amplitude cannot drift however long the
-// tone plays. A new frequency or level is taken at the next sample; the phase
-// carries on from where it was, so a change makes no jump in the waveform.
-// The first sample of a tone is at phase 0.
+// in place of a sin(). Every kResync samples the phasor is set afresh from
+// the phase reached (kept in long double, within one turn), which puts it
+// back to length 1 and back on the exact angle: neither its amplitude nor its
+// phase drifts however long the tone plays (the step's rounding alone would
+// move the phase by 1e-8 rad an hour). A new frequency or level is taken at
+// the next sample; the phase carries on from where it was, so a change makes
+// no jump in the waveform. The first sample of a tone is at phase 0.
 //
-// Accuracy (held by tests/audio/test_sine_source.cpp against the sine of the
+// Accuracy (held by tests/audio/test_tone.cpp against the sine of the
 // exact phase, computed in long double):
 // - Amplitude: within 1e-12 of the set amplitude, at any time.
-// - Phase: within 1e-8 rad after an hour at 48000 Hz from 10 Hz to 20 kHz
-//   (the frequency within 1e-13 of the one set), carried on across buffers
-//   and across changes of frequency and level.
+// - Phase: within 1e-10 rad after an hour at 48000 Hz from 10 Hz to 20 kHz
+//   (the frequency as exact as the long double step), carried on across
+//   buffers and across changes of frequency and level.
 // - 16-bit samples: amplitude 32767 * 10^(dBFS / 20) (AES17: a full-scale
 //   sine is 0 dBFS), plus TriangularDither, rounded and clipped to 16 bits;
 //   the error is the dither's steady 0.5 step RMS.
@@ -31,8 +33,8 @@
 
 class SineSource {
   public:
-    // The phasor is scaled back to length 1 this often (samples).
-    static constexpr size_t kRenormalise = 4096;
+    // The phasor is set afresh from the phase this often (samples).
+    static constexpr size_t kResync = 4096;
 
     explicit SineSource(double dSampleRate = 48000.0);
 
@@ -56,16 +58,19 @@ class SineSource {
 
   private:
     void UpdateStep();
-    void Renormalise();
+    // Sets the phasor from the phase reached.
+    void Resync();
 
     double m_dSampleRate;
     double m_dFrequency = 1000.0;
     double m_dLevelDbfs = 0.0;
     double m_dAmplitude = 32767.0; // peak, in 16-bit steps
-    double m_dStepRe = 1.0;        // e^(i 2 pi f / rate)
+    long double m_step = 0;        // radians a sample, 2 pi f / rate
+    double m_dStepRe = 1.0;        // e^(i step)
     double m_dStepIm = 0.0;
-    double m_dRe = 1.0; // the phasor: cos and sin of the phase of the next sample
+    long double m_phase = 0; // radians, 0 to 2 pi: of the sample where the phasor was last set
+    size_t m_nSinceSync = 0; // samples since then
+    double m_dRe = 1.0;      // the phasor: cos and sin of the phase of the next sample
     double m_dIm = 0.0;
-    size_t m_nSinceNormal = 0; // samples since the phasor was last scaled to length 1
     TriangularDither m_dither;
 };
