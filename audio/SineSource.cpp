@@ -12,7 +12,9 @@ SineSource::SineSource(double dSampleRate) : m_dSampleRate(dSampleRate > 0 ? dSa
 
 void SineSource::SetFrequency(double dHz)
 {
-    if (dHz == m_dFrequency)
+    // A frequency that is no number would make every sample one; the tone
+    // keeps the last good one.
+    if (dHz == m_dFrequency || !std::isfinite(dHz))
         return;
     Resync();
     m_dFrequency = dHz;
@@ -21,7 +23,8 @@ void SineSource::SetFrequency(double dHz)
 
 void SineSource::SetLevel(double dDbfs)
 {
-    if (dDbfs == m_dLevelDbfs)
+    // -inf dBFS is silence; NaN keeps the last level.
+    if (dDbfs == m_dLevelDbfs || std::isnan(dDbfs))
         return;
     m_dLevelDbfs = dDbfs;
     // A full-scale sine peaks at 32767, the largest sample there is.
@@ -30,7 +33,7 @@ void SineSource::SetLevel(double dDbfs)
 
 void SineSource::SetSampleRate(double dSampleRate)
 {
-    if (dSampleRate <= 0 || dSampleRate == m_dSampleRate)
+    if (!(dSampleRate > 0) || !std::isfinite(dSampleRate) || dSampleRate == m_dSampleRate)
         return;
     Resync();
     m_dSampleRate = dSampleRate;

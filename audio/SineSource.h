@@ -38,10 +38,12 @@ class SineSource {
 
     explicit SineSource(double dSampleRate = 48000.0);
 
-    // Hz; from the next sample on, the phase carrying on.
+    // Hz; from the next sample on, the phase carrying on. A value that is not
+    // finite is ignored.
     void SetFrequency(double dHz);
     double GetFrequency() const { return m_dFrequency; }
-    // dBFS (AES17), at most 0: higher values play at 0 dBFS.
+    // dBFS (AES17), at most 0: higher values play at 0 dBFS, -inf is
+    // silence, NaN is ignored.
     void SetLevel(double dDbfs);
     double GetLevel() const { return m_dLevelDbfs; }
     // Samples a second; keeps the frequency in Hz.

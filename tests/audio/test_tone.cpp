@@ -185,6 +185,23 @@ TEST(SineSource, LevelsAreOfFullScaleAndClipAtIt)
         EXPECT_LE(std::abs(-lo - c.peak), 1);
         EXPECT_LE(hi, 32767);
     }
+    // Silence at -inf dBFS is the dither alone; a level or frequency that is
+    // no number leaves the tone as it was.
+    SineSource s(48000);
+    s.SetLevel(-INFINITY);
+    std::vector<int16_t> frames(2 * 4800), reference(2 * 4800);
+    s.FillStereo16(frames.data(), 4800);
+    EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](int16_t v) { return std::abs(v) <= 1; }));
+    SineSource a(48000), b(48000);
+    for (SineSource* t : {&a, &b}) {
+        t->SetFrequency(1000);
+        t->SetLevel(-6);
+    }
+    a.SetFrequency(NAN);
+    a.SetLevel(NAN);
+    a.FillStereo16(frames.data(), 4800);
+    b.FillStereo16(reference.data(), 4800);
+    EXPECT_EQ(frames, reference);
 }
 
 // The dither: triangular over (-1, 1) step, mean 0, power 1/6 step^2, each
