@@ -2,7 +2,8 @@
 // The measurement test tone: a pure sine at a level set in dBFS (AES17: a
 // full-scale sine is 0 dBFS), on both channels of the default output, in a
 // playback stream of its own (CPlayStream) beside the tone generator of the
-// control panel.
+// control panel. Its samples come from SineSource, with the same dither as
+// the command line's tone, so both read the same loop alike.
 // The measurement page switches it on and off; `soundlab --measure-distortion`
 // plays it while it measures. Start and Stop on one thread (the caller's);
 // the level and frequency may change while it plays and are heard with the
@@ -10,6 +11,7 @@
 #pragma once
 
 #include "audio/PlayStream.h"
+#include "audio/SineSource.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,8 +36,8 @@ class CTestTone {
     void SetLevel(double dDbfs) { m_dLevelDbfs = dDbfs; }
     double GetLevel() const { return m_dLevelDbfs; }
 
-    // Fills nFrames interleaved stereo frames, continuing the phase; the
-    // device's worker thread calls it for each buffer.
+    // Fills nFrames interleaved stereo frames, continuing the phase and the
+    // dither; the device's worker thread calls it for each buffer.
     void Fill(int16_t* pFrames, int nFrames);
 
     static constexpr int kBufferCount = CPlayStream::kBufferCount;
@@ -45,6 +47,6 @@ class CTestTone {
     int m_nRate = 48000;
     std::atomic<double> m_dFrequency{1000.0};
     std::atomic<double> m_dLevelDbfs{-6.0};
-    double m_dPhase = 0; // radians, the device's thread only while playing
+    SineSource m_source; // the device's thread only while playing
     CPlayStream m_stream;
 };

@@ -54,6 +54,167 @@ const Measurement kMeasurements[] = {
     {"--measure-response", CommandLine::Action::MeasureResponse, {"--from", "--to", "--reference", "--smoothing"}},
 };
 
+// What the arguments have said so far, one argument at a time; the first
+// fault ends it.
+struct ArgumentParse {
+    CommandLine cl;
+    bool help = false, version = false;
+    const Measurement* measure = nullptr;
+    std::vector<std::string> measureOptions; // given, for the checks at the end
+    std::string toolkitArgument;             // the first one, for the message
+    std::string error;                       // the fault, once Take has said false
+
+    // Takes args[i] (and its value, moving i on when that is the next
+    // argument); false on a fault.
+    bool Take(const std::vector<std::string>& args, size_t& i);
+    CommandLine Finish() const;
+
+  private:
+    bool Fault(std::string message)
+    {
+        error = std::move(message);
+        return false;
+    }
+    bool TakeMeasurement(const Measurement& measurement, const std::string& value);
+    bool TakeValue(const std::string& name, const std::string& value);
+};
+
+const Measurement* MeasurementNamed(const std::string& name)
+{
+    for (const Measurement& m : kMeasurements)
+        if (name == m.option)
+            return &m;
+    return nullptr;
+}
+
+bool TakesValue(const std::string& name)
+{
+    bool takesValue = MeasurementNamed(name) != nullptr || name == "--reference" || name == "--smoothing";
+    for (const NumberOption& option : kNumberOptions)
+        takesValue = takesValue || name == option.name;
+    return takesValue;
+}
+
+// The measurement that has `option` among its own, or nullptr.
+const Measurement* OwnerOf(const std::string& option)
+{
+    for (const Measurement& m : kMeasurements)
+        if (std::find(m.ownOptions.begin(), m.ownOptions.end(), option) != m.ownOptions.end())
+            return &m;
+    return nullptr;
+}
+
+bool ArgumentParse::Take(const std::vector<std::string>& args, size_t& i)
+{
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+        help = true;
+        return true;
+    }
+    if (arg == "--version") {
+        version = true;
+        return true;
+    }
+    if (arg.rfind("--", 0) != 0) {
+        if (toolkitArgument.empty())
+            toolkitArgument = arg;
+        return true;
+    }
+    // --name or --name=value
+    const size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    if (!TakesValue(name)) {
+        if (eq != std::string::npos && (name == "--help" || name == "--version"))
+            return Fault("option " + name + " takes no value");
+        return Fault("unknown option " + name);
+    }
+    std::string value;
+    if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+    } else {
+        // "--measure-distortion --seconds 3" forgot the file name.
+        if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
+            return Fault("option " + name + " needs a value");
+        value = args[++i];
+    }
+    if (const Measurement* measurement = MeasurementNamed(name))
+        return TakeMeasurement(*measurement, value);
+    measureOptions.push_back(name);
+    return TakeValue(name, value);
+}
+
+bool ArgumentParse::TakeMeasurement(const Measurement& measurement, const std::string& value)
+{
+    const std::string name = measurement.option;
+    if (measure == &measurement)
+        return Fault("option " + name + " given twice");
+    if (measure != nullptr)
+        return Fault("options " + std::string(measure->option) + " and " + name + " cannot be given together");
+    if (value.empty())
+        return Fault("option " + name + " needs a file name");
+    measure = &measurement;
+    cl.csvPath = value;
+    return true;
+}
+
+bool ArgumentParse::TakeValue(const std::string& name, const std::string& value)
+{
+    if (name == "--reference") {
+        if (value != "right" && value != "sweep")
+            return Fault("option --reference: '" + value + "' is neither 'right' nor 'sweep'");
+        cl.referenceRight = value == "right";
+        return true;
+    }
+    if (name == "--smoothing") {
+        double number = 0;
+        if (!ParseNumber(value, number) || (number != 0 && number != 3 && number != 6 && number != 12))
+            return Fault("option --smoothing: '" + value + "' is none of 0, 3, 6 and 12");
+        cl.smoothing = static_cast<int>(number);
+        return true;
+    }
+    for (const NumberOption& option : kNumberOptions) {
+        if (name != option.name)
+            continue;
+        double number = 0;
+        if (!ParseNumber(value, number))
+            return Fault("option " + name + ": '" + value + "' is not a number");
+        if (number < option.min || number > option.max)
+            return Fault("option " + name + ": " + value + " is outside " + Number(option.min) + " to " +
+                         Number(option.max) + option.unit);
+        cl.*option.value = number;
+    }
+    return true;
+}
+
+CommandLine ArgumentParse::Finish() const
+{
+    CommandLine result = cl;
+    if (help || version) {
+        result.action = help ? CommandLine::Action::Help : CommandLine::Action::Version;
+        return result;
+    }
+    if (measure == nullptr) {
+        if (measureOptions.empty())
+            return result;
+        const std::string& first = measureOptions.front();
+        const Measurement* owner = OwnerOf(first);
+        return Error("option " + first + " needs " + (owner != nullptr ? owner->option : kMeasurements[0].option) +
+                     " FILE");
+    }
+    for (const std::string& option : measureOptions) {
+        const Measurement* owner = OwnerOf(option);
+        if (owner != nullptr && owner != measure)
+            return Error("option " + option + " goes with " + owner->option + ", not with " + measure->option);
+    }
+    if (!toolkitArgument.empty())
+        return Error("unexpected argument '" + toolkitArgument + "' with " + measure->option);
+    if (cl.toHz < 2 * cl.fromHz)
+        return Error("option --to: " + Number(cl.toHz) + " Hz is less than an octave above --from " +
+                     Number(cl.fromHz) + " Hz");
+    result.action = measure->action;
+    return result;
+}
+
 } // namespace
 
 CommandLine CommandLine::Parse(int argc, char** argv)
@@ -66,118 +227,12 @@ CommandLine CommandLine::Parse(int argc, char** argv)
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args)
 {
-    CommandLine cl;
-    bool help = false, version = false;
-    const Measurement* measure = nullptr;
-    std::vector<std::string> measureOptions; // given, for the checks below
-    std::string toolkitArgument;             // the first one, for the message
+    ArgumentParse parse;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            help = true;
-            continue;
-        }
-        if (arg == "--version") {
-            version = true;
-            continue;
-        }
-        if (arg.rfind("--", 0) != 0) {
-            if (toolkitArgument.empty())
-                toolkitArgument = arg;
-            continue;
-        }
-        // --name or --name=value
-        const size_t eq = arg.find('=');
-        const std::string name = arg.substr(0, eq);
-        const Measurement* measurement = nullptr;
-        for (const Measurement& m : kMeasurements)
-            if (name == m.option)
-                measurement = &m;
-        bool takesValue = measurement != nullptr || name == "--reference" || name == "--smoothing";
-        for (const NumberOption& option : kNumberOptions)
-            takesValue = takesValue || name == option.name;
-        if (!takesValue) {
-            if (eq != std::string::npos && (name == "--help" || name == "--version"))
-                return Error("option " + name + " takes no value");
-            return Error("unknown option " + name);
-        }
-        std::string value;
-        if (eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-        } else {
-            // "--measure-distortion --seconds 3" forgot the file name.
-            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
-                return Error("option " + name + " needs a value");
-            value = args[++i];
-        }
-        if (measurement != nullptr) {
-            if (measure == measurement)
-                return Error("option " + name + " given twice");
-            if (measure != nullptr)
-                return Error("options " + std::string(measure->option) + " and " + name + " cannot be given together");
-            if (value.empty())
-                return Error("option " + name + " needs a file name");
-            measure = measurement;
-            cl.csvPath = value;
-            continue;
-        }
-        measureOptions.push_back(name);
-        if (name == "--reference") {
-            if (value != "right" && value != "sweep")
-                return Error("option --reference: '" + value + "' is neither 'right' nor 'sweep'");
-            cl.referenceRight = value == "right";
-            continue;
-        }
-        if (name == "--smoothing") {
-            double number = 0;
-            if (!ParseNumber(value, number) || (number != 0 && number != 3 && number != 6 && number != 12))
-                return Error("option --smoothing: '" + value + "' is none of 0, 3, 6 and 12");
-            cl.smoothing = static_cast<int>(number);
-            continue;
-        }
-        for (const NumberOption& option : kNumberOptions) {
-            if (name != option.name)
-                continue;
-            double number = 0;
-            if (!ParseNumber(value, number))
-                return Error("option " + name + ": '" + value + "' is not a number");
-            if (number < option.min || number > option.max)
-                return Error("option " + name + ": " + value + " is outside " + Number(option.min) + " to " +
-                             Number(option.max) + option.unit);
-            cl.*option.value = number;
-        }
+        if (!parse.Take(args, i))
+            return Error(parse.error);
     }
-    if (help) {
-        cl.action = Action::Help;
-        return cl;
-    }
-    if (version) {
-        cl.action = Action::Version;
-        return cl;
-    }
-    if (measure == nullptr) {
-        if (!measureOptions.empty()) {
-            const std::string& first = measureOptions.front();
-            const char* needed = kMeasurements[0].option;
-            for (const Measurement& m : kMeasurements)
-                if (std::find(m.ownOptions.begin(), m.ownOptions.end(), first) != m.ownOptions.end())
-                    needed = m.option;
-            return Error("option " + first + " needs " + needed + " FILE");
-        }
-        return cl;
-    }
-    for (const std::string& option : measureOptions) {
-        for (const Measurement& m : kMeasurements)
-            if (&m != measure && std::find(m.ownOptions.begin(), m.ownOptions.end(), option) != m.ownOptions.end())
-                return Error("option " + option + " goes with " + m.option + ", not with " + measure->option);
-    }
-    if (!toolkitArgument.empty())
-        return Error("unexpected argument '" + toolkitArgument + "' with " + measure->option);
-    if (cl.toHz < 2 * cl.fromHz)
-        return Error("option --to: " + Number(cl.toHz) + " Hz is less than an octave above --from " +
-                     Number(cl.fromHz) + " Hz");
-    cl.action = measure->action;
-    return cl;
+    return parse.Finish();
 }
 
 std::string CommandLine::Usage(const std::string& program)

@@ -3,14 +3,13 @@
 
 #include "analysis/Calibration.h"
 #include "analysis/MeasureExport.h"
-#include "analysis/DropoutDetector.h"
-#include "app/cli/ToneLoop.h"
+#include "app/cli/PlayCaptureLoop.h"
+#include "app/cli/SettledStretch.h"
 #include "platform/core/Profile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace {
 
@@ -101,71 +100,61 @@ int DistortionRun::Run()
 {
     if (!OpenFile())
         return kExitFile;
-
-    const double rate = ToneLoop::kSampleRate;
-    const auto minSettle = static_cast<size_t>(kMinSettleSeconds * rate);
-    const auto maxSettle = static_cast<size_t>(kMaxSettleSeconds * rate);
-    const auto afterOnset = static_cast<size_t>(kAfterOnsetSeconds * rate);
-    const size_t measured = std::max<size_t>(static_cast<size_t>(std::lround(m_options.seconds * rate)), kWindow);
-
-    // Frame counts are of the captured stream from its first frame. The
-    // measured stretch is kept (left channel, 16 bits: 5.8 MB a minute) and
-    // analysed once capture has ended, so that the analysis never holds up
-    // the thread that keeps the output fed.
-    size_t seen = 0;
-    size_t begin = std::numeric_limits<size_t>::max(); // where the measured stretch starts, once known
     std::vector<int16_t> stretch;
-    stretch.reserve(measured);
-    const auto onsetPeak = static_cast<int>(std::ceil(32768.0 * std::pow(10.0, kOnsetPeakDbfs / 20.0)));
-
-    // A gap in the tone starts the measured stretch anew: after the tone is
-    // back and has settled, as at the start.
-    DropoutDetector gaps(m_options.frequencyHz, rate);
-    int nGaps = 0;
-    size_t searchUntil = maxSettle; // from here on measure even without a tone
-    auto onFrames = [&](const int16_t* pFrames, size_t nFrames) {
-        for (size_t i = 0; i < nFrames && stretch.size() < measured; ++i, ++seen) {
-            const int16_t sample = pFrames[2 * i];
-            if (begin == std::numeric_limits<size_t>::max()) {
-                if (seen >= minSettle && std::abs(sample) >= onsetPeak)
-                    begin = seen + afterOnset;
-                else if (seen >= searchUntil)
-                    begin = seen;
-            }
-            if (seen < begin)
-                continue;
-            stretch.push_back(sample);
-            if (gaps.Add(sample)) {
-                if (++nGaps >= kMaxGaps)
-                    return false;
-                Fail("the tone came back with a gap; measuring again");
-                stretch.clear();
-                gaps.Reset();
-                begin = std::numeric_limits<size_t>::max();
-                searchUntil = seen + maxSettle - minSettle;
-            }
-        }
-        return stretch.size() < measured;
-    };
-
-    ToneLoop loop(m_options.frequencyHz, m_options.levelDbfs);
-    if (const int code = Play(loop, onFrames); code != kExitOk)
+    if (const int code = Capture(stretch); code != kExitOk)
         return code;
-    if (nGaps >= kMaxGaps) {
-        Fail("the tone came back with a gap " + std::to_string(nGaps) +
+    const ToneReport report = Analyse(stretch);
+    if (const int code = Check(report); code != kExitOk)
+        return code;
+    return Write(report);
+}
+
+int DistortionRun::Capture(std::vector<int16_t>& stretch)
+{
+    const double rate = PlayCaptureLoop::kSampleRate;
+    SettledStretch::Settings settings;
+    settings.frequencyHz = m_options.frequencyHz;
+    settings.sampleRate = rate;
+    settings.wanted = std::max<size_t>(static_cast<size_t>(std::lround(m_options.seconds * rate)), kWindow);
+    settings.minSettle = static_cast<size_t>(kMinSettleSeconds * rate);
+    settings.maxSettle = static_cast<size_t>(kMaxSettleSeconds * rate);
+    settings.afterOnset = static_cast<size_t>(kAfterOnsetSeconds * rate);
+    settings.onsetPeak = static_cast<int>(std::ceil(32768.0 * std::pow(10.0, kOnsetPeakDbfs / 20.0)));
+    settings.maxGaps = kMaxGaps;
+
+    // The measured stretch is kept (left channel, 16 bits: 5.8 MB a minute)
+    // and analysed once capture has ended, so that the analysis never holds
+    // up the thread that keeps the output fed.
+    SettledStretch settled(settings, [this] { Fail("the tone came back with a gap; measuring again"); });
+    PlayCaptureLoop loop(PlayCaptureLoop::Tone(m_options.frequencyHz, m_options.levelDbfs));
+    if (const int code =
+            Play(loop, [&](const int16_t* pFrames, size_t nFrames) { return settled.Add(pFrames, nFrames); });
+        code != kExitOk)
+        return code;
+    if (settled.TooManyGaps()) {
+        Fail("the tone came back with a gap " + std::to_string(settled.Gaps()) +
              " times (is the system too busy, or a connection loose?)");
         return kExitNoDevice;
     }
+    stretch = settled.Samples();
+    return kExitOk;
+}
 
+ToneReport DistortionRun::Analyse(const std::vector<int16_t>& stretch)
+{
     ToneAnalyzer analyzer;
     std::vector<ToneReport> reports;
     std::vector<float> window(kWindow);
-    for (size_t start : WindowStarts(measured, kWindow)) {
+    for (size_t start : WindowStarts(stretch.size(), kWindow)) {
         for (int i = 0; i < kWindow; ++i)
             window[i] = static_cast<float>(stretch[start + i]) / 32768.0f;
-        reports.push_back(analyzer.Analyze(window.data(), kWindow, rate));
+        reports.push_back(analyzer.Analyze(window.data(), kWindow, PlayCaptureLoop::kSampleRate));
     }
-    const ToneReport report = Combine(reports);
+    return Combine(reports);
+}
+
+int DistortionRun::Check(const ToneReport& report) const
+{
     if (report.status == ToneStatus::NoSignal) {
         Fail("no tone came back on the input's left channel (is the circuit connected to the output and the "
              "input, and powered?)");
@@ -181,8 +170,12 @@ int DistortionRun::Run()
              Hz(m_options.frequencyHz) + " (--frequency): the test tone did not come back");
         return kExitNoSignal;
     }
+    return kExitOk;
+}
 
-    const std::string rateName = std::to_string(ToneLoop::kSampleRate);
+int DistortionRun::Write(const ToneReport& report)
+{
+    const std::string rateName = std::to_string(PlayCaptureLoop::kSampleRate);
     Calibration calibration;
     calibration.inputVrmsAtFullScale = GetProfileDouble("calibration", ("input_" + rateName).c_str(), 0);
     calibration.outputVrmsAtFullScale = GetProfileDouble("calibration", ("output_" + rateName).c_str(), 0);

@@ -2,14 +2,16 @@
 // `soundlab --measure-distortion FILE`: plays the test tone, waits for it to
 // come back on the input and settle, analyses the input's left channel in
 // windows of 65536 samples spread over the measured time (measured again when
-// the tone had a gap), and writes the figures to FILE as CSV. Called by main() before any window or display is
-// touched; says what went wrong on stderr and returns an ExitCode.
+// the tone had a gap), and writes the figures to FILE as CSV. Called by main()
+// before any window or display is touched; says what went wrong on stderr and
+// returns an ExitCode.
 #pragma once
 
 #include "analysis/ToneAnalyzer.h"
 #include "app/cli/CommandLine.h"
 #include "app/cli/MeasureRun.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,4 +45,15 @@ class DistortionRun : private MeasureRun {
     // Where windows of `window` samples start so that they cover nSamples
     // (at least one window) evenly, overlapping by half or more.
     static std::vector<size_t> WindowStarts(size_t nSamples, size_t window);
+
+  private:
+    // Plays the tone and keeps the settled stretch of the input's left
+    // channel in stretch: kExitOk, else the exit code once it has said why.
+    int Capture(std::vector<int16_t>& stretch);
+    // The combined report of the stretch's windows.
+    static ToneReport Analyse(const std::vector<int16_t>& stretch);
+    // kExitOk when the report holds the test tone, else the exit code once
+    // it has said why not.
+    int Check(const ToneReport& report) const;
+    int Write(const ToneReport& report);
 };

@@ -33,16 +33,16 @@ bool MeasureRun::WriteFile(const std::string& text)
     return false;
 }
 
-int MeasureRun::Play(ToneLoop& loop, const std::function<bool(const int16_t* pFrames, size_t nFrames)>& onFrames)
+int MeasureRun::Play(PlayCaptureLoop& loop, const PlayCaptureLoop::Sink& onFrames)
 {
     // The desktop's sound settings list the streams under the program's name.
     SetWaveClientName("Morvel", "soundlab");
     switch (loop.Run(onFrames)) {
-    case ToneLoop::Result::Done:
+    case PlayCaptureLoop::Result::Done:
         return kExitOk;
-    case ToneLoop::Result::NoServer:
-    case ToneLoop::Result::NoDevice:
-    case ToneLoop::Result::Stalled:
+    case PlayCaptureLoop::Result::NoServer:
+    case PlayCaptureLoop::Result::NoDevice:
+    case PlayCaptureLoop::Result::Stalled:
         break;
     }
     Fail(loop.Message());

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "app/cli/CommandLine.h"
+#include "app/cli/PlayCaptureLoop.h"
 #include "app/common/ResultFile.h"
-#include "app/cli/ToneLoop.h"
 
 #include <string>
 
@@ -23,7 +23,7 @@ class MeasureRun {
     bool WriteFile(const std::string& text);
     // Runs the loop under the program's stream name: kExitOk when onFrames
     // ended it, else kExitNoDevice once it has said what went wrong.
-    int Play(ToneLoop& loop, const std::function<bool(const int16_t* pFrames, size_t nFrames)>& onFrames);
+    int Play(PlayCaptureLoop& loop, const PlayCaptureLoop::Sink& onFrames);
 
     CommandLine m_options;
 

@@ -2,7 +2,7 @@
 #include "app/cli/ResponseRun.h"
 
 #include "analysis/MeasureExport.h"
-#include "app/cli/ToneLoop.h"
+#include "app/cli/PlayCaptureLoop.h"
 
 #include <cmath>
 #include <cstdio>
@@ -46,7 +46,7 @@ int ResponseRun::Run()
         return kExitFile;
 
     LogSweep::Settings settings;
-    settings.sampleRate = ToneLoop::kSampleRate;
+    settings.sampleRate = PlayCaptureLoop::kSampleRate;
     settings.fromHz = m_options.fromHz;
     settings.toHz = m_options.toHz;
     settings.levelDbfs = m_options.levelDbfs;
@@ -68,7 +68,7 @@ int ResponseRun::Run()
         return left.size() < wanted;
     };
 
-    ToneLoop loop(ToneLoop::Once(sweep.Samples()));
+    PlayCaptureLoop loop(PlayCaptureLoop::Once(sweep.Samples()));
     if (const int code = Play(loop, onFrames); code != kExitOk)
         return code;
 
@@ -104,7 +104,7 @@ int ResponseRun::Run()
     auto rounded = [](double value, double step) { return std::round(value / step) * step + 0.0; };
     std::fprintf(out, "latency%s: %.3f ms (%.2f samples at %u Hz)\n",
                  m_options.referenceRight ? " of the reference (right) input" : "", rounded(result.latencyMs, 0.001),
-                 rounded(result.latencySamples, 0.01), ToneLoop::kSampleRate);
+                 rounded(result.latencySamples, 0.01), PlayCaptureLoop::kSampleRate);
     std::fprintf(out, "signal-to-noise ratio: %s dB\n", Figure("%.1f", result.snrDb).c_str());
     return kExitOk;
 }

@@ -5,9 +5,10 @@
 // that cannot be written) gives its exit code and leaves no file; and the
 // windows and their combined figures. On a private sound server: a server
 // that stalls or dies during the measurement ends it in bounded time.
-#include "app/cli/DistortionRun.h"
 #include "analysis/DropoutDetector.h"
-#include "app/cli/ToneLoop.h"
+#include "app/cli/DistortionRun.h"
+#include "app/cli/PlayCaptureLoop.h"
+#include "audio/TestTone.h"
 #include "platform/waveaudio/WaveBackend.h"
 #include "platform/waveaudio/loopback/LoopbackCard.h"
 #include "tests/support/PrivatePulseTest.h"
@@ -161,8 +162,8 @@ TEST_F(DistortionRunTest, AServerLostDuringTheMeasurementEndsItAtOnce)
     const auto took = std::chrono::steady_clock::now() - t0;
     loser.join();
     EXPECT_EQ(code, kExitNoDevice);
-    // At once, not only when capture has been silent for ToneLoop::kStallMs.
-    EXPECT_LT(took, std::chrono::milliseconds(ToneLoop::kStallMs - 1000));
+    // At once, not only when capture has been silent for PlayCaptureLoop::kStallMs.
+    EXPECT_LT(took, std::chrono::milliseconds(PlayCaptureLoop::kStallMs - 1000));
     EXPECT_FALSE(std::filesystem::exists(cl.csvPath));
 }
 
@@ -192,10 +193,10 @@ TEST_F(DistortionRunOnServer, AServerThatStallsOrDiesMidwayEndsTheMeasurementInB
         std::chrono::milliseconds limit;
     };
     // A dead server is heard of at once; a stalled one once capture has been
-    // silent for ToneLoop::kStallMs, and the stop and close give up on it
+    // silent for PlayCaptureLoop::kStallMs, and the stop and close give up on it
     // within a fraction of a second each.
     const Case cases[] = {
-        {"stalled", false, std::chrono::milliseconds(ToneLoop::kStallMs + 2500)},
+        {"stalled", false, std::chrono::milliseconds(PlayCaptureLoop::kStallMs + 2500)},
         {"died", true, std::chrono::milliseconds(2500)},
     };
     for (const Case& c : cases) {
@@ -226,6 +227,25 @@ TEST_F(DistortionRunOnServer, AServerThatStallsOrDiesMidwayEndsTheMeasurementInB
         EXPECT_EQ(code, kExitNoDevice);
         EXPECT_LT(end - hit, c.limit);
         EXPECT_FALSE(std::filesystem::exists(cl.csvPath));
+    }
+}
+
+// The command line plays the tab's own test tone: for the same frequency and
+// level the same samples, buffer after buffer, dither included.
+TEST(PlayCaptureLoopTone, IsTheTabsTestToneSampleForSample)
+{
+    for (const auto& [frequency, level] : {std::pair{1000.0, -6.0}, std::pair{3456.7, -20.0}, std::pair{20.0, 0.0}}) {
+        SCOPED_TRACE(frequency);
+        CTestTone tab;
+        tab.SetFrequency(frequency);
+        tab.SetLevel(level);
+        PlayCaptureLoop::Source cli = PlayCaptureLoop::Tone(frequency, level);
+        std::vector<int16_t> fromTab(2 * CTestTone::kBufferFrames), fromCli(fromTab.size());
+        for (int buffer = 0; buffer < 30; ++buffer) {
+            tab.Fill(fromTab.data(), CTestTone::kBufferFrames);
+            cli(fromCli.data(), CTestTone::kBufferFrames);
+            ASSERT_EQ(fromTab, fromCli) << "buffer " << buffer;
+        }
     }
 }
 

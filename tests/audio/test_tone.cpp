@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/audio/AudioFixture.h"
 
+#include "audio/SineSource.h"
 #include "audio/TestTone.h"
 #include "audio/ToneGenerator.h"
+#include "audio/TriangularDither.h"
 #include "devices/SoundOut.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -28,7 +32,240 @@ std::vector<int16_t> ReferenceTone(double& phase, int frames, int freq, int rate
     return out;
 }
 
+// The sine of the exact phase: the step 2 pi f / rate and the phase of sample
+// n, both in long double, reduced to one turn before the sine is taken.
+long double ExactSine(long double phase)
+{
+    const long double turn = 2.0L * std::numbers::pi_v<long double>;
+    return std::sin(std::fmod(phase, turn));
+}
+
+long double ExactStep(double hz, double rate)
+{
+    return 2.0L * std::numbers::pi_v<long double> * hz / rate;
+}
+
 } // namespace
+
+// An hour of tone at 48000 Hz, in the device's buffers of 2048 frames: every
+// sample of the last buffers still lies on the sine of the exact phase, and
+// the amplitude (from three samples in a row: x1^2 - x0 x2 = A^2 sin^2 w) has
+// not moved.
+TEST(SineSource, StaysOnTheExactSineForAnHour)
+{
+    constexpr double kRate = 48000;
+    constexpr size_t kBuffer = 2048;
+    constexpr size_t kHour = 3600 * 48000;
+    for (double hz : {10.0, 1000.0, 12345.678, 20000.0}) {
+        SCOPED_TRACE(hz);
+        SineSource source(kRate);
+        source.SetFrequency(hz);
+        const long double step = ExactStep(hz, kRate);
+        std::vector<double> buffer(kBuffer);
+        double worstSample = 0, worstAmplitude = 0;
+        for (size_t at = 0; at < kHour; at += kBuffer) {
+            source.FillUnit(buffer.data(), kBuffer);
+            // The first second and the last, sample by sample.
+            if (at > 48000 && at + 48000 < kHour)
+                continue;
+            for (size_t i = 0; i < kBuffer; ++i) {
+                const long double exact = ExactSine(step * static_cast<long double>(at + i));
+                worstSample = std::max(worstSample, static_cast<double>(std::fabs(buffer[i] - exact)));
+            }
+            for (size_t i = 1; i + 1 < kBuffer; ++i) {
+                const double a2 = (buffer[i] * buffer[i] - buffer[i - 1] * buffer[i + 1]) /
+                                  static_cast<double>(std::sin(step) * std::sin(step));
+                worstAmplitude = std::max(worstAmplitude, std::fabs(std::sqrt(a2) - 1.0));
+            }
+        }
+        // Within 1e-10 rad of the exact phase (the reference's own phase, a
+        // product of 1.7e8 samples and the step, is good to 2e-11), the
+        // amplitude within 1e-12 (the three-sample estimate itself is good to
+        // 1e-16 / sin^2 w).
+        EXPECT_LT(worstSample, 1e-10);
+        EXPECT_LT(worstAmplitude, 1e-12 + 1e-15 / static_cast<double>(std::sin(step) * std::sin(step)));
+    }
+}
+
+// A change of frequency carries on from the phase reached, in whatever
+// pieces the buffers come; the first sample is at phase 0.
+TEST(SineSource, ThePhaseCarriesOnAcrossBuffersAndFrequencyChanges)
+{
+    constexpr double kRate = 44100;
+    SineSource source(kRate);
+    std::vector<double> got;
+    long double phase = 0;
+    std::vector<long double> expected;
+    struct Piece {
+        double hz;
+        size_t samples;
+    };
+    const Piece pieces[] = {{1000, 1}, {1000, 4095}, {1000, 3}, {440, 5000}, {15000.5, 7}, {20, 9000}, {1000, 4097}};
+    for (const Piece& p : pieces) {
+        source.SetFrequency(p.hz);
+        std::vector<double> piece(p.samples);
+        source.FillUnit(piece.data(), p.samples);
+        got.insert(got.end(), piece.begin(), piece.end());
+        for (size_t i = 0; i < p.samples; ++i, phase += ExactStep(p.hz, kRate))
+            expected.push_back(ExactSine(phase));
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_EQ(got[0], 0.0);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_NEAR(got[i], static_cast<double>(expected[i]), 1e-12) << "sample " << i;
+}
+
+// The 16-bit samples do not depend on how the buffers cut the tone (the
+// dither and the phasor's renormalising carry on across them), and a change
+// of level is heard from the next sample with the phase and dither going on:
+// after it the samples are those of a tone at the new level from the start.
+TEST(SineSource, SixteenBitSamplesCarryOnAcrossBuffersAndLevelChanges)
+{
+    auto tone = [](double dbfs) {
+        SineSource s(48000);
+        s.SetFrequency(997);
+        s.SetLevel(dbfs);
+        return s;
+    };
+    constexpr size_t kFrames = 3 * SineSource::kResync + 11;
+    SineSource whole = tone(-6);
+    std::vector<int16_t> expected(2 * kFrames);
+    whole.FillStereo16(expected.data(), kFrames);
+
+    SineSource pieces = tone(-6);
+    std::vector<int16_t> got(2 * kFrames);
+    size_t at = 0;
+    for (size_t n = 1; at < kFrames; n = n * 3 + 1) {
+        const size_t take = std::min(n, kFrames - at);
+        pieces.FillStereo16(got.data() + 2 * at, take);
+        at += take;
+    }
+    EXPECT_EQ(got, expected);
+    for (size_t i = 0; i < kFrames; ++i)
+        ASSERT_EQ(got[2 * i], got[2 * i + 1]);
+
+    SineSource changed = tone(-40);
+    SineSource quiet = tone(-6);
+    std::vector<int16_t> before(2 * 1000), after(2 * kFrames), reference(2 * (1000 + kFrames));
+    changed.FillStereo16(before.data(), 1000);
+    changed.SetLevel(-6);
+    changed.FillStereo16(after.data(), kFrames);
+    quiet.FillStereo16(reference.data(), 1000 + kFrames);
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), reference.begin() + 2 * 1000));
+    EXPECT_LT(*std::max_element(before.begin(), before.end()), 330); // 32767 * 10^(-40/20) + dither
+
+    // Restart: the same tone again, sample for sample.
+    whole.Restart();
+    std::vector<int16_t> again(2 * kFrames);
+    whole.FillStereo16(again.data(), kFrames);
+    EXPECT_EQ(again, expected);
+}
+
+// The level in 16-bit steps (AES17: full scale peaks at 32767), clipped
+// rather than wrapped, and at most 0 dBFS.
+TEST(SineSource, LevelsAreOfFullScaleAndClipAtIt)
+{
+    struct Case {
+        double dbfs;
+        int peak; // expected largest |sample|, to within the dither's step
+    };
+    for (const Case c : {Case{-6.0206, 16384}, Case{-20, 3277}, Case{0, 32767}, Case{3, 32767}}) {
+        SCOPED_TRACE(c.dbfs);
+        SineSource s(48000);
+        s.SetFrequency(1000); // 48 samples a cycle: the peaks are sampled exactly
+        s.SetLevel(c.dbfs);
+        std::vector<int16_t> frames(2 * 48000);
+        s.FillStereo16(frames.data(), 48000);
+        int lo = 0, hi = 0;
+        for (int16_t v : frames) {
+            lo = std::min<int>(lo, v);
+            hi = std::max<int>(hi, v);
+        }
+        EXPECT_LE(std::abs(hi - c.peak), 1);
+        EXPECT_LE(std::abs(-lo - c.peak), 1);
+        EXPECT_LE(hi, 32767);
+    }
+    // Silence at -inf dBFS is the dither alone; a level or frequency that is
+    // no number leaves the tone as it was.
+    SineSource s(48000);
+    s.SetLevel(-INFINITY);
+    std::vector<int16_t> frames(2 * 4800), reference(2 * 4800);
+    s.FillStereo16(frames.data(), 4800);
+    EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](int16_t v) { return std::abs(v) <= 1; }));
+    SineSource a(48000), b(48000);
+    for (SineSource* t : {&a, &b}) {
+        t->SetFrequency(1000);
+        t->SetLevel(-6);
+    }
+    a.SetFrequency(NAN);
+    a.SetLevel(NAN);
+    a.FillStereo16(frames.data(), 4800);
+    b.FillStereo16(reference.data(), 4800);
+    EXPECT_EQ(frames, reference);
+}
+
+// The dither: triangular over (-1, 1) step, mean 0, power 1/6 step^2, each
+// value independent of the last. And what it is for: the rounding error of
+// the tone (sample minus the exact sine at its level) has the same mean (0)
+// and power (1/4 step^2, 0.5 step RMS) whatever the fraction of a step the
+// sine stands at, so it is noise, not a function of the waveform.
+TEST(TriangularDither, IsTriangularAndMakesTheRoundingErrorSteadyNoise)
+{
+    constexpr int kDraws = 4000000;
+    TriangularDither d;
+    std::array<int, 20> bins{}; // of 0.1 step from -1
+    double sum = 0, sum2 = 0, lag = 0, last = 0;
+    for (int i = 0; i < kDraws; ++i) {
+        const double v = d.Next();
+        ASSERT_GT(v, -1.0);
+        ASSERT_LT(v, 1.0);
+        sum += v;
+        sum2 += v * v;
+        lag += v * last;
+        last = v;
+        ++bins[static_cast<size_t>(std::floor((v + 1.0) * 10.0))];
+    }
+    EXPECT_NEAR(sum / kDraws, 0.0, 1e-3);
+    EXPECT_NEAR(sum2 / kDraws, 1.0 / 6.0, 1e-3);
+    EXPECT_NEAR(lag / kDraws / (1.0 / 6.0), 0.0, 5e-3);
+    for (size_t b = 0; b < bins.size(); ++b) {
+        // The triangle's share of bin [x0, x0 + 0.1).
+        const double x0 = -1.0 + 0.1 * static_cast<double>(b);
+        auto cdf = [](double x) { return x < 0 ? (1 + x) * (1 + x) / 2 : 1 - (1 - x) * (1 - x) / 2; };
+        const double share = cdf(x0 + 0.1) - cdf(x0);
+        EXPECT_NEAR(bins[b] / static_cast<double>(kDraws), share, 0.03 * share + 1e-4) << "bin " << b;
+    }
+
+    // The error of the quantised tone, sorted by the fraction of a step of
+    // the exact value.
+    SineSource unit(48000), quantised(48000);
+    for (SineSource* s : {&unit, &quantised}) {
+        s->SetFrequency(1000);
+        s->SetLevel(-20);
+    }
+    constexpr size_t kFrames = 2000000;
+    std::vector<double> exact(kFrames);
+    std::vector<int16_t> frames(2 * kFrames);
+    unit.FillUnit(exact.data(), kFrames);
+    quantised.FillStereo16(frames.data(), kFrames);
+    const double amplitude = 32767.0 * std::pow(10.0, -20.0 / 20.0);
+    std::array<double, 4> errSum{}, errPower{};
+    std::array<int, 4> count{};
+    for (size_t i = 0; i < kFrames; ++i) {
+        const double x = amplitude * exact[i];
+        const auto k = static_cast<size_t>(std::floor((x - std::floor(x)) * 4.0));
+        const double e = frames[2 * i] - x;
+        errSum[k] += e;
+        errPower[k] += e * e;
+        ++count[k];
+    }
+    for (size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_GT(count[k], 100000);
+        EXPECT_NEAR(errSum[k] / count[k], 0.0, 0.01);
+        EXPECT_NEAR(errPower[k] / count[k], 0.25, 0.01);
+    }
+}
 
 TEST(ToneGenerator, FollowsTheFormulaAndCarriesThePhase)
 {
@@ -156,7 +393,9 @@ TEST_F(AudioTest, TestToneComesBackAsOneUnbrokenSine)
     auto it = first();
     ASSERT_GE(it - m_window.recorded.begin(), 2);
     ASSERT_GE(m_window.recorded.end() - it, static_cast<std::ptrdiff_t>(2 * frames));
-    ASSERT_EQ(expected[0], 0); // the tone starts at phase 0 ...
+    // The tone starts at phase 0 (where the dither's first value, under half
+    // a step, rounds to 0) ...
+    ASSERT_EQ(expected[0], 0);
     ASSERT_NE(expected[2], 0); // ... and its second frame is the first that is not silent
     it -= 2;
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), it));

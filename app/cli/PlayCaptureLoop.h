@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Plays a signal (a steady sine, or any other a source fills in) on the
+// Plays a signal (the test tone, a sweep, any other a source fills in) on the
 // default output while it captures the default input, both in 16-bit stereo
 // at 48000 Hz, through the waveform-audio services alone: no window, no
 // message loop, no display. The command line's measurements (DistortionRun,
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class ToneLoop {
+class PlayCaptureLoop {
   public:
     static constexpr unsigned kSampleRate = 48000;
     // Capture that brings nothing for this long counts as stopped (an idle
@@ -30,23 +30,36 @@ class ToneLoop {
     // Fills the next nFrames interleaved stereo frames to play (left first).
     // Called on the thread that runs Run(), in order.
     using Source = std::function<void(int16_t* pFrames, size_t nFrames)>;
+    // Takes nFrames captured interleaved stereo frames (left first); false
+    // ends the loop.
+    using Sink = std::function<bool(const int16_t* pFrames, size_t nFrames)>;
 
-    explicit ToneLoop(Source source);
-    // The tone: frequencyHz on both channels at levelDbfs (AES17: a
-    // full-scale sine is 0 dBFS), with triangular dither of one step.
-    ToneLoop(double frequencyHz, double levelDbfs);
+    explicit PlayCaptureLoop(Source source);
+    // The test tone: frequencyHz on both channels at levelDbfs (AES17: a
+    // full-scale sine is 0 dBFS), the measurement tab's own samples
+    // (SineSource, triangular dither of one step).
+    static Source Tone(double frequencyHz, double levelDbfs);
     // A source that plays samples (fractions of full scale, 16-bit values)
     // on both channels once, then silence.
     static Source Once(std::vector<double> samples);
 
     // Opens the output and the input, plays and captures until onFrames
-    // returns false, then stops and closes both. onFrames gets interleaved
-    // stereo frames (left first) on the calling thread, in order, without a
-    // gap. On anything but Done, Message() says what went wrong.
-    Result Run(const std::function<bool(const int16_t* pFrames, size_t nFrames)>& onFrames);
+    // returns false, then stops and closes both. onFrames gets the frames
+    // on the calling thread, in order, without a gap. On anything but Done,
+    // Message() says what went wrong.
+    Result Run(const Sink& onFrames);
     const std::string& Message() const { return m_message; }
 
   private:
+    struct Session; // the devices and what their worker threads hand back
+
+    Result Open(Session& s);
+    Result Start(Session& s);
+    Result Pump(Session& s, const Sink& onFrames);
+    // False when a device did not close in time (its worker may still touch
+    // the session).
+    static bool Close(Session& s);
+
     Source m_source;
     std::string m_message;
 };
