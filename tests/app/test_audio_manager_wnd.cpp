@@ -309,8 +309,10 @@ TEST_F(AudioManagerWndTest, RecordButtonFollowsRecordingStoppedByAFullDisk)
         ASSERT_TRUE(WaitFor([] { return !g_pAudioManager->IsState(AUDIO_RECORD_TEMP); }));
         EXPECT_TRUE(WaitFor([&] { return !recordLooksPressed(); }, std::chrono::seconds(2)));
     }
-    // Each failed recording was told once.
-    PumpMessagesFor(std::chrono::milliseconds(20));
+    // Each failed recording was told once: both told (on a busy machine the
+    // second notice may still be on its way), and no more after a while.
+    EXPECT_TRUE(WaitFor([&] { return BoxTexts().size() >= 2; }, std::chrono::seconds(2)));
+    PumpMessagesFor(std::chrono::milliseconds(100));
     EXPECT_EQ(BoxTexts().size(), 2u);
 }
 
