@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/common/ResultFile.h"
 
-#include "platform/core/CFile.h"
+#include "app/common/ExportFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -66,14 +66,9 @@ bool ResultFile::Write(const std::string& text, std::string* pError)
     // one that was there. The descriptor only kept the path checked.
     ::close(m_fd);
     m_fd = -1;
-    errno = 0;
-    const bool ok = WriteWholeFile(m_path.c_str(), text.data(), text.size());
-    const int err = errno;
-    if (!ok) {
-        if (m_bCreated)
-            ::unlink(m_path.c_str());
-        *pError = err != 0 ? std::strerror(err) : "it could not be written in full";
-    }
+    const bool ok = ExportFile::Write(m_path, text, pError);
+    if (!ok && m_bCreated)
+        ::unlink(m_path.c_str());
     m_bCreated = false;
     return ok;
 }

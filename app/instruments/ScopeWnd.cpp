@@ -2,13 +2,12 @@
 #include "app/instruments/ScopeWnd.h"
 
 #include "analysis/MeasureExport.h"
-#include "platform/core/CFile.h"
+#include "app/common/wnd/WindowExport.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
 #include "platform/wnd/CDataExchange.h"
 #include "platform/wnd/CFileDialog.h"
 #include "platform/wnd/MessageBox.h"
-#include "platform/wnd/WindowPng.h"
 #include "res/ResourceIds.h"
 
 #include <algorithm>
@@ -589,23 +588,12 @@ BOOL CScopeWnd::ExportTo(Export kind, LPCSTR lpszPath)
         AfxMessageBox("还没有可导出的波形：没有收到声音。", MB_OK | MB_ICONWARNING);
         return FALSE;
     }
-    bool bOk = false;
-    if (kind == Export::Png) {
-        bOk = SaveWindowsToPng({&m_view}, lpszPath);
-    } else if (kind == Export::Csv) {
-        const std::string csv = RecordCsv();
-        bOk = WriteWholeFile(lpszPath, csv.data(), csv.size());
-    } else {
-        const std::vector<uint8_t> wav = WavFileBytes(m_shownFrames.data(), m_shownFrames.size() / 2, m_nRate);
-        bOk = WriteWholeFile(lpszPath, wav.data(), wav.size());
-    }
-    if (!bOk) {
-        CString msg;
-        msg.Format("无法写入文件“%s”。请检查文件夹是否存在、是否有写入权限以及磁盘空间。", lpszPath);
-        AfxMessageBox(msg, MB_OK | MB_ICONWARNING);
-        return FALSE;
-    }
-    return TRUE;
+    if (kind == Export::Png)
+        return WindowExport::SavePicture({&m_view}, lpszPath);
+    if (kind == Export::Csv)
+        return WindowExport::Save(lpszPath, RecordCsv());
+    const std::vector<uint8_t> wav = WavFileBytes(m_shownFrames.data(), m_shownFrames.size() / 2, m_nRate);
+    return WindowExport::Save(lpszPath, std::string(wav.begin(), wav.end()));
 }
 
 void CScopeWnd::OnExportCsv()

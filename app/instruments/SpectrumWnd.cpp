@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/instruments/SpectrumWnd.h"
 
-#include "platform/core/CFile.h"
+#include "app/common/wnd/WindowExport.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
 #include "platform/wnd/CDataExchange.h"
 #include "platform/wnd/CFileDialog.h"
 #include "platform/wnd/MessageBox.h"
-#include "platform/wnd/WindowPng.h"
 #include "res/ResourceIds.h"
 
 #include <algorithm>
@@ -258,24 +257,13 @@ std::string CSpectrumWnd::SpectrumCsv() const
 
 BOOL CSpectrumWnd::ExportTo(bool bPng, LPCSTR lpszPath)
 {
-    bool bOk = false;
-    if (bPng) {
-        bOk = SaveWindowsToPng({&m_view}, lpszPath);
-    } else {
-        if (m_spectrum.Levels().empty()) {
-            AfxMessageBox("还没有可导出的频谱：没有收到声音。", MB_OK | MB_ICONWARNING);
-            return FALSE;
-        }
-        const std::string csv = SpectrumCsv();
-        bOk = WriteWholeFile(lpszPath, csv.data(), csv.size());
-    }
-    if (!bOk) {
-        CString msg;
-        msg.Format("无法写入文件“%s”。请检查文件夹是否存在、是否有写入权限以及磁盘空间。", lpszPath);
-        AfxMessageBox(msg, MB_OK | MB_ICONWARNING);
+    if (bPng)
+        return WindowExport::SavePicture({&m_view}, lpszPath);
+    if (m_spectrum.Levels().empty()) {
+        AfxMessageBox("还没有可导出的频谱：没有收到声音。", MB_OK | MB_ICONWARNING);
         return FALSE;
     }
-    return TRUE;
+    return WindowExport::Save(lpszPath, SpectrumCsv());
 }
 
 void CSpectrumWnd::OnExportCsv()

@@ -3,19 +3,18 @@
 
 #include "analysis/MeasureExport.h"
 #include "analysis/VoltLevels.h"
-#include "app/measure/CalibrateDlg.h"
+#include "app/common/wnd/WindowExport.h"
 #include "app/instruments/ResponseWnd.h"
 #include "app/instruments/ScopeWnd.h"
 #include "app/instruments/SpectrumWnd.h"
+#include "app/measure/CalibrateDlg.h"
 #include "audio/AudioManager.h"
-#include "platform/core/CFile.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
 #include "platform/wnd/CDataExchange.h"
 #include "platform/wnd/CFileDialog.h"
 #include "platform/wnd/CHostedControl.h"
 #include "platform/wnd/MessageBox.h"
-#include "platform/wnd/WindowPng.h"
 #include "res/ResourceIds.h"
 #include "views/AudioManagerWnd.h"
 
@@ -570,39 +569,23 @@ void CMeasurePage::OnExport()
 
 BOOL CMeasurePage::ExportTo(int nKind, LPCSTR lpszPath)
 {
-    std::string bytes;
     const size_t nFrames = m_lastBuffer.size() / 2;
     const int nRate = m_nRate > 0 ? m_nRate : 48000;
-    bool bOk = false;
-    switch (nKind) {
-    case 0:
-    case 1:
-    case 2:
-        if (nFrames == 0) {
-            AfxMessageBox("还没有可导出的数据：没有收到声音。", MB_OK | MB_ICONWARNING);
+    if (nKind == 3) {
+        if (m_pAudioWnd == nullptr)
             return FALSE;
-        }
-        if (nKind == 0) {
-            bytes = SpectrumCsv(m_lastBuffer.data(), nFrames, nRate);
-        } else if (nKind == 1) {
-            bytes = WaveformCsv(m_lastBuffer.data(), nFrames, nRate);
-        } else {
-            const std::vector<uint8_t> wav = WavFileBytes(m_lastBuffer.data(), nFrames, nRate);
-            bytes.assign(wav.begin(), wav.end());
-        }
-        bOk = WriteWholeFile(lpszPath, bytes.data(), bytes.size());
-        break;
-    case 3:
-        bOk = m_pAudioWnd != nullptr && SaveWindowsToPng({&m_pAudioWnd->m_waveShow, &m_pAudioWnd->m_reflect}, lpszPath);
-        break;
-    default:
+        return WindowExport::SavePicture({&m_pAudioWnd->m_waveShow, &m_pAudioWnd->m_reflect}, lpszPath);
+    }
+    if (nKind < 0 || nKind > 2)
+        return FALSE;
+    if (nFrames == 0) {
+        AfxMessageBox("还没有可导出的数据：没有收到声音。", MB_OK | MB_ICONWARNING);
         return FALSE;
     }
-    if (!bOk) {
-        CString msg;
-        msg.Format("无法写入文件“%s”。请检查文件夹是否存在、是否有写入权限以及磁盘空间。", lpszPath);
-        AfxMessageBox(msg, MB_OK | MB_ICONWARNING);
-        return FALSE;
-    }
-    return TRUE;
+    if (nKind == 0)
+        return WindowExport::Save(lpszPath, SpectrumCsv(m_lastBuffer.data(), nFrames, nRate));
+    if (nKind == 1)
+        return WindowExport::Save(lpszPath, WaveformCsv(m_lastBuffer.data(), nFrames, nRate));
+    const std::vector<uint8_t> wav = WavFileBytes(m_lastBuffer.data(), nFrames, nRate);
+    return WindowExport::Save(lpszPath, std::string(wav.begin(), wav.end()));
 }
