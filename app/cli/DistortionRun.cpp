@@ -2,10 +2,10 @@
 #include "app/cli/DistortionRun.h"
 
 #include "analysis/Calibration.h"
-#include "analysis/MeasureExport.h"
 #include "analysis/DropoutDetector.h"
+#include "analysis/MeasureExport.h"
 #include "app/cli/ToneLoop.h"
-#include "platform/core/Profile.h"
+#include "app/common/CalibrationStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,10 +182,7 @@ int DistortionRun::Run()
         return kExitNoSignal;
     }
 
-    const std::string rateName = std::to_string(ToneLoop::kSampleRate);
-    Calibration calibration;
-    calibration.inputVrmsAtFullScale = GetProfileDouble("calibration", ("input_" + rateName).c_str(), 0);
-    calibration.outputVrmsAtFullScale = GetProfileDouble("calibration", ("output_" + rateName).c_str(), 0);
+    const Calibration calibration = CalibrationStore::Read(ToneLoop::kSampleRate, ToneLoop::kSampleRate);
     if (!WriteFile(DistortionCsv(report, calibration)))
         return kExitFile;
     return kExitOk;

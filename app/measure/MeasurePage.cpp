@@ -3,6 +3,7 @@
 
 #include "analysis/MeasureExport.h"
 #include "analysis/VoltLevels.h"
+#include "app/common/CalibrationStore.h"
 #include "app/common/wnd/WindowExport.h"
 #include "app/instruments/ResponseWnd.h"
 #include "app/instruments/ScopeWnd.h"
@@ -190,18 +191,9 @@ BOOL CMeasurePage::OnInitDialog()
 
 Calibration CMeasurePage::CurrentCalibration() const
 {
-    Calibration cal;
     if (m_pManager == nullptr)
-        return cal;
-    cal.inputVrmsAtFullScale =
-        GetProfileDouble("calibration", CCalibrateDlg::InputEntry(m_pManager->m_wfxRecord.nSamplesPerSec), 0);
-    cal.outputVrmsAtFullScale =
-        GetProfileDouble("calibration", CCalibrateDlg::OutputEntry(m_pManager->m_wfxPlay.nSamplesPerSec), 0);
-    if (!(cal.inputVrmsAtFullScale > 0))
-        cal.inputVrmsAtFullScale = 0;
-    if (!(cal.outputVrmsAtFullScale > 0))
-        cal.outputVrmsAtFullScale = 0;
-    return cal;
+        return Calibration{};
+    return CalibrationStore::Read(m_pManager->m_wfxRecord.nSamplesPerSec, m_pManager->m_wfxPlay.nSamplesPerSec);
 }
 
 void CMeasurePage::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide)
