@@ -64,20 +64,6 @@ CString FormatScale(double d, bool bVolts)
     return s;
 }
 
-CString FormatSeconds(double d)
-{
-    CString s;
-    if (!std::isfinite(d))
-        return "—";
-    if (std::abs(d) >= 1)
-        s.Format("%.4g s", d);
-    else if (std::abs(d) >= 1e-3)
-        s.Format("%.4g ms", d * 1e3);
-    else
-        s.Format("%.4g µs", d * 1e6);
-    return s;
-}
-
 } // namespace
 
 CScopeWnd::CScopeWnd(CWnd* pOwner) : CToolWindow(IDD_SCOPE, kSection, pOwner) {}
@@ -536,9 +522,9 @@ void CScopeWnd::ShowReadouts(bool bNow)
         if (std::isfinite(m.frequencyHz))
             f.Format("%.6g Hz", m.frequencyHz);
         text.Format("%s：频率 %s  周期 %s  Vpp %.4g %s  Vrms %.4g %s  平均 %.4g %s  上升时间 %s",
-                    kChannelNames[m_nMeasured], f.GetString(), FormatSeconds(m.periodS).GetString(),
+                    kChannelNames[m_nMeasured], f.GetString(), FormatSeconds(m.periodS).c_str(),
                     m_view.InUnit(m_nMeasured, m.vpp), unit, m_view.InUnit(m_nMeasured, m.vrms), unit,
-                    m_view.InUnit(m_nMeasured, m.mean), unit, FormatSeconds(m.riseTimeS).GetString());
+                    m_view.InUnit(m_nMeasured, m.mean), unit, FormatSeconds(m.riseTimeS).c_str());
     }
     if (bMeasureText) {
         m_nReadoutAt = total;

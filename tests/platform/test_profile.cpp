@@ -257,4 +257,25 @@ TEST(NumberText, ReadsWhatPeopleTypeInCNotation)
     std::setlocale(LC_NUMERIC, "C");
 }
 
+// Times as the scope writes them: the unit that keeps the number at 1 or
+// more, four digits, the sign kept, C notation whatever the locale.
+TEST(NumberText, SecondsTakeTheUnitThatSuitsThem)
+{
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"})
+        if (std::setlocale(LC_NUMERIC, name) != nullptr)
+            break;
+    for (const Case& c :
+         {Case{2.5, "2.5 s"}, Case{1.0, "1 s"}, Case{0.999, "999 ms"}, Case{0.0012345, "1.234 ms"}, Case{1e-3, "1 ms"},
+          Case{2.5e-5, "25 µs"}, Case{0, "0 µs"}, Case{-0.02, "-20 ms"}, Case{12345.0, "1.234e+04 s"}}) {
+        EXPECT_EQ(FormatSeconds(c.seconds), c.text) << c.seconds;
+    }
+    EXPECT_EQ(FormatSeconds(std::numeric_limits<double>::quiet_NaN()), "—");
+    EXPECT_EQ(FormatSeconds(std::numeric_limits<double>::infinity()), "—");
+    std::setlocale(LC_NUMERIC, "C");
+}
+
 } // namespace
