@@ -202,15 +202,12 @@ void CMeasurePage::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFO
         return;
     const int nRate = static_cast<int>(wfx.nSamplesPerSec);
     // Another side or rate: what the history holds is another signal.
-    if (nRate != m_nRate || nSide != m_nSide) {
-        m_history.Clear();
+    if (!m_history.Continues(nRate, nSide)) {
         m_nFramesAtUpdate = 0;
-        m_nRate = nRate;
-        m_nSide = nSide;
         m_bHaveReport = false;
     }
     const size_t nFrames = static_cast<size_t>(nBytes) / 4;
-    m_history.Push(reinterpret_cast<const int16_t*>(pSamples), nFrames);
+    m_history.Push(pSamples, nBytes);
     m_lastBuffer.assign(pSamples, pSamples + nFrames * 2);
     CSpectrumWnd* pSpectrum = SpectrumWindow();
     CScopeWnd* pScope = ScopeWindow();
@@ -226,8 +223,9 @@ void CMeasurePage::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFO
     // About four times a second of the signal's own time, while the page
     // shows: hidden, it only keeps the history, so that it reads at once
     // when its tab is chosen.
-    if (IsWindowVisible() && m_history.Total() - m_nFramesAtUpdate >= static_cast<uint64_t>(m_nRate / 4)) {
-        m_nFramesAtUpdate = m_history.Total();
+    if (IsWindowVisible() &&
+        m_history.Samples().Total() - m_nFramesAtUpdate >= static_cast<uint64_t>(m_history.Rate() / 4)) {
+        m_nFramesAtUpdate = m_history.Samples().Total();
         Update();
     }
 }
@@ -240,17 +238,16 @@ void CMeasurePage::OnSourceLost()
         pScope->OnSourceLost();
     if (CResponseWnd* pResponse = ResponseWindow())
         pResponse->OnSourceLost();
-    m_history.Clear();
+    m_history.Forget();
     m_nFramesAtUpdate = 0;
     m_bHaveReport = false;
-    m_nRate = 0;
     ShowReadouts();
 }
 
 void CMeasurePage::UpdateNow()
 {
-    if (m_nRate > 0 && m_history.Size() > 0) {
-        m_nFramesAtUpdate = m_history.Total();
+    if (m_history.Rate() > 0 && m_history.Samples().Size() > 0) {
+        m_nFramesAtUpdate = m_history.Samples().Total();
         Update();
     }
 }
@@ -258,9 +255,10 @@ void CMeasurePage::UpdateNow()
 void CMeasurePage::Update()
 {
     // Levels over the last quarter second.
-    const size_t nLevelFrames = std::min(m_history.Size(), static_cast<size_t>(std::max(m_nRate / 4, 1)));
+    const size_t nLevelFrames =
+        std::min(m_history.Samples().Size(), static_cast<size_t>(std::max(m_history.Rate() / 4, 1)));
     std::vector<int16_t> frames(nLevelFrames * 2);
-    if (nLevelFrames > 0 && m_history.LatestFrames(nLevelFrames, frames.data())) {
+    if (nLevelFrames > 0 && m_history.Samples().LatestFrames(nLevelFrames, frames.data())) {
         m_levels[0] = MeasureLevels(frames.data(), nLevelFrames, 0);
         m_levels[1] = MeasureLevels(frames.data(), nLevelFrames, 1);
     }
@@ -268,19 +266,19 @@ void CMeasurePage::Update()
     // The frequency from a window of at most three quarters of a second, so
     // that a new tone reads right within a second; the distortion from the
     // longest window held.
-    const int nLong = WindowWithin(m_history.Size());
+    const int nLong = WindowWithin(m_history.Samples().Size());
     if (nLong == 0) {
         ShowReadouts();
         return;
     }
-    m_history.Latest(0, static_cast<size_t>(nLong), m_window.data());
-    m_report = m_analyzer.Analyze(m_window.data(), nLong, m_nRate);
+    m_history.Samples().Latest(0, static_cast<size_t>(nLong), m_window.data());
+    m_report = m_analyzer.Analyze(m_window.data(), nLong, m_history.Rate());
     m_nWindowUsed = nLong;
     m_dFrequency = m_report.frequencyHz;
-    const int nShort = std::min(nLong, WindowWithin(static_cast<size_t>(m_nRate) * 3 / 4));
+    const int nShort = std::min(nLong, WindowWithin(static_cast<size_t>(m_history.Rate()) * 3 / 4));
     if (nShort > 0 && nShort < nLong) {
         const float* pNewest = m_window.data() + (nLong - nShort);
-        const ToneReport quick = m_analyzer.Analyze(pNewest, nShort, m_nRate);
+        const ToneReport quick = m_analyzer.Analyze(pNewest, nShort, m_history.Rate());
         if (quick.status != ToneStatus::NoSignal)
             m_dFrequency = quick.frequencyHz;
     }
@@ -294,9 +292,9 @@ void CMeasurePage::ShowReadouts()
     const Calibration cal = CurrentCalibration();
     // Volts RMS of a fraction of full scale RMS, and of a peak fraction.
     const double vrmsPerRms = cal.inputVrmsAtFullScale * std::sqrt(2.0);
-    const bool bInputVolts = cal.InputCalibrated() && m_nSide == AUDIO_DIR_RECORD;
+    const bool bInputVolts = cal.InputCalibrated() && m_history.Side() == AUDIO_DIR_RECORD;
 
-    if (m_nRate == 0 || m_history.Size() == 0) {
+    if (m_history.Rate() == 0 || m_history.Samples().Size() == 0) {
         SetDlgItemText(IDC_M_FREQUENCY, "—");
         SetDlgItemText(IDC_M_LEVEL_LEFT, "—");
         SetDlgItemText(IDC_M_LEVEL_RIGHT, "—");
@@ -367,9 +365,9 @@ void CMeasurePage::ShowReadouts()
     if (!m_bHaveReport) {
         status = "测量中…";
     } else {
-        const char* pszSide = m_nSide == AUDIO_DIR_PLAY ? "播放" : "录音";
+        const char* pszSide = m_history.Side() == AUDIO_DIR_PLAY ? "播放" : "录音";
         CString where;
-        where.Format("%s，%d Hz", pszSide, m_nRate);
+        where.Format("%s，%d Hz", pszSide, m_history.Rate());
         if (r.status == ToneStatus::NoSignal)
             status = "无信号（" + where + "）";
         else if (r.status == ToneStatus::Overload)
@@ -562,7 +560,7 @@ void CMeasurePage::OnExport()
 BOOL CMeasurePage::ExportTo(int nKind, LPCSTR lpszPath)
 {
     const size_t nFrames = m_lastBuffer.size() / 2;
-    const int nRate = m_nRate > 0 ? m_nRate : 48000;
+    const int nRate = m_history.Rate() > 0 ? m_history.Rate() : 48000;
     if (nKind == 3) {
         if (m_pAudioWnd == nullptr)
             return FALSE;
