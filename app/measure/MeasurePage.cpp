@@ -88,6 +88,67 @@ CString Volts(double v, const char* pszUnit)
     return s;
 }
 
+// One channel's levels in dBFS, and in volts when the input is calibrated
+// and measured.
+CString LevelText(const ChannelLevels& l, const Calibration& cal, bool bInputVolts)
+{
+    CString text =
+        "RMS " + Db(l.rmsDbfs, " dBFS") + "　峰值 " + Db(l.peakDbfs, " dBFS") + "　直流 " + Db(l.dcDbfs, " dBFS");
+    const std::optional<VoltLevels> volts = InputVoltLevels(l, cal);
+    if (bInputVolts && volts)
+        text += "　" + Volts(volts->vrms, "Vrms") + "　" + Volts(volts->vpp, "Vpp") + "　直流 " + Volts(volts->dc, "V");
+    if (l.overload)
+        text += "　过载";
+    return text;
+}
+
+// H2 to H9 relative to the fundamental. A harmonic's lobe holds the noise of
+// about 17 bins; a reading not clearly above that says only that the
+// harmonic is below it. nWindow: the samples the report was made from.
+CString HarmonicsText(const ToneReport& r, int nWindow)
+{
+    const double dHalfBins = std::max(nWindow / 2, 1);
+    const double dDetectableDb = r.floorDbfs + 10.0 * std::log10(17.0 / dHalfBins) - r.fundamentalDbfs + 3.0;
+    CString harmonics = "谐波 (dB)：";
+    for (int h = 0; h < 8; ++h) {
+        const double d = r.harmonicDb[static_cast<size_t>(h)];
+        CString one;
+        if (!std::isfinite(d))
+            one.Format("H%d —　", h + 2);
+        else if (std::isfinite(dDetectableDb) && d < dDetectableDb)
+            one.Format("H%d <%.0f　", h + 2, std::ceil(dDetectableDb));
+        else
+            one.Format("H%d %.1f　", h + 2, d);
+        harmonics += one;
+    }
+    return harmonics;
+}
+
+// What was measured where: the fundamental (or why there is none), the side
+// and rate, the measurement's floor, and whether the input is calibrated.
+CString StatusText(const ToneReport& r, int nSide, int nRate, const Calibration& cal)
+{
+    const bool bInputVolts = cal.InputCalibrated() && nSide == AUDIO_DIR_RECORD;
+    // Volts RMS of a fraction of full scale RMS.
+    const double vrmsPerRms = cal.inputVrmsAtFullScale * std::sqrt(2.0);
+    CString where;
+    where.Format("%s，%d Hz", nSide == AUDIO_DIR_PLAY ? "播放" : "录音", nRate);
+    CString status;
+    if (r.status == ToneStatus::NoSignal)
+        status = "无信号（" + where + "）";
+    else if (r.status == ToneStatus::Overload)
+        status = "过载：样本达到满刻度，读数不可信（" + where + "）";
+    else
+        status = "基波 " + Db(r.fundamentalDbfs, " dBFS") +
+                 (bInputVolts ? "（" + Volts(r.fundamentalRms * vrmsPerRms, "Vrms") + "）" : CString()) + "，" + where;
+    status += "\n测量底限：" + Db(r.floorDbfs, " dBFS");
+    if (bInputVolts)
+        status += "（" + Volts(std::pow(10.0, r.floorDbfs / 20.0) * cal.inputVrmsAtFullScale, "Vrms") + "）";
+    if (!cal.InputCalibrated())
+        status += "　输入未校准";
+    return status;
+}
+
 } // namespace
 
 CMeasurePage::CMeasurePage(CAudioManager* pManager, CAudioManagerWnd* pAudioWnd)
@@ -290,100 +351,47 @@ void CMeasurePage::Update()
 void CMeasurePage::ShowReadouts()
 {
     const Calibration cal = CurrentCalibration();
-    // Volts RMS of a fraction of full scale RMS, and of a peak fraction.
-    const double vrmsPerRms = cal.inputVrmsAtFullScale * std::sqrt(2.0);
     const bool bInputVolts = cal.InputCalibrated() && m_history.Side() == AUDIO_DIR_RECORD;
-
     if (m_history.Rate() == 0 || m_history.Samples().Size() == 0) {
         SetDlgItemText(IDC_M_FREQUENCY, "—");
         SetDlgItemText(IDC_M_LEVEL_LEFT, "—");
         SetDlgItemText(IDC_M_LEVEL_RIGHT, "—");
-        SetDlgItemText(IDC_M_THD, "THD：—");
-        SetDlgItemText(IDC_M_THDN, "THD+N：—");
-        SetDlgItemText(IDC_M_SNR, "SNR：—");
-        SetDlgItemText(IDC_M_HARMONICS, "谐波：—");
+        ShowDistortion(nullptr);
         SetDlgItemText(IDC_M_STATUS, "无信号");
         ShowToneVolts();
         return;
     }
-
-    for (int ch = 0; ch < 2; ++ch) {
-        const ChannelLevels& l = m_levels[ch];
-        CString text =
-            "RMS " + Db(l.rmsDbfs, " dBFS") + "　峰值 " + Db(l.peakDbfs, " dBFS") + "　直流 " + Db(l.dcDbfs, " dBFS");
-        const std::optional<VoltLevels> volts = InputVoltLevels(l, cal);
-        if (bInputVolts && volts) {
-            text +=
-                "　" + Volts(volts->vrms, "Vrms") + "　" + Volts(volts->vpp, "Vpp") + "　直流 " + Volts(volts->dc, "V");
-        }
-        if (l.overload)
-            text += "　过载";
-        SetDlgItemText(ch == 0 ? IDC_M_LEVEL_LEFT : IDC_M_LEVEL_RIGHT, text);
-    }
-
-    const ToneReport& r = m_report;
-    const bool bTone = m_bHaveReport && r.status != ToneStatus::NoSignal;
-    CString text;
+    SetDlgItemText(IDC_M_LEVEL_LEFT, LevelText(m_levels[0], cal, bInputVolts));
+    SetDlgItemText(IDC_M_LEVEL_RIGHT, LevelText(m_levels[1], cal, bInputVolts));
+    const bool bTone = m_bHaveReport && m_report.status != ToneStatus::NoSignal;
+    CString frequency = "—";
     if (bTone)
-        text.Format("%.2f Hz", m_dFrequency);
-    else
-        text = "—";
-    SetDlgItemText(IDC_M_FREQUENCY, text);
-    if (!bTone) {
+        frequency.Format("%.2f Hz", m_dFrequency);
+    SetDlgItemText(IDC_M_FREQUENCY, frequency);
+    ShowDistortion(bTone ? &m_report : nullptr);
+    SetDlgItemText(IDC_M_STATUS,
+                   m_bHaveReport ? StatusText(m_report, m_history.Side(), m_history.Rate(), cal) : CString("测量中…"));
+    ShowToneVolts();
+}
+
+void CMeasurePage::ShowDistortion(const ToneReport* pReport)
+{
+    if (pReport == nullptr) {
         SetDlgItemText(IDC_M_THD, "THD：—");
         SetDlgItemText(IDC_M_THDN, "THD+N：—");
         SetDlgItemText(IDC_M_SNR, "SNR：—");
         SetDlgItemText(IDC_M_HARMONICS, "谐波：—");
-    } else {
-        CString thd;
-        thd.Format("THD：%.4f %%（%s）", r.thdPercent, static_cast<const char*>(Db(r.thdDb)));
-        SetDlgItemText(IDC_M_THD, thd);
-        CString thdn;
-        thdn.Format("THD+N：%.4f %%（%s）", r.thdnPercent, static_cast<const char*>(Db(r.thdnDb)));
-        SetDlgItemText(IDC_M_THDN, thdn);
-        SetDlgItemText(IDC_M_SNR, "SNR：" + Db(r.snrDb) + "　SINAD：" + Db(r.sinadDb));
-        // A harmonic's lobe holds the noise of about 17 bins; a reading not
-        // clearly above that says only that the harmonic is below it.
-        const double dHalfBins = std::max(m_nWindowUsed / 2, 1);
-        const double dDetectableDb = r.floorDbfs + 10.0 * std::log10(17.0 / dHalfBins) - r.fundamentalDbfs + 3.0;
-        CString harmonics = "谐波 (dB)：";
-        for (int h = 0; h < 8; ++h) {
-            const double d = r.harmonicDb[static_cast<size_t>(h)];
-            CString one;
-            if (!std::isfinite(d))
-                one.Format("H%d —　", h + 2);
-            else if (std::isfinite(dDetectableDb) && d < dDetectableDb)
-                one.Format("H%d <%.0f　", h + 2, std::ceil(dDetectableDb));
-            else
-                one.Format("H%d %.1f　", h + 2, d);
-            harmonics += one;
-        }
-        SetDlgItemText(IDC_M_HARMONICS, harmonics);
+        return;
     }
-
-    CString status;
-    if (!m_bHaveReport) {
-        status = "测量中…";
-    } else {
-        const char* pszSide = m_history.Side() == AUDIO_DIR_PLAY ? "播放" : "录音";
-        CString where;
-        where.Format("%s，%d Hz", pszSide, m_history.Rate());
-        if (r.status == ToneStatus::NoSignal)
-            status = "无信号（" + where + "）";
-        else if (r.status == ToneStatus::Overload)
-            status = "过载：样本达到满刻度，读数不可信（" + where + "）";
-        else
-            status = "基波 " + Db(r.fundamentalDbfs, " dBFS") +
-                     (bInputVolts ? "（" + Volts(r.fundamentalRms * vrmsPerRms, "Vrms") + "）" : CString()) + "，" +
-                     where;
-        status += "\n测量底限：" + Db(r.floorDbfs, " dBFS");
-        if (bInputVolts)
-            status += "（" + Volts(std::pow(10.0, r.floorDbfs / 20.0) * cal.inputVrmsAtFullScale, "Vrms") + "）";
-        if (!cal.InputCalibrated())
-            status += "　输入未校准";
-    }
-    SetDlgItemText(IDC_M_STATUS, status);
-    ShowToneVolts();
+    const ToneReport& r = *pReport;
+    CString thd;
+    thd.Format("THD：%.4f %%（%s）", r.thdPercent, static_cast<const char*>(Db(r.thdDb)));
+    SetDlgItemText(IDC_M_THD, thd);
+    CString thdn;
+    thdn.Format("THD+N：%.4f %%（%s）", r.thdnPercent, static_cast<const char*>(Db(r.thdnDb)));
+    SetDlgItemText(IDC_M_THDN, thdn);
+    SetDlgItemText(IDC_M_SNR, "SNR：" + Db(r.snrDb) + "　SINAD：" + Db(r.sinadDb));
+    SetDlgItemText(IDC_M_HARMONICS, HarmonicsText(r, m_nWindowUsed));
 }
 
 bool CMeasurePage::ReadToneLevel(double& rDbfs) const

@@ -83,6 +83,8 @@ class CMeasurePage : public CDialog, public CBufferSink {
     // Runs the analysis on what the history holds and updates the read-outs.
     void Update();
     void ShowReadouts();
+    // THD, THD+N, SNR and the harmonics of a report; dashes for none.
+    void ShowDistortion(const ToneReport* pReport);
     // The test tone's level typed in the edit, in dBFS ("-6", or "0.5V" once
     // the output is calibrated); false when the text is no such level.
     bool ReadToneLevel(double& rDbfs) const;
