@@ -2,6 +2,7 @@
 #include "app/common/ResultFile.h"
 
 #include "app/common/ExportFile.h"
+#include "platform/core/CFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,13 +23,19 @@ bool ResultFile::Open(const std::string& path, std::string* pError)
         m_bStdout = true;
         return true;
     }
+    // Through a link, the file it points at is the one written (and the one
+    // removed again when Open made it), as in every export.
+    if (!ResolveWriteTarget(path.c_str(), m_path)) {
+        *pError = std::strerror(errno);
+        return false;
+    }
     // Non-blocking, so that a named pipe nobody reads fails instead of
     // waiting for a reader.
     const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
-    m_fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    m_fd = ::open(m_path.c_str(), flags | O_CREAT | O_EXCL, 0666);
     m_bCreated = m_fd >= 0;
     if (m_fd < 0 && errno == EEXIST)
-        m_fd = ::open(path.c_str(), flags);
+        m_fd = ::open(m_path.c_str(), flags);
     if (m_fd < 0) {
         *pError = std::strerror(errno);
         return false;

@@ -25,7 +25,7 @@ class ResultFile {
     void Abandon();
 
   private:
-    std::string m_path;
+    std::string m_path; // the file written: the path given, its links followed
     int m_fd = -1;
     bool m_bCreated = false;
     bool m_bStdout = false;

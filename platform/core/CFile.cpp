@@ -184,7 +184,7 @@ namespace {
 // the kernel allows). A write through a link then replaces the file it points
 // at and leaves the link a link, as editors do; a link to nothing yet names
 // the file it would point at.
-bool FollowLinks(const std::string& path, std::string& rTarget)
+bool FollowLinksOf(const std::string& path, std::string& rTarget)
 {
     std::string p = path;
     for (int nLinks = 0; nLinks < 40; ++nLinks) {
@@ -249,6 +249,11 @@ bool WriteAllTo(int fd, const void* pData, size_t nBytes)
 
 } // namespace
 
+bool ResolveWriteTarget(LPCTSTR lpszPath, std::string& rTarget)
+{
+    return lpszPath != nullptr && lpszPath[0] != '\0' && FollowLinksOf(lpszPath, rTarget);
+}
+
 bool IsReplaceablePath(LPCTSTR lpszPath)
 {
     if (lpszPath == nullptr || lpszPath[0] == '\0')
@@ -262,7 +267,7 @@ bool IsReplaceablePath(LPCTSTR lpszPath)
 BOOL WriteWholeFile(LPCTSTR lpszPath, const void* pData, size_t nBytes, unsigned nNewMode)
 {
     std::string target;
-    if (lpszPath == nullptr || lpszPath[0] == '\0' || !FollowLinks(lpszPath, target))
+    if (lpszPath == nullptr || lpszPath[0] == '\0' || !FollowLinksOf(lpszPath, target))
         return FALSE;
     struct stat old;
     const bool bExists = ::stat(target.c_str(), &old) == 0;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 class CFile {
   public:
@@ -78,6 +79,10 @@ class CFile {
 // file gets nNewMode less the umask, a replaced one keeps its permissions.
 // FALSE, with errno telling why, when the file could not be written.
 BOOL WriteWholeFile(LPCTSTR lpszPath, const void* pData, size_t nBytes, unsigned nNewMode = 0666);
+// The file a write to the path replaces: the path itself, or the file its
+// chain of symbolic links ends at (which need not exist yet). False when the
+// chain cannot be followed (a loop, a folder that cannot be read).
+bool ResolveWriteTarget(LPCTSTR lpszPath, std::string& rTarget);
 // Whether a file may be written at the path by replacing it: nothing there
 // yet, or a plain file.
 bool IsReplaceablePath(LPCTSTR lpszPath);
