@@ -9,10 +9,12 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,6 +228,24 @@ TEST_F(ProfileTest, TwoProgramsWritingAtOnceLoseNothing)
                         : 1;
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(GetProfileInt("calibration", "kept", 0), 1u);
+}
+
+// A copy of the program that holds the lock and never lets go: a write
+// gives up after its bounded wait and changes nothing; once the lock is let
+// go, writes go through again.
+TEST_F(ProfileTest, AWriterThatNeverLetsGoOnlyDelaysTheWrite)
+{
+    const std::string folder = m_folder + "/config/soundlab";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(WriteProfileInt("tone", "level", 1));
+    const int fd = open((folder + "/soundlab.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    EXPECT_FALSE(WriteProfileInt("tone", "level", 2));
+    EXPECT_EQ(GetProfileInt("tone", "level", 0), 1u);
+    close(fd);
+    EXPECT_TRUE(WriteProfileInt("tone", "level", 3));
+    EXPECT_EQ(GetProfileInt("tone", "level", 0), 3u);
 }
 
 // Typed numbers read in C notation whatever the locale: a desktop with a
