@@ -3,7 +3,7 @@
 // calibration found, one pair per sample rate. The measurement page, the
 // calibration dialog and the command line share it; the factors themselves
 // are kept in the user's settings (section "calibration", entries
-// "input_<rate>" and "output_<rate>") by the callers.
+// "input_<rate>" and "output_<rate>") by CalibrationStore in app/common.
 #pragma once
 
 struct Calibration {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/ScopeView.h"
 
+#include "platform/core/NumberText.h"
 #include "platform/gdi/CFont.h"
 #include "platform/gdi/CPen.h"
 
@@ -14,20 +15,6 @@ namespace {
 constexpr int kTaps = 8;
 // How near (pixels) the pointer must come to the trigger marker to take it.
 constexpr int kGrip = 6;
-
-// A time with the unit that suits it.
-CString FormatSeconds(double d)
-{
-    CString s;
-    const double a = std::abs(d);
-    if (a >= 1)
-        s.Format("%.4g s", d);
-    else if (a >= 1e-3)
-        s.Format("%.4g ms", d * 1e3);
-    else
-        s.Format("%.4g µs", d * 1e6);
-    return s;
-}
 
 } // namespace
 
@@ -137,7 +124,7 @@ CString CScopeView::CursorText() const
     CString s;
     if (std::isfinite(m_cursorTime[0]) && std::isfinite(m_cursorTime[1])) {
         const double dt = m_cursorTime[1] - m_cursorTime[0];
-        s = "Δt = " + FormatSeconds(dt);
+        s = "Δt = " + CString(FormatSeconds(dt));
         if (dt != 0) {
             CString f;
             f.Format("  1/Δt = %.5g Hz", 1.0 / std::abs(dt));

@@ -5,7 +5,7 @@
 #include "analysis/MeasureExport.h"
 #include "app/cli/PlayCaptureLoop.h"
 #include "app/cli/SettledStretch.h"
-#include "platform/core/Profile.h"
+#include "app/common/CalibrationStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,10 +175,8 @@ int DistortionRun::Check(const ToneReport& report) const
 
 int DistortionRun::Write(const ToneReport& report)
 {
-    const std::string rateName = std::to_string(PlayCaptureLoop::kSampleRate);
-    Calibration calibration;
-    calibration.inputVrmsAtFullScale = GetProfileDouble("calibration", ("input_" + rateName).c_str(), 0);
-    calibration.outputVrmsAtFullScale = GetProfileDouble("calibration", ("output_" + rateName).c_str(), 0);
+    const Calibration calibration =
+        CalibrationStore::Read(PlayCaptureLoop::kSampleRate, PlayCaptureLoop::kSampleRate);
     if (!WriteFile(DistortionCsv(report, calibration)))
         return kExitFile;
     return kExitOk;

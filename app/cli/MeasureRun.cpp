@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/MeasureRun.h"
 
+#include "app/common/ExportFile.h"
+
 #include "platform/waveaudio/WaveAudio.h"
 
 #include <cstdio>
@@ -20,7 +22,7 @@ bool MeasureRun::OpenFile()
     std::string error;
     if (m_file.Open(m_options.csvPath, &error))
         return true;
-    Fail("cannot write '" + m_options.csvPath + "' (" + m_option + "): " + error);
+    Fail(ExportFile::CannotWriteLine(m_options.csvPath, m_option, error));
     return false;
 }
 
@@ -29,7 +31,7 @@ bool MeasureRun::WriteFile(const std::string& text)
     std::string error;
     if (m_file.Write(text, &error))
         return true;
-    Fail("cannot write '" + m_options.csvPath + "' (" + m_option + "): " + error);
+    Fail(ExportFile::CannotWriteLine(m_options.csvPath, m_option, error));
     return false;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/common/ResultFile.h"
 
+#include "app/common/ExportFile.h"
 #include "platform/core/CFile.h"
 
 #include <cerrno>
@@ -22,13 +23,19 @@ bool ResultFile::Open(const std::string& path, std::string* pError)
         m_bStdout = true;
         return true;
     }
+    // Through a link, the file it points at is the one written (and the one
+    // removed again when Open made it), as in every export.
+    if (!ResolveWriteTarget(path.c_str(), m_path)) {
+        *pError = std::strerror(errno);
+        return false;
+    }
     // Non-blocking, so that a named pipe nobody reads fails instead of
     // waiting for a reader.
     const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
-    m_fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    m_fd = ::open(m_path.c_str(), flags | O_CREAT | O_EXCL, 0666);
     m_bCreated = m_fd >= 0;
     if (m_fd < 0 && errno == EEXIST)
-        m_fd = ::open(path.c_str(), flags);
+        m_fd = ::open(m_path.c_str(), flags);
     if (m_fd < 0) {
         *pError = std::strerror(errno);
         return false;
@@ -66,14 +73,9 @@ bool ResultFile::Write(const std::string& text, std::string* pError)
     // one that was there. The descriptor only kept the path checked.
     ::close(m_fd);
     m_fd = -1;
-    errno = 0;
-    const bool ok = WriteWholeFile(m_path.c_str(), text.data(), text.size());
-    const int err = errno;
-    if (!ok) {
-        if (m_bCreated)
-            ::unlink(m_path.c_str());
-        *pError = err != 0 ? std::strerror(err) : "it could not be written in full";
-    }
+    const bool ok = ExportFile::Write(m_path, text, pError);
+    if (!ok && m_bCreated)
+        ::unlink(m_path.c_str());
     m_bCreated = false;
     return ok;
 }

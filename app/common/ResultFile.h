@@ -3,7 +3,7 @@
 // before the measurement starts, so that a path that cannot be written fails
 // at once, and written only once there is a result: a failed measurement
 // leaves a file that was already there as it was (and removes one it
-// created). The text goes in whole or not at all (WriteWholeFile). "-"
+// created). The text goes in whole or not at all (ExportFile). "-"
 // stands for standard output. Used by DistortionRun and ResponseRun.
 #pragma once
 
@@ -25,7 +25,7 @@ class ResultFile {
     void Abandon();
 
   private:
-    std::string m_path;
+    std::string m_path; // the file written: the path given, its links followed
     int m_fd = -1;
     bool m_bCreated = false;
     bool m_bStdout = false;

@@ -2,15 +2,14 @@
 #include "app/instruments/ResponseWnd.h"
 
 #include "analysis/MeasureExport.h"
+#include "app/common/wnd/WindowExport.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioTypes.h"
-#include "platform/core/CFile.h"
 #include "platform/core/Profile.h"
 #include "platform/wnd/CDataExchange.h"
 #include "platform/wnd/CFileDialog.h"
 #include "platform/wnd/CHostedControl.h"
 #include "platform/wnd/MessageBox.h"
-#include "platform/wnd/WindowPng.h"
 #include "res/ResourceIds.h"
 
 #include <algorithm>
@@ -743,24 +742,13 @@ void CResponseWnd::OnClearReference()
 
 BOOL CResponseWnd::ExportTo(bool bPng, LPCSTR lpszPath)
 {
-    bool bOk = false;
-    if (bPng) {
-        bOk = SaveWindowsToPng({&m_view}, lpszPath);
-    } else {
-        if (!m_bHaveRecord || m_shown.points.empty()) {
-            AfxMessageBox("还没有可导出的频率响应：请先测量。", MB_OK | MB_ICONWARNING);
-            return FALSE;
-        }
-        const std::string csv = ResponseCsv(m_shown);
-        bOk = WriteWholeFile(lpszPath, csv.data(), csv.size());
-    }
-    if (!bOk) {
-        CString msg;
-        msg.Format("无法写入文件“%s”。请检查文件夹是否存在、是否有写入权限以及磁盘空间。", lpszPath);
-        AfxMessageBox(msg, MB_OK | MB_ICONWARNING);
+    if (bPng)
+        return WindowExport::SavePicture({&m_view}, lpszPath);
+    if (!m_bHaveRecord || m_shown.points.empty()) {
+        AfxMessageBox("还没有可导出的频率响应：请先测量。", MB_OK | MB_ICONWARNING);
         return FALSE;
     }
-    return TRUE;
+    return WindowExport::Save(lpszPath, ResponseCsv(m_shown));
 }
 
 void CResponseWnd::OnExportCsv()

@@ -2,13 +2,12 @@
 #include "app/instruments/ScopeWnd.h"
 
 #include "analysis/MeasureExport.h"
-#include "platform/core/CFile.h"
+#include "app/common/wnd/WindowExport.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
 #include "platform/wnd/CDataExchange.h"
 #include "platform/wnd/CFileDialog.h"
 #include "platform/wnd/MessageBox.h"
-#include "platform/wnd/WindowPng.h"
 #include "res/ResourceIds.h"
 
 #include <algorithm>
@@ -62,20 +61,6 @@ CString FormatScale(double d, bool bVolts)
         s.Format("%g V/格", d);
     else
         s.Format("%g mV/格", d * 1e3);
-    return s;
-}
-
-CString FormatSeconds(double d)
-{
-    CString s;
-    if (!std::isfinite(d))
-        return "—";
-    if (std::abs(d) >= 1)
-        s.Format("%.4g s", d);
-    else if (std::abs(d) >= 1e-3)
-        s.Format("%.4g ms", d * 1e3);
-    else
-        s.Format("%.4g µs", d * 1e6);
     return s;
 }
 
@@ -331,7 +316,7 @@ void CScopeWnd::ShowLevelText()
 double CScopeWnd::SweepFrames() const
 {
     const int i = std::clamp(m_cbTimebase.GetCurSel(), 0, static_cast<int>(std::size(kTimebases)) - 1);
-    const double rate = m_nRate > 0 ? m_nRate : 48000;
+    const double rate = m_history.Rate() > 0 ? m_history.Rate() : 48000;
     // At most what the history holds, less the margins.
     return std::min(kTimebases[i] * CScopeView::kDivisionsX * rate, static_cast<double>((1 << 20) - 4 * kMargin));
 }
@@ -401,12 +386,10 @@ void CScopeWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput, 
 {
     if (m_hWnd == nullptr || pSamples == nullptr || nBytes < 4 || nRate <= 0)
         return;
-    if (nRate != m_nRate) {
-        m_history.Clear();
+    if (!m_history.Continues(nRate)) {
         m_trigger.Reset();
         m_dLastTrigger = -1;
         m_nShownAt = 0;
-        m_nRate = nRate;
     }
     const bool bVolts = bInput && cal.InputCalibrated();
     // A full-scale sample is the peak of a full-scale sine.
@@ -422,7 +405,7 @@ void CScopeWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput, 
         return;
     const auto* pFrames = reinterpret_cast<const int16_t*>(pSamples);
     const size_t nFrames = static_cast<size_t>(nBytes) / 4;
-    m_history.Push(pFrames, nFrames);
+    m_history.Push(pSamples, nBytes);
     m_trigger.Scan(pFrames, nFrames);
 
     const double span = SweepFrames();
@@ -432,8 +415,9 @@ void CScopeWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput, 
     m_dPictureCredit = std::min(m_dPictureCredit + static_cast<double>(nFrames) / nRate, 2 * kPictureSeconds);
     const bool bSingle = GetMode() == Mode::Single;
     const double before = pre + kMargin + 1, after = span - pre + kMargin + 1;
-    const std::optional<double> t = bSingle ? m_trigger.First(before, after, m_history.Oldest(), m_dLastTrigger)
-                                            : m_trigger.Newest(before, after, m_history.Oldest());
+    const std::optional<double> t = bSingle
+                                        ? m_trigger.First(before, after, m_history.Samples().Oldest(), m_dLastTrigger)
+                                        : m_trigger.Newest(before, after, m_history.Samples().Oldest());
     // A single sweep shows at once; it is the only one.
     if (t && *t > m_dLastTrigger && (bSingle || m_dPictureCredit >= kPictureSeconds)) {
         m_dPictureCredit = std::max(0.0, m_dPictureCredit - kPictureSeconds);
@@ -445,14 +429,14 @@ void CScopeWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput, 
     }
     // Auto: without a trigger for a sweep's time (and a tenth of a second),
     // the newest signal runs free.
-    const double wait = std::max(span, m_nRate / 10.0);
+    const double wait = std::max(span, m_history.Rate() / 10.0);
     if (GetMode() == Mode::Auto && m_dPictureCredit >= kPictureSeconds &&
-        static_cast<double>(m_history.Total() - m_nShownAt) >= wait) {
+        static_cast<double>(m_history.Samples().Total() - m_nShownAt) >= wait) {
         m_dPictureCredit -= kPictureSeconds;
-        const double held = static_cast<double>(m_history.Size());
+        const double held = static_cast<double>(m_history.Samples().Size());
         const double start = held >= span + 2 * kMargin + 2
-                                 ? static_cast<double>(m_history.Total()) - span - kMargin - 1
-                                 : static_cast<double>(m_history.Oldest() + kMargin);
+                                 ? static_cast<double>(m_history.Samples().Total()) - span - kMargin - 1
+                                 : static_cast<double>(m_history.Samples().Oldest() + kMargin);
         ShowSweep(start, false);
     }
 }
@@ -461,8 +445,8 @@ void CScopeWnd::ShowSweep(double dStart, bool bTriggered)
 {
     const double span = SweepFrames();
     const auto first = static_cast<int64_t>(std::floor(dStart)) - kMargin;
-    const int64_t oldest = static_cast<int64_t>(m_history.Oldest());
-    const int64_t total = static_cast<int64_t>(m_history.Total());
+    const int64_t oldest = static_cast<int64_t>(m_history.Samples().Oldest());
+    const int64_t total = static_cast<int64_t>(m_history.Samples().Total());
     // Whatever of the sweep and its margins the history holds.
     const int64_t from = std::max(first, oldest);
     const int64_t to = std::min<int64_t>(first + static_cast<int64_t>(std::ceil(span)) + 2 * kMargin + 2, total);
@@ -472,7 +456,7 @@ void CScopeWnd::ShowSweep(double dStart, bool bTriggered)
     std::vector<float> channels[2];
     for (int ch = 0; ch < 2; ++ch) {
         channels[ch].resize(n);
-        m_history.Range(ch, static_cast<uint64_t>(from), n, channels[ch].data());
+        m_history.Samples().Range(ch, static_cast<uint64_t>(from), n, channels[ch].data());
     }
     // The sweep itself, without the margins: what is measured and exported.
     const int64_t sweepFrom = std::max<int64_t>(from, static_cast<int64_t>(std::ceil(dStart)));
@@ -488,17 +472,18 @@ void CScopeWnd::ShowSweep(double dStart, bool bTriggered)
     m_nMeasured = nMeasured;
     if (sweepTo > sweepFrom)
         m_measurements = MeasureRecord(channels[nMeasured].data() + (sweepFrom - from),
-                                       static_cast<size_t>(sweepTo - sweepFrom), m_nRate);
+                                       static_cast<size_t>(sweepTo - sweepFrom), m_history.Rate());
     m_dShownTrigger = bTriggered ? dStart + m_dPosition * span : std::numeric_limits<double>::quiet_NaN();
     m_dShownStart = dStart;
-    m_nShownAt = m_history.Total();
+    m_nShownAt = m_history.Samples().Total();
     ++m_nSweeps;
     if (bTriggered)
         ++m_nTriggeredSweeps;
     // One picture for the sweep, its markers and its headline.
     m_view.HoldRedraw(true);
     m_view.SetTrigger(m_trigger.GetSettings().channel, m_dLevel, m_dPosition, bTriggered || GetMode() != Mode::Auto);
-    m_view.ShowRecord(std::move(channels[0]), std::move(channels[1]), dStart - static_cast<double>(from), m_nRate);
+    m_view.ShowRecord(std::move(channels[0]), std::move(channels[1]), dStart - static_cast<double>(from),
+                      m_history.Rate());
     ShowReadouts(false);
     m_view.HoldRedraw(false);
 }
@@ -521,10 +506,10 @@ void CScopeWnd::ShowReadouts(bool bNow)
 
     // The measurements' text at most five times a second of signal: more
     // often no one can read it, and every change lays the line out anew.
-    const uint64_t total = m_history.Total();
+    const uint64_t total = m_history.Samples().Total();
     // The first sweep's values show at once.
     const bool bMeasureText = bNow || !m_bMeasureShown || total < m_nReadoutAt ||
-                              total - m_nReadoutAt >= static_cast<uint64_t>(std::max(1, m_nRate / 5));
+                              total - m_nReadoutAt >= static_cast<uint64_t>(std::max(1, m_history.Rate() / 5));
     CString text;
     if (!bMeasureText) {
         text = m_strMeasure;
@@ -537,9 +522,9 @@ void CScopeWnd::ShowReadouts(bool bNow)
         if (std::isfinite(m.frequencyHz))
             f.Format("%.6g Hz", m.frequencyHz);
         text.Format("%s：频率 %s  周期 %s  Vpp %.4g %s  Vrms %.4g %s  平均 %.4g %s  上升时间 %s",
-                    kChannelNames[m_nMeasured], f.GetString(), FormatSeconds(m.periodS).GetString(),
+                    kChannelNames[m_nMeasured], f.GetString(), FormatSeconds(m.periodS).c_str(),
                     m_view.InUnit(m_nMeasured, m.vpp), unit, m_view.InUnit(m_nMeasured, m.vrms), unit,
-                    m_view.InUnit(m_nMeasured, m.mean), unit, FormatSeconds(m.riseTimeS).GetString());
+                    m_view.InUnit(m_nMeasured, m.mean), unit, FormatSeconds(m.riseTimeS).c_str());
     }
     if (bMeasureText) {
         m_nReadoutAt = total;
@@ -573,7 +558,7 @@ std::string CScopeWnd::RecordCsv() const
     const double scale = (VoltsPerFs() > 0 ? VoltsPerFs() : 1.0) / 32768.0;
     const size_t n = m_shownFrames.size() / 2;
     for (size_t k = 0; k < n; ++k) {
-        AppendFixed(out, static_cast<double>(k) / std::max(1, m_nRate), 7);
+        AppendFixed(out, static_cast<double>(k) / std::max(1, m_history.Rate()), 7);
         out += ',';
         AppendFixed(out, m_shownFrames[2 * k] * scale, 6);
         out += ',';
@@ -589,23 +574,12 @@ BOOL CScopeWnd::ExportTo(Export kind, LPCSTR lpszPath)
         AfxMessageBox("还没有可导出的波形：没有收到声音。", MB_OK | MB_ICONWARNING);
         return FALSE;
     }
-    bool bOk = false;
-    if (kind == Export::Png) {
-        bOk = SaveWindowsToPng({&m_view}, lpszPath);
-    } else if (kind == Export::Csv) {
-        const std::string csv = RecordCsv();
-        bOk = WriteWholeFile(lpszPath, csv.data(), csv.size());
-    } else {
-        const std::vector<uint8_t> wav = WavFileBytes(m_shownFrames.data(), m_shownFrames.size() / 2, m_nRate);
-        bOk = WriteWholeFile(lpszPath, wav.data(), wav.size());
-    }
-    if (!bOk) {
-        CString msg;
-        msg.Format("无法写入文件“%s”。请检查文件夹是否存在、是否有写入权限以及磁盘空间。", lpszPath);
-        AfxMessageBox(msg, MB_OK | MB_ICONWARNING);
-        return FALSE;
-    }
-    return TRUE;
+    if (kind == Export::Png)
+        return WindowExport::SavePicture({&m_view}, lpszPath);
+    if (kind == Export::Csv)
+        return WindowExport::Save(lpszPath, RecordCsv());
+    const std::vector<uint8_t> wav = WavFileBytes(m_shownFrames.data(), m_shownFrames.size() / 2, m_history.Rate());
+    return WindowExport::Save(lpszPath, std::string(wav.begin(), wav.end()));
 }
 
 void CScopeWnd::OnExportCsv()

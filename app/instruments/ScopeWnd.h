@@ -12,9 +12,9 @@
 #pragma once
 
 #include "analysis/Calibration.h"
-#include "analysis/SampleHistory.h"
 #include "analysis/ScopeMeasure.h"
 #include "analysis/ScopeTrigger.h"
+#include "app/common/SignalHistory.h"
 #include "app/instruments/ToolWindow.h"
 #include "platform/wnd/CButton.h"
 #include "platform/wnd/CComboBox.h"
@@ -94,9 +94,8 @@ class CScopeWnd : public CToolWindow {
     bool ParseLevel(const CString& text, double& rFs) const;
     void ShowLevelText();
 
-    SampleHistory m_history{1 << 20};
+    SignalHistory m_history{1 << 20};
     ScopeTrigger m_trigger;
-    int m_nRate = 0;
     bool m_bVolts = false;
     double m_dVoltsPerFs = 0; // volts at a full-scale sample when m_bVolts
     bool m_bRunning = true;

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/instruments/SpectrumWnd.h"
 
-#include "platform/core/CFile.h"
+#include "app/common/wnd/WindowExport.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
 #include "platform/wnd/CDataExchange.h"
 #include "platform/wnd/CFileDialog.h"
 #include "platform/wnd/MessageBox.h"
-#include "platform/wnd/WindowPng.h"
 #include "res/ResourceIds.h"
 
 #include <algorithm>
@@ -193,7 +192,7 @@ void CSpectrumWnd::ApplySettings()
 
 void CSpectrumWnd::ApplyAxis()
 {
-    const double dHigh = (m_nRate > 0 ? m_nRate : 48000) / 2.0;
+    const double dHigh = (m_history.Rate() > 0 ? m_history.Rate() : 48000) / 2.0;
     const bool bLog = m_chkLogAxis.GetCheck() == BST_CHECKED;
     m_view.SetAxis(bLog, bLog ? 10.0 : 0.0, dHigh);
 }
@@ -207,11 +206,8 @@ void CSpectrumWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
 {
     if (m_hWnd == nullptr || pSamples == nullptr || nBytes < 4 || nRate <= 0)
         return;
-    if (nRate != m_nRate) {
-        m_history.Clear();
-        m_nRate = nRate;
+    if (!m_history.Continues(nRate))
         ApplyAxis();
-    }
     const bool bVolts = bInput && cal.InputCalibrated();
     const double dOffset = bVolts ? 20.0 * std::log10(cal.inputVrmsAtFullScale) : 0.0;
     if (bVolts != m_bVolts || dOffset != m_dVoltsOffsetDb) {
@@ -219,11 +215,11 @@ void CSpectrumWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
         m_dVoltsOffsetDb = dOffset;
         ApplyScale();
     }
-    m_history.Push(reinterpret_cast<const int16_t*>(pSamples), static_cast<size_t>(nBytes) / 4);
+    m_history.Push(pSamples, nBytes);
     // Once per buffer over the newest transform-length samples: transforms
     // overlap at long sizes rather than wait for a whole new window.
     const size_t n = m_samples.size();
-    if (!m_history.Latest(0, n, m_samples.data()))
+    if (!m_history.Samples().Latest(0, n, m_samples.data()))
         return;
     // Every transform goes into the averages; pictures come at most 21 a
     // second of signal, however short the buffers.
@@ -258,24 +254,13 @@ std::string CSpectrumWnd::SpectrumCsv() const
 
 BOOL CSpectrumWnd::ExportTo(bool bPng, LPCSTR lpszPath)
 {
-    bool bOk = false;
-    if (bPng) {
-        bOk = SaveWindowsToPng({&m_view}, lpszPath);
-    } else {
-        if (m_spectrum.Levels().empty()) {
-            AfxMessageBox("还没有可导出的频谱：没有收到声音。", MB_OK | MB_ICONWARNING);
-            return FALSE;
-        }
-        const std::string csv = SpectrumCsv();
-        bOk = WriteWholeFile(lpszPath, csv.data(), csv.size());
-    }
-    if (!bOk) {
-        CString msg;
-        msg.Format("无法写入文件“%s”。请检查文件夹是否存在、是否有写入权限以及磁盘空间。", lpszPath);
-        AfxMessageBox(msg, MB_OK | MB_ICONWARNING);
+    if (bPng)
+        return WindowExport::SavePicture({&m_view}, lpszPath);
+    if (m_spectrum.Levels().empty()) {
+        AfxMessageBox("还没有可导出的频谱：没有收到声音。", MB_OK | MB_ICONWARNING);
         return FALSE;
     }
-    return TRUE;
+    return WindowExport::Save(lpszPath, SpectrumCsv());
 }
 
 void CSpectrumWnd::OnExportCsv()

@@ -11,7 +11,7 @@
 
 #include "analysis/Calibration.h"
 #include "analysis/DbSpectrum.h"
-#include "analysis/SampleHistory.h"
+#include "app/common/SignalHistory.h"
 #include "app/instruments/ToolWindow.h"
 #include "platform/wnd/CButton.h"
 #include "platform/wnd/CComboBox.h"
@@ -74,14 +74,13 @@ class CSpectrumWnd : public CToolWindow {
     void LayOutView(int cx, int cy);
 
     DbSpectrum m_spectrum;
-    SampleHistory m_history{DbSpectrum::kMaxSize};
-    std::vector<float> m_samples; // the newest transform's samples
-    int m_nRate = 0;              // Hz of the buffers; 0: none yet
-    bool m_bVolts = false;        // levels shown in dBV
-    double m_dVoltsOffsetDb = 0;  // dBV minus dBFS when m_bVolts
-    double m_dTopDb = 0;          // scale top, in the unit shown
-    double m_dRangeDb = 120;      // scale range, dB
-    int m_nRowHeight = 0;         // pixels above the view: the controls' row
+    SignalHistory m_history{DbSpectrum::kMaxSize}; // at the buffers' rate (0: none yet)
+    std::vector<float> m_samples;                  // the newest transform's samples
+    bool m_bVolts = false;                         // levels shown in dBV
+    double m_dVoltsOffsetDb = 0;                   // dBV minus dBFS when m_bVolts
+    double m_dTopDb = 0;                           // scale top, in the unit shown
+    double m_dRangeDb = 120;                       // scale range, dB
+    int m_nRowHeight = 0;                          // pixels above the view: the controls' row
     int m_nRedraws = 0;
     double m_dPictureCredit = 0; // seconds of signal not yet spent on pictures
 };

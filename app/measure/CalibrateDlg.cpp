@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/measure/CalibrateDlg.h"
 
+#include "app/common/CalibrationStore.h"
 #include "app/measure/MeasurePage.h"
 #include "audio/AudioManager.h"
 #include "platform/core/NumberText.h"
-#include "platform/core/Profile.h"
 #include "platform/wnd/MessageBox.h"
 #include "res/ResourceIds.h"
 
@@ -15,7 +15,6 @@
 
 namespace {
 
-const char kSection[] = "calibration";
 // Below this the input is mostly noise, and the factor would be too.
 constexpr double kMinInputDbfs = -50.0;
 constexpr double kMaxVolts = 1000.0;
@@ -39,20 +38,6 @@ int ReadVolts(const CString& text, double& rVolts)
 } // namespace
 
 CCalibrateDlg::CCalibrateDlg(CMeasurePage* pPage) : CDialog(IDD_CALIBRATE, pPage), m_pPage(pPage) {}
-
-CString CCalibrateDlg::InputEntry(unsigned nRate)
-{
-    CString s;
-    s.Format("input_%u", nRate);
-    return s;
-}
-
-CString CCalibrateDlg::OutputEntry(unsigned nRate)
-{
-    CString s;
-    s.Format("output_%u", nRate);
-    return s;
-}
 
 const CMessageMap* CCalibrateDlg::GetThisMessageMap()
 {
@@ -108,14 +93,14 @@ void CCalibrateDlg::OnOK()
         // The meter reads RMS; a full-scale sine is rms sqrt(1/2) of full
         // scale.
         const double dAtFullScale = dIn / (l.rms * std::sqrt(2.0));
-        if (!WriteProfileDouble(kSection, InputEntry(m_nInputRate), dAtFullScale)) {
+        if (!CalibrationStore::WriteInput(m_nInputRate, dAtFullScale)) {
             AfxMessageBox("无法保存校准：设置文件不可写。", MB_OK | MB_ICONWARNING);
             return;
         }
     }
     if (nOut > 0) {
         const double dAtFullScale = dOut / std::pow(10.0, m_pPage->m_testTone.GetLevel() / 20.0);
-        if (!WriteProfileDouble(kSection, OutputEntry(m_nOutputRate), dAtFullScale)) {
+        if (!CalibrationStore::WriteOutput(m_nOutputRate, dAtFullScale)) {
             AfxMessageBox("无法保存校准：设置文件不可写。", MB_OK | MB_ICONWARNING);
             return;
         }
@@ -125,7 +110,9 @@ void CCalibrateDlg::OnOK()
 
 void CCalibrateDlg::OnClear()
 {
-    WriteProfileString(kSection, InputEntry(m_nInputRate), "0");
-    WriteProfileString(kSection, OutputEntry(m_nOutputRate), "0");
+    if (!CalibrationStore::Clear(m_nInputRate, m_nOutputRate)) {
+        AfxMessageBox("无法保存校准：设置文件不可写。", MB_OK | MB_ICONWARNING);
+        return;
+    }
     EndDialog(IDOK);
 }

@@ -2,7 +2,7 @@
 // "校准…" on the measurement page: the user types what a multimeter reads at
 // the input jack now (the left channel) and at the output jack while the test
 // tone plays; the dialog turns each into a factor for the present sample rate
-// and keeps it in the user's settings, where every read-out in volts finds
+// and keeps it in the user's settings (CalibrationStore), where every read-out in volts finds
 // it. Modal; opened by CMeasurePage.
 #pragma once
 
@@ -17,11 +17,6 @@ class CCalibrateDlg : public CDialog {
 
     static const CMessageMap* GetThisMessageMap();
     const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
-
-    // Settings entries of the factors for a rate: "input_<rate>",
-    // "output_<rate>" in section "calibration".
-    static CString InputEntry(unsigned nRate);
-    static CString OutputEntry(unsigned nRate);
 
   protected:
     BOOL OnInitDialog() override;

@@ -3,19 +3,19 @@
 
 #include "analysis/MeasureExport.h"
 #include "analysis/VoltLevels.h"
-#include "app/measure/CalibrateDlg.h"
+#include "app/common/CalibrationStore.h"
+#include "app/common/wnd/WindowExport.h"
 #include "app/instruments/ResponseWnd.h"
 #include "app/instruments/ScopeWnd.h"
 #include "app/instruments/SpectrumWnd.h"
+#include "app/measure/CalibrateDlg.h"
 #include "audio/AudioManager.h"
-#include "platform/core/CFile.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
 #include "platform/wnd/CDataExchange.h"
 #include "platform/wnd/CFileDialog.h"
 #include "platform/wnd/CHostedControl.h"
 #include "platform/wnd/MessageBox.h"
-#include "platform/wnd/WindowPng.h"
 #include "res/ResourceIds.h"
 #include "views/AudioManagerWnd.h"
 
@@ -86,6 +86,67 @@ CString Volts(double v, const char* pszUnit)
     else
         s.Format("%.1f µ%s", v * 1e6, pszUnit);
     return s;
+}
+
+// One channel's levels in dBFS, and in volts when the input is calibrated
+// and measured.
+CString LevelText(const ChannelLevels& l, const Calibration& cal, bool bInputVolts)
+{
+    CString text =
+        "RMS " + Db(l.rmsDbfs, " dBFS") + "　峰值 " + Db(l.peakDbfs, " dBFS") + "　直流 " + Db(l.dcDbfs, " dBFS");
+    const std::optional<VoltLevels> volts = InputVoltLevels(l, cal);
+    if (bInputVolts && volts)
+        text += "　" + Volts(volts->vrms, "Vrms") + "　" + Volts(volts->vpp, "Vpp") + "　直流 " + Volts(volts->dc, "V");
+    if (l.overload)
+        text += "　过载";
+    return text;
+}
+
+// H2 to H9 relative to the fundamental. A harmonic's lobe holds the noise of
+// about 17 bins; a reading not clearly above that says only that the
+// harmonic is below it. nWindow: the samples the report was made from.
+CString HarmonicsText(const ToneReport& r, int nWindow)
+{
+    const double dHalfBins = std::max(nWindow / 2, 1);
+    const double dDetectableDb = r.floorDbfs + 10.0 * std::log10(17.0 / dHalfBins) - r.fundamentalDbfs + 3.0;
+    CString harmonics = "谐波 (dB)：";
+    for (int h = 0; h < 8; ++h) {
+        const double d = r.harmonicDb[static_cast<size_t>(h)];
+        CString one;
+        if (!std::isfinite(d))
+            one.Format("H%d —　", h + 2);
+        else if (std::isfinite(dDetectableDb) && d < dDetectableDb)
+            one.Format("H%d <%.0f　", h + 2, std::ceil(dDetectableDb));
+        else
+            one.Format("H%d %.1f　", h + 2, d);
+        harmonics += one;
+    }
+    return harmonics;
+}
+
+// What was measured where: the fundamental (or why there is none), the side
+// and rate, the measurement's floor, and whether the input is calibrated.
+CString StatusText(const ToneReport& r, int nSide, int nRate, const Calibration& cal)
+{
+    const bool bInputVolts = cal.InputCalibrated() && nSide == AUDIO_DIR_RECORD;
+    // Volts RMS of a fraction of full scale RMS.
+    const double vrmsPerRms = cal.inputVrmsAtFullScale * std::sqrt(2.0);
+    CString where;
+    where.Format("%s，%d Hz", nSide == AUDIO_DIR_PLAY ? "播放" : "录音", nRate);
+    CString status;
+    if (r.status == ToneStatus::NoSignal)
+        status = "无信号（" + where + "）";
+    else if (r.status == ToneStatus::Overload)
+        status = "过载：样本达到满刻度，读数不可信（" + where + "）";
+    else
+        status = "基波 " + Db(r.fundamentalDbfs, " dBFS") +
+                 (bInputVolts ? "（" + Volts(r.fundamentalRms * vrmsPerRms, "Vrms") + "）" : CString()) + "，" + where;
+    status += "\n测量底限：" + Db(r.floorDbfs, " dBFS");
+    if (bInputVolts)
+        status += "（" + Volts(std::pow(10.0, r.floorDbfs / 20.0) * cal.inputVrmsAtFullScale, "Vrms") + "）";
+    if (!cal.InputCalibrated())
+        status += "　输入未校准";
+    return status;
 }
 
 } // namespace
@@ -191,18 +252,9 @@ BOOL CMeasurePage::OnInitDialog()
 
 Calibration CMeasurePage::CurrentCalibration() const
 {
-    Calibration cal;
     if (m_pManager == nullptr)
-        return cal;
-    cal.inputVrmsAtFullScale =
-        GetProfileDouble("calibration", CCalibrateDlg::InputEntry(m_pManager->m_wfxRecord.nSamplesPerSec), 0);
-    cal.outputVrmsAtFullScale =
-        GetProfileDouble("calibration", CCalibrateDlg::OutputEntry(m_pManager->m_wfxPlay.nSamplesPerSec), 0);
-    if (!(cal.inputVrmsAtFullScale > 0))
-        cal.inputVrmsAtFullScale = 0;
-    if (!(cal.outputVrmsAtFullScale > 0))
-        cal.outputVrmsAtFullScale = 0;
-    return cal;
+        return Calibration{};
+    return CalibrationStore::Read(m_pManager->m_wfxRecord.nSamplesPerSec, m_pManager->m_wfxPlay.nSamplesPerSec);
 }
 
 void CMeasurePage::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide)
@@ -211,15 +263,12 @@ void CMeasurePage::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFO
         return;
     const int nRate = static_cast<int>(wfx.nSamplesPerSec);
     // Another side or rate: what the history holds is another signal.
-    if (nRate != m_nRate || nSide != m_nSide) {
-        m_history.Clear();
+    if (!m_history.Continues(nRate, nSide)) {
         m_nFramesAtUpdate = 0;
-        m_nRate = nRate;
-        m_nSide = nSide;
         m_bHaveReport = false;
     }
     const size_t nFrames = static_cast<size_t>(nBytes) / 4;
-    m_history.Push(reinterpret_cast<const int16_t*>(pSamples), nFrames);
+    m_history.Push(pSamples, nBytes);
     m_lastBuffer.assign(pSamples, pSamples + nFrames * 2);
     CSpectrumWnd* pSpectrum = SpectrumWindow();
     CScopeWnd* pScope = ScopeWindow();
@@ -235,8 +284,9 @@ void CMeasurePage::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFO
     // About four times a second of the signal's own time, while the page
     // shows: hidden, it only keeps the history, so that it reads at once
     // when its tab is chosen.
-    if (IsWindowVisible() && m_history.Total() - m_nFramesAtUpdate >= static_cast<uint64_t>(m_nRate / 4)) {
-        m_nFramesAtUpdate = m_history.Total();
+    if (IsWindowVisible() &&
+        m_history.Samples().Total() - m_nFramesAtUpdate >= static_cast<uint64_t>(m_history.Rate() / 4)) {
+        m_nFramesAtUpdate = m_history.Samples().Total();
         Update();
     }
 }
@@ -249,17 +299,16 @@ void CMeasurePage::OnSourceLost()
         pScope->OnSourceLost();
     if (CResponseWnd* pResponse = ResponseWindow())
         pResponse->OnSourceLost();
-    m_history.Clear();
+    m_history.Forget();
     m_nFramesAtUpdate = 0;
     m_bHaveReport = false;
-    m_nRate = 0;
     ShowReadouts();
 }
 
 void CMeasurePage::UpdateNow()
 {
-    if (m_nRate > 0 && m_history.Size() > 0) {
-        m_nFramesAtUpdate = m_history.Total();
+    if (m_history.Rate() > 0 && m_history.Samples().Size() > 0) {
+        m_nFramesAtUpdate = m_history.Samples().Total();
         Update();
     }
 }
@@ -267,9 +316,10 @@ void CMeasurePage::UpdateNow()
 void CMeasurePage::Update()
 {
     // Levels over the last quarter second.
-    const size_t nLevelFrames = std::min(m_history.Size(), static_cast<size_t>(std::max(m_nRate / 4, 1)));
+    const size_t nLevelFrames =
+        std::min(m_history.Samples().Size(), static_cast<size_t>(std::max(m_history.Rate() / 4, 1)));
     std::vector<int16_t> frames(nLevelFrames * 2);
-    if (nLevelFrames > 0 && m_history.LatestFrames(nLevelFrames, frames.data())) {
+    if (nLevelFrames > 0 && m_history.Samples().LatestFrames(nLevelFrames, frames.data())) {
         m_levels[0] = MeasureLevels(frames.data(), nLevelFrames, 0);
         m_levels[1] = MeasureLevels(frames.data(), nLevelFrames, 1);
     }
@@ -277,19 +327,19 @@ void CMeasurePage::Update()
     // The frequency from a window of at most three quarters of a second, so
     // that a new tone reads right within a second; the distortion from the
     // longest window held.
-    const int nLong = WindowWithin(m_history.Size());
+    const int nLong = WindowWithin(m_history.Samples().Size());
     if (nLong == 0) {
         ShowReadouts();
         return;
     }
-    m_history.Latest(0, static_cast<size_t>(nLong), m_window.data());
-    m_report = m_analyzer.Analyze(m_window.data(), nLong, m_nRate);
+    m_history.Samples().Latest(0, static_cast<size_t>(nLong), m_window.data());
+    m_report = m_analyzer.Analyze(m_window.data(), nLong, m_history.Rate());
     m_nWindowUsed = nLong;
     m_dFrequency = m_report.frequencyHz;
-    const int nShort = std::min(nLong, WindowWithin(static_cast<size_t>(m_nRate) * 3 / 4));
+    const int nShort = std::min(nLong, WindowWithin(static_cast<size_t>(m_history.Rate()) * 3 / 4));
     if (nShort > 0 && nShort < nLong) {
         const float* pNewest = m_window.data() + (nLong - nShort);
-        const ToneReport quick = m_analyzer.Analyze(pNewest, nShort, m_nRate);
+        const ToneReport quick = m_analyzer.Analyze(pNewest, nShort, m_history.Rate());
         if (quick.status != ToneStatus::NoSignal)
             m_dFrequency = quick.frequencyHz;
     }
@@ -301,100 +351,47 @@ void CMeasurePage::Update()
 void CMeasurePage::ShowReadouts()
 {
     const Calibration cal = CurrentCalibration();
-    // Volts RMS of a fraction of full scale RMS, and of a peak fraction.
-    const double vrmsPerRms = cal.inputVrmsAtFullScale * std::sqrt(2.0);
-    const bool bInputVolts = cal.InputCalibrated() && m_nSide == AUDIO_DIR_RECORD;
-
-    if (m_nRate == 0 || m_history.Size() == 0) {
+    const bool bInputVolts = cal.InputCalibrated() && m_history.Side() == AUDIO_DIR_RECORD;
+    if (m_history.Rate() == 0 || m_history.Samples().Size() == 0) {
         SetDlgItemText(IDC_M_FREQUENCY, "—");
         SetDlgItemText(IDC_M_LEVEL_LEFT, "—");
         SetDlgItemText(IDC_M_LEVEL_RIGHT, "—");
-        SetDlgItemText(IDC_M_THD, "THD：—");
-        SetDlgItemText(IDC_M_THDN, "THD+N：—");
-        SetDlgItemText(IDC_M_SNR, "SNR：—");
-        SetDlgItemText(IDC_M_HARMONICS, "谐波：—");
+        ShowDistortion(nullptr);
         SetDlgItemText(IDC_M_STATUS, "无信号");
         ShowToneVolts();
         return;
     }
-
-    for (int ch = 0; ch < 2; ++ch) {
-        const ChannelLevels& l = m_levels[ch];
-        CString text =
-            "RMS " + Db(l.rmsDbfs, " dBFS") + "　峰值 " + Db(l.peakDbfs, " dBFS") + "　直流 " + Db(l.dcDbfs, " dBFS");
-        const std::optional<VoltLevels> volts = InputVoltLevels(l, cal);
-        if (bInputVolts && volts) {
-            text +=
-                "　" + Volts(volts->vrms, "Vrms") + "　" + Volts(volts->vpp, "Vpp") + "　直流 " + Volts(volts->dc, "V");
-        }
-        if (l.overload)
-            text += "　过载";
-        SetDlgItemText(ch == 0 ? IDC_M_LEVEL_LEFT : IDC_M_LEVEL_RIGHT, text);
-    }
-
-    const ToneReport& r = m_report;
-    const bool bTone = m_bHaveReport && r.status != ToneStatus::NoSignal;
-    CString text;
+    SetDlgItemText(IDC_M_LEVEL_LEFT, LevelText(m_levels[0], cal, bInputVolts));
+    SetDlgItemText(IDC_M_LEVEL_RIGHT, LevelText(m_levels[1], cal, bInputVolts));
+    const bool bTone = m_bHaveReport && m_report.status != ToneStatus::NoSignal;
+    CString frequency = "—";
     if (bTone)
-        text.Format("%.2f Hz", m_dFrequency);
-    else
-        text = "—";
-    SetDlgItemText(IDC_M_FREQUENCY, text);
-    if (!bTone) {
+        frequency.Format("%.2f Hz", m_dFrequency);
+    SetDlgItemText(IDC_M_FREQUENCY, frequency);
+    ShowDistortion(bTone ? &m_report : nullptr);
+    SetDlgItemText(IDC_M_STATUS,
+                   m_bHaveReport ? StatusText(m_report, m_history.Side(), m_history.Rate(), cal) : CString("测量中…"));
+    ShowToneVolts();
+}
+
+void CMeasurePage::ShowDistortion(const ToneReport* pReport)
+{
+    if (pReport == nullptr) {
         SetDlgItemText(IDC_M_THD, "THD：—");
         SetDlgItemText(IDC_M_THDN, "THD+N：—");
         SetDlgItemText(IDC_M_SNR, "SNR：—");
         SetDlgItemText(IDC_M_HARMONICS, "谐波：—");
-    } else {
-        CString thd;
-        thd.Format("THD：%.4f %%（%s）", r.thdPercent, static_cast<const char*>(Db(r.thdDb)));
-        SetDlgItemText(IDC_M_THD, thd);
-        CString thdn;
-        thdn.Format("THD+N：%.4f %%（%s）", r.thdnPercent, static_cast<const char*>(Db(r.thdnDb)));
-        SetDlgItemText(IDC_M_THDN, thdn);
-        SetDlgItemText(IDC_M_SNR, "SNR：" + Db(r.snrDb) + "　SINAD：" + Db(r.sinadDb));
-        // A harmonic's lobe holds the noise of about 17 bins; a reading not
-        // clearly above that says only that the harmonic is below it.
-        const double dHalfBins = std::max(m_nWindowUsed / 2, 1);
-        const double dDetectableDb = r.floorDbfs + 10.0 * std::log10(17.0 / dHalfBins) - r.fundamentalDbfs + 3.0;
-        CString harmonics = "谐波 (dB)：";
-        for (int h = 0; h < 8; ++h) {
-            const double d = r.harmonicDb[static_cast<size_t>(h)];
-            CString one;
-            if (!std::isfinite(d))
-                one.Format("H%d —　", h + 2);
-            else if (std::isfinite(dDetectableDb) && d < dDetectableDb)
-                one.Format("H%d <%.0f　", h + 2, std::ceil(dDetectableDb));
-            else
-                one.Format("H%d %.1f　", h + 2, d);
-            harmonics += one;
-        }
-        SetDlgItemText(IDC_M_HARMONICS, harmonics);
+        return;
     }
-
-    CString status;
-    if (!m_bHaveReport) {
-        status = "测量中…";
-    } else {
-        const char* pszSide = m_nSide == AUDIO_DIR_PLAY ? "播放" : "录音";
-        CString where;
-        where.Format("%s，%d Hz", pszSide, m_nRate);
-        if (r.status == ToneStatus::NoSignal)
-            status = "无信号（" + where + "）";
-        else if (r.status == ToneStatus::Overload)
-            status = "过载：样本达到满刻度，读数不可信（" + where + "）";
-        else
-            status = "基波 " + Db(r.fundamentalDbfs, " dBFS") +
-                     (bInputVolts ? "（" + Volts(r.fundamentalRms * vrmsPerRms, "Vrms") + "）" : CString()) + "，" +
-                     where;
-        status += "\n测量底限：" + Db(r.floorDbfs, " dBFS");
-        if (bInputVolts)
-            status += "（" + Volts(std::pow(10.0, r.floorDbfs / 20.0) * cal.inputVrmsAtFullScale, "Vrms") + "）";
-        if (!cal.InputCalibrated())
-            status += "　输入未校准";
-    }
-    SetDlgItemText(IDC_M_STATUS, status);
-    ShowToneVolts();
+    const ToneReport& r = *pReport;
+    CString thd;
+    thd.Format("THD：%.4f %%（%s）", r.thdPercent, static_cast<const char*>(Db(r.thdDb)));
+    SetDlgItemText(IDC_M_THD, thd);
+    CString thdn;
+    thdn.Format("THD+N：%.4f %%（%s）", r.thdnPercent, static_cast<const char*>(Db(r.thdnDb)));
+    SetDlgItemText(IDC_M_THDN, thdn);
+    SetDlgItemText(IDC_M_SNR, "SNR：" + Db(r.snrDb) + "　SINAD：" + Db(r.sinadDb));
+    SetDlgItemText(IDC_M_HARMONICS, HarmonicsText(r, m_nWindowUsed));
 }
 
 bool CMeasurePage::ReadToneLevel(double& rDbfs) const
@@ -570,39 +567,23 @@ void CMeasurePage::OnExport()
 
 BOOL CMeasurePage::ExportTo(int nKind, LPCSTR lpszPath)
 {
-    std::string bytes;
     const size_t nFrames = m_lastBuffer.size() / 2;
-    const int nRate = m_nRate > 0 ? m_nRate : 48000;
-    bool bOk = false;
-    switch (nKind) {
-    case 0:
-    case 1:
-    case 2:
-        if (nFrames == 0) {
-            AfxMessageBox("还没有可导出的数据：没有收到声音。", MB_OK | MB_ICONWARNING);
+    const int nRate = m_history.Rate() > 0 ? m_history.Rate() : 48000;
+    if (nKind == 3) {
+        if (m_pAudioWnd == nullptr)
             return FALSE;
-        }
-        if (nKind == 0) {
-            bytes = SpectrumCsv(m_lastBuffer.data(), nFrames, nRate);
-        } else if (nKind == 1) {
-            bytes = WaveformCsv(m_lastBuffer.data(), nFrames, nRate);
-        } else {
-            const std::vector<uint8_t> wav = WavFileBytes(m_lastBuffer.data(), nFrames, nRate);
-            bytes.assign(wav.begin(), wav.end());
-        }
-        bOk = WriteWholeFile(lpszPath, bytes.data(), bytes.size());
-        break;
-    case 3:
-        bOk = m_pAudioWnd != nullptr && SaveWindowsToPng({&m_pAudioWnd->m_waveShow, &m_pAudioWnd->m_reflect}, lpszPath);
-        break;
-    default:
+        return WindowExport::SavePicture({&m_pAudioWnd->m_waveShow, &m_pAudioWnd->m_reflect}, lpszPath);
+    }
+    if (nKind < 0 || nKind > 2)
+        return FALSE;
+    if (nFrames == 0) {
+        AfxMessageBox("还没有可导出的数据：没有收到声音。", MB_OK | MB_ICONWARNING);
         return FALSE;
     }
-    if (!bOk) {
-        CString msg;
-        msg.Format("无法写入文件“%s”。请检查文件夹是否存在、是否有写入权限以及磁盘空间。", lpszPath);
-        AfxMessageBox(msg, MB_OK | MB_ICONWARNING);
-        return FALSE;
-    }
-    return TRUE;
+    if (nKind == 0)
+        return WindowExport::Save(lpszPath, SpectrumCsv(m_lastBuffer.data(), nFrames, nRate));
+    if (nKind == 1)
+        return WindowExport::Save(lpszPath, WaveformCsv(m_lastBuffer.data(), nFrames, nRate));
+    const std::vector<uint8_t> wav = WavFileBytes(m_lastBuffer.data(), nFrames, nRate);
+    return WindowExport::Save(lpszPath, std::string(wav.begin(), wav.end()));
 }

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "analysis/Calibration.h"
-#include "analysis/SampleHistory.h"
 #include "analysis/ToneAnalyzer.h"
+#include "app/common/SignalHistory.h"
 #include "audio/TestTone.h"
 #include "platform/wnd/CComboBox.h"
 #include "platform/wnd/CDialog.h"
@@ -44,7 +44,7 @@ class CMeasurePage : public CDialog, public CBufferSink {
     // Analyses run so far.
     int UpdateCount() const { return m_nUpdates; }
     // Sample rate of the side measured now; 0 before the first buffer.
-    int MeasuredRate() const { return m_nRate; }
+    int MeasuredRate() const { return m_history.Rate(); }
     // The calibration factors for the present capture and playback rates.
     Calibration CurrentCalibration() const;
     // Exports kind nKind (0 spectrum CSV, 1 waveform CSV, 2 waveform WAV, 3
@@ -83,20 +83,20 @@ class CMeasurePage : public CDialog, public CBufferSink {
     // Runs the analysis on what the history holds and updates the read-outs.
     void Update();
     void ShowReadouts();
+    // THD, THD+N, SNR and the harmonics of a report; dashes for none.
+    void ShowDistortion(const ToneReport* pReport);
     // The test tone's level typed in the edit, in dBFS ("-6", or "0.5V" once
     // the output is calibrated); false when the text is no such level.
     bool ReadToneLevel(double& rDbfs) const;
     bool ReadToneFrequency(double& rHz) const;
     void ShowToneVolts();
 
-    CAudioManager* m_pManager;     // not owned
-    CAudioManagerWnd* m_pAudioWnd; // not owned
-    SampleHistory m_history{kWindow};
+    CAudioManager* m_pManager;        // not owned
+    CAudioManagerWnd* m_pAudioWnd;    // not owned
+    SignalHistory m_history{kWindow}; // the side measured, at its rate (0: nothing yet)
     ToneAnalyzer m_analyzer;
     std::vector<float> m_window;       // one channel's newest samples, kWindow long
     std::vector<int16_t> m_lastBuffer; // the last buffer shown, for export
-    int m_nRate = 0;                   // Hz of the side measured; 0: nothing yet
-    int m_nSide = 0;                   // AUDIO_DIR_RECORD or AUDIO_DIR_PLAY
     uint64_t m_nFramesAtUpdate = 0;
     bool m_bHaveReport = false;
     int m_nUpdates = 0;

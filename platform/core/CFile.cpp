@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <fcntl.h>
+#include <random>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,6 +178,82 @@ bool CFile::IsOpen() const
     return m_fd >= 0;
 }
 
+namespace {
+
+// The file a path names once its symbolic links are followed (at most 40, as
+// the kernel allows). A write through a link then replaces the file it points
+// at and leaves the link a link, as editors do; a link to nothing yet names
+// the file it would point at.
+bool FollowLinksOf(const std::string& path, std::string& rTarget)
+{
+    std::string p = path;
+    for (int nLinks = 0; nLinks < 40; ++nLinks) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0) {
+            rTarget = p;
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            rTarget = p;
+            return true;
+        }
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
+        if (n <= 0)
+            return false;
+        const std::string link(buf, static_cast<size_t>(n));
+        const size_t slash = p.rfind('/');
+        p = link[0] == '/' || slash == std::string::npos ? link : p.substr(0, slash + 1) + link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// A new empty file beside target with a name nobody else has: created
+// exclusively, so that nothing already there (a user's own file, a link
+// planted at a name that could be guessed) is opened, and short, so that a
+// target with a name of the longest legal length still has a neighbour.
+int CreateNeighbour(const std::string& target, mode_t mode, std::string& rTemp)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::random_device random;
+    for (int nTry = 0; nTry < 100; ++nTry) {
+        char name[32];
+        std::snprintf(name, sizeof name, ".soundlab-%08x.tmp", static_cast<unsigned>(random()));
+        rTemp = folder + name;
+        const int fd = ::open(rTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool WriteAllTo(int fd, const void* pData, size_t nBytes)
+{
+    const auto* p = static_cast<const char*>(pData);
+    size_t done = 0;
+    while (done < nBytes) {
+        const ssize_t n = ::write(fd, p + done, nBytes - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ResolveWriteTarget(LPCTSTR lpszPath, std::string& rTarget)
+{
+    return lpszPath != nullptr && lpszPath[0] != '\0' && FollowLinksOf(lpszPath, rTarget);
+}
+
 bool IsReplaceablePath(LPCTSTR lpszPath)
 {
     if (lpszPath == nullptr || lpszPath[0] == '\0')
@@ -184,30 +264,39 @@ bool IsReplaceablePath(LPCTSTR lpszPath)
     return S_ISREG(st.st_mode);
 }
 
-BOOL WriteWholeFile(LPCTSTR lpszPath, const void* pData, size_t nBytes)
+BOOL WriteWholeFile(LPCTSTR lpszPath, const void* pData, size_t nBytes, unsigned nNewMode)
 {
-    if (!IsReplaceablePath(lpszPath))
+    std::string target;
+    if (lpszPath == nullptr || lpszPath[0] == '\0' || !FollowLinksOf(lpszPath, target))
         return FALSE;
-    const std::string temp = std::string(lpszPath) + ".part";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+    struct stat old;
+    const bool bExists = ::stat(target.c_str(), &old) == 0;
+    if (bExists && !S_ISREG(old.st_mode)) {
+        errno = EISDIR;
+        if (!S_ISDIR(old.st_mode))
+            errno = EINVAL;
+        return FALSE;
+    }
+    // A new file gets nNewMode less the user's umask; a replaced one keeps
+    // its permissions.
+    std::string temp;
+    const int fd = CreateNeighbour(target, bExists ? 0600 : static_cast<mode_t>(nNewMode), temp);
     if (fd < 0)
         return FALSE;
-    struct stat st;
-    bool bOk = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const auto* p = static_cast<const char*>(pData);
-    size_t done = 0;
-    while (bOk && done < nBytes) {
-        const ssize_t n = ::write(fd, p + done, nBytes - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            bOk = false;
-        else
-            done += static_cast<size_t>(n);
+    bool bOk =
+        (!bExists || ::fchmod(fd, old.st_mode & 07777) == 0) && WriteAllTo(fd, pData, nBytes) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && bOk) {
+        bOk = false;
+        err = errno;
     }
-    bOk = (::close(fd) == 0) && bOk;
-    if (!bOk || ::rename(temp.c_str(), lpszPath) != 0) {
+    if (bOk && ::rename(temp.c_str(), target.c_str()) != 0) {
+        bOk = false;
+        err = errno;
+    }
+    if (!bOk) {
         ::unlink(temp.c_str());
+        errno = err;
         return FALSE;
     }
     return TRUE;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 class CFile {
   public:
@@ -67,12 +68,21 @@ class CFile {
     CString m_strPath;
 };
 
-// Writes a whole file for an export: beside the target first, then renamed
-// over it, so a failed write leaves no half file and an existing file stays
-// as it was. A target that exists and is no plain file (a pipe, a device, a
-// folder) is refused rather than opened, so an export never waits for a
-// reader. FALSE when the file could not be written.
-BOOL WriteWholeFile(LPCTSTR lpszPath, const void* pData, size_t nBytes);
+// Writes a whole file, for an export or the settings: into a new file beside
+// the target first, then renamed over it, so that a failed write (a full
+// disk) leaves no half file and an existing file stays as it was. The file
+// beside it gets a name of its own, created exclusively: nothing already
+// there is opened or overwritten, and no link is followed to it. A target
+// that is a symbolic link is written where the link points (the link stays);
+// a target that exists and is no plain file (a pipe, a device, a folder) is
+// refused rather than opened, so an export never waits for a reader. A new
+// file gets nNewMode less the umask, a replaced one keeps its permissions.
+// FALSE, with errno telling why, when the file could not be written.
+BOOL WriteWholeFile(LPCTSTR lpszPath, const void* pData, size_t nBytes, unsigned nNewMode = 0666);
+// The file a write to the path replaces: the path itself, or the file its
+// chain of symbolic links ends at (which need not exist yet). False when the
+// chain cannot be followed (a loop, a folder that cannot be read).
+bool ResolveWriteTarget(LPCTSTR lpszPath, std::string& rTarget);
 // Whether a file may be written at the path by replacing it: nothing there
 // yet, or a plain file.
 bool IsReplaceablePath(LPCTSTR lpszPath);

@@ -33,3 +33,15 @@ void AppendFixed(std::string& out, double d, int nDecimals)
     const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, nDecimals);
     out.append(buf, r.ptr);
 }
+
+std::string FormatSeconds(double d)
+{
+    if (!std::isfinite(d))
+        return "—";
+    const double a = std::abs(d);
+    const char* unit = a >= 1 ? " s" : a >= 1e-3 ? " ms" : " µs";
+    const double scaled = a >= 1 ? d : a >= 1e-3 ? d * 1e3 : d * 1e6;
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, scaled, std::chars_format::general, 4);
+    return (ec == std::errc() ? std::string(buf, end) : std::string("—")) + unit;
+}

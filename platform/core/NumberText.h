@@ -14,3 +14,9 @@ bool ParseNumber(std::string_view text, double& rValue);
 
 // d with nDecimals after the point; "-inf", "inf" or "nan" when not finite.
 void AppendFixed(std::string& out, double d, int nDecimals);
+
+// A time in seconds as the scope writes it: four significant digits in s,
+// ms or µs, whichever keeps it at 1 or more (µs below a millisecond); "—"
+// when not finite. The scope window's read-outs and the scope view's cursor
+// text use it.
+std::string FormatSeconds(double d);

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/Profile.h"
 
+#include "platform/core/CFile.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,10 +48,15 @@ std::string Trim(const std::string& s)
     return s.substr(b, e - b + 1);
 }
 
-Sections ReadAll(const std::string& path)
+// A settings file is a few kilobytes; one far larger is something else in
+// its place, not parsed (and never written over).
+constexpr off_t kMaxFileBytes = 1 << 20;
+
+enum class FileState { Missing, Read, Unreadable, TooLarge };
+
+void ParseInto(const std::string& text, Sections& rSections)
 {
-    Sections sections;
-    std::ifstream in(path);
+    std::istringstream in(text);
     std::string line;
     std::string section;
     while (std::getline(in, line)) {
@@ -63,9 +72,82 @@ Sections ReadAll(const std::string& path)
         if (eq == std::string::npos) {
             continue;
         }
-        sections[section][Trim(line.substr(0, eq))] = Trim(line.substr(eq + 1));
+        rSections[section][Trim(line.substr(0, eq))] = Trim(line.substr(eq + 1));
     }
-    return sections;
+}
+
+// Says once per file and kind of trouble, on stderr, why the settings file
+// is left alone: the program carries on with its defaults.
+void SayOnce(const std::string& path, FileState state, int err)
+{
+    static std::set<std::pair<std::string, FileState>> said;
+    if (!said.insert({path, state}).second) {
+        return;
+    }
+    if (state == FileState::TooLarge) {
+        std::fprintf(stderr,
+                     "soundlab: the settings file '%s' is far too large to be a settings file; it is neither read "
+                     "nor written over, and settings are not saved.\n",
+                     path.c_str());
+    } else {
+        std::fprintf(stderr,
+                     "soundlab: the settings file '%s' cannot be read (%s); it is not written over, and settings are "
+                     "not saved until it can be read.\n",
+                     path.c_str(), err == EINVAL ? "it is no plain file" : std::strerror(err));
+    }
+}
+
+// The file's sections; Missing (empty) when there is none, Unreadable or
+// TooLarge (empty, errno telling why) when what is there cannot be used.
+FileState ReadAll(const std::string& path, Sections& rSections)
+{
+    rSections.clear();
+    // Non-blocking, so that a pipe in the file's place does not hold us.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::Unreadable;
+    }
+    struct stat st {};
+    FileState state = FileState::Read;
+    std::string text;
+    if (fstat(fd, &st) != 0) {
+        state = FileState::Unreadable;
+    } else if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        state = FileState::Unreadable;
+    } else if (st.st_size > kMaxFileBytes) {
+        errno = EFBIG;
+        state = FileState::TooLarge;
+    } else {
+        char buf[8192];
+        for (;;) {
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                state = FileState::Unreadable;
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            text.append(buf, static_cast<size_t>(n));
+            // Grown since the stat: still refused.
+            if (text.size() > static_cast<size_t>(kMaxFileBytes)) {
+                errno = EFBIG;
+                state = FileState::TooLarge;
+                break;
+            }
+        }
+    }
+    const int err = errno;
+    close(fd);
+    if (state == FileState::Read) {
+        ParseInto(text, rSections);
+    }
+    errno = err;
+    return state;
 }
 
 // The file as last read, and what it was: read again only when the file
@@ -79,6 +161,7 @@ struct ReadCache {
     ino_t ino = 0;
     off_t size = 0;
     timespec mtime{};
+    FileState state = FileState::Missing;
     Sections sections;
 };
 ReadCache g_readCache;
@@ -92,7 +175,10 @@ const Sections& ReadCached(const std::string& path)
                       (!exists || (c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size &&
                                    c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec));
     if (!same) {
-        c.sections = exists ? ReadAll(path) : Sections{};
+        c.state = ReadAll(path, c.sections);
+        if (c.state == FileState::Unreadable || c.state == FileState::TooLarge) {
+            SayOnce(path, c.state, errno);
+        }
         c.valid = true;
         c.path = path;
         c.exists = exists;
@@ -129,11 +215,47 @@ bool MakeFolders(const std::string& folder)
     return true;
 }
 
-bool WriteAll(const std::string& folder, const std::string& path, const Sections& sections)
-{
-    if (!MakeFolders(folder)) {
-        return false;
+// Every read-modify-write of the file holds this lock (flock on a file
+// beside it), so that two copies of the program writing at once both keep
+// what the other wrote. A copy that holds it only reads and writes a few
+// kilobytes, so the wait is bounded at two seconds.
+class ProfileLock {
+  public:
+    explicit ProfileLock(const std::string& path)
+    {
+        m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0) {
+            return;
+        }
+        for (int nWaited = 0; nWaited < 2000; nWaited += 2) {
+            if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_bHeld = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                break;
+            }
+            usleep(2000);
+        }
     }
+    ~ProfileLock()
+    {
+        if (m_fd >= 0) {
+            close(m_fd); // lets the lock go
+        }
+    }
+    ProfileLock(const ProfileLock&) = delete;
+    ProfileLock& operator=(const ProfileLock&) = delete;
+
+    bool Held() const { return m_bHeld; }
+
+  private:
+    int m_fd = -1;
+    bool m_bHeld = false;
+};
+
+std::string TextOf(const Sections& sections)
+{
     std::ostringstream out;
     for (const auto& [section, entries] : sections) {
         out << '[' << section << "]\n";
@@ -142,31 +264,35 @@ bool WriteAll(const std::string& folder, const std::string& path, const Sections
         }
         out << '\n';
     }
-    const std::string text = out.str();
-    const std::string temp = path + ".new";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    return out.str();
+}
+
+// Sets one entry, reading the file afresh under the lock: never from what
+// another copy may have replaced since, and never over a file that could not
+// be read.
+bool WriteEntry(const std::string& folder, const std::string& path, const std::string& section,
+                const std::string& entry, const std::string& value)
+{
+    if (!MakeFolders(folder)) {
         return false;
     }
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            close(fd);
-            unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    const bool bSynced = fsync(fd) == 0;
-    if (close(fd) != 0 || !bSynced || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
+    const ProfileLock lock(path + ".lock");
+    if (!lock.Held()) {
+        std::fprintf(stderr,
+                     "soundlab: the settings file '%s' stayed locked by another copy of the program; "
+                     "the setting was not saved.\n",
+                     path.c_str());
         return false;
     }
-    return true;
+    Sections sections;
+    const FileState state = ReadAll(path, sections);
+    if (state == FileState::Unreadable || state == FileState::TooLarge) {
+        SayOnce(path, state, errno);
+        return false;
+    }
+    sections[section][entry] = value;
+    const std::string text = TextOf(sections);
+    return WriteWholeFile(path.c_str(), text.data(), text.size(), 0600);
 }
 
 bool Lookup(LPCSTR lpszSection, LPCSTR lpszEntry, std::string& rValue)
@@ -243,9 +369,7 @@ BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue)
                 return TRUE;
         }
     }
-    Sections sections = ReadAll(path);
-    sections[Trim(lpszSection)][Trim(lpszEntry)] = Trim(lpszValue);
-    return WriteAll(folder, path, sections) ? TRUE : FALSE;
+    return WriteEntry(folder, path, Trim(lpszSection), Trim(lpszEntry), Trim(lpszValue)) ? TRUE : FALSE;
 }
 
 BOOL WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue)

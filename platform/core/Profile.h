@@ -6,10 +6,15 @@
 // dialog and the command line read and write their settings through these;
 // specified start-up values never come from here.
 //
-// Any thread may call them; each write replaces the whole file atomically
-// (written beside it, then renamed), so a crash never leaves half a file;
-// writing the value an entry holds already leaves the file alone. A
-// file that cannot be read counts as empty; a write that fails returns FALSE.
+// Any thread, and any number of copies of the program, may call them. Each
+// write reads the file afresh and replaces it whole (written beside it, then
+// renamed: WriteWholeFile), holding a lock on "soundlab.ini.lock" beside it
+// for at most two seconds, so that a crash never leaves half a file and two
+// copies writing at once keep both their entries; writing the value an entry
+// holds already leaves the file alone. A file that cannot be read, or one
+// far too large to be settings (over 1 MiB), counts as empty and is never
+// written over: the program says so once on stderr and every write returns
+// FALSE until the file is readable again.
 #pragma once
 
 #include "platform/core/CString.h"

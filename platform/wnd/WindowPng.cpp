@@ -1,32 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/WindowPng.h"
 
-#include "platform/core/CFile.h"
 #include "platform/gdi/PixelSurface.h"
 #include "platform/wnd/CWnd.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
-#include <QString>
 #include <algorithm>
 
-BOOL SaveWindowsToPng(std::initializer_list<CWnd*> windows, LPCSTR lpszPath)
+bool EncodeSurfacePng(const CPixelSurface& surface, const RECT& area, std::string* pPng)
 {
-    // A pipe or a device in the file's place would hold the save until
-    // something reads it.
-    if (lpszPath == nullptr || windows.size() == 0 || !IsReplaceablePath(lpszPath))
-        return FALSE;
+    pPng->clear();
+    if (IsEmptyRect(area) || area.left < 0 || area.top < 0 || area.right > surface.Width() ||
+        area.bottom > surface.Height())
+        return false;
+    const QImage whole(reinterpret_cast<const uchar*>(surface.Bits()), surface.Width(), surface.Height(),
+                       static_cast<qsizetype>(surface.Width()) * 4, QImage::Format_RGB32);
+    const QImage block = whole.copy(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !block.save(&buffer, "PNG"))
+        return false;
+    pPng->assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+    return true;
+}
+
+bool RenderWindowsPng(std::initializer_list<CWnd*> windows, std::string* pPng)
+{
+    pPng->clear();
     const CPixelSurface* pScreen = nullptr;
     RECT area{0, 0, 0, 0};
     for (CWnd* pWnd : windows) {
         RECT shown;
         const CPixelSurface* s = pWnd != nullptr ? pWnd->GetScreenImage(&shown) : nullptr;
         if (s == nullptr || (pScreen != nullptr && s != pScreen))
-            return FALSE;
+            return false;
         pScreen = s;
-        const RECT host = pWnd->GetRectInHost();
-        const RECT mine = IntersectRects(host, shown);
+        const RECT mine = IntersectRects(pWnd->GetRectInHost(), shown);
         if (IsEmptyRect(mine))
-            return FALSE;
+            return false;
         if (IsEmptyRect(area)) {
             area = mine;
         } else {
@@ -34,8 +47,5 @@ BOOL SaveWindowsToPng(std::initializer_list<CWnd*> windows, LPCSTR lpszPath)
                         std::max(area.bottom, mine.bottom)};
         }
     }
-    const QImage whole(reinterpret_cast<const uchar*>(pScreen->Bits()), pScreen->Width(), pScreen->Height(),
-                       static_cast<qsizetype>(pScreen->Width()) * 4, QImage::Format_RGB32);
-    const QImage block = whole.copy(area.left, area.top, area.right - area.left, area.bottom - area.top);
-    return block.save(QString::fromUtf8(lpszPath), "PNG") ? TRUE : FALSE;
+    return pScreen != nullptr && EncodeSurfacePng(*pScreen, area, pPng);
 }

@@ -5,7 +5,7 @@
 // calibrated, export, XY, and its settings kept.
 #include "tests/app/MeasureFixture.h"
 
-#include "app/measure/CalibrateDlg.h"
+#include "app/common/CalibrationStore.h"
 #include "app/instruments/ScopeWnd.h"
 #include "platform/core/Profile.h"
 
@@ -144,7 +144,7 @@ TEST_F(ScopeWndTest, VoltsExportXYAndSettingsKept)
 {
     // The input calibrated: a full-scale sine reads 2 Vrms.
     for (int rate : {8000, 11025, 22050, 44100, 48000})
-        WriteProfileDouble("calibration", CCalibrateDlg::InputEntry(rate), 2.0);
+        CalibrationStore::WriteInput(rate, 2.0);
     CScopeWnd* pWnd = OpenScope();
     ASSERT_NE(pWnd, nullptr);
     const std::string path = m_config + "/scope.csv";

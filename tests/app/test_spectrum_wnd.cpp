@@ -4,13 +4,18 @@
 // asked for, closing, its size and settings kept, and export.
 #include "tests/app/MeasureFixture.h"
 
+#include "tests/app/FileSizeLimit.h"
+
 #include "app/instruments/SpectrumWnd.h"
 #include "platform/core/Profile.h"
 
 #include <QWidget>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -20,6 +25,29 @@ using namespace UiDriver;
 
 class SpectrumWndTest : public MeasureTest {
   protected:
+    // An export over an existing file on a full disk: the old file stays
+    // whole, nothing is left beside it, and one box says so.
+    void ExpectFullDiskKeepsTheOldFile(const std::function<BOOL(const std::string&)>& exportTo, const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::string before((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GT(before.size(), 64u);
+        const auto names = [&] { return std::distance(std::filesystem::directory_iterator(m_config), {}); };
+        const auto nNames = names();
+        ClearBoxes();
+        BOOL bOk = TRUE;
+        {
+            const FileSizeLimit full(32);
+            ASSERT_TRUE(full.Set());
+            bOk = exportTo(path);
+        }
+        EXPECT_FALSE(bOk) << path;
+        ASSERT_EQ(BoxTexts().size(), 1u) << path;
+        EXPECT_NE(BoxTexts()[0].find("无法写入文件"), std::string::npos);
+        std::ifstream after(path, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), before) << path;
+        EXPECT_EQ(names(), nNames) << path;
+    }
     CSpectrumWnd* OpenSpectrum()
     {
         OpenPage();
@@ -164,6 +192,10 @@ TEST_F(SpectrumWndTest, ExportsTheSpectrumAsCsvAndSaysWhyWhenItCannot)
     EXPECT_NE(BoxTexts()[0].find("无法写入文件"), std::string::npos);
     ASSERT_TRUE(pWnd->ExportTo(true, (m_config + "/spectrum.png").c_str()));
     EXPECT_GT(std::filesystem::file_size(m_config + "/spectrum.png"), 100u);
+    ExpectFullDiskKeepsTheOldFile([&](const std::string& p) { return pWnd->ExportTo(true, p.c_str()); },
+                                  m_config + "/spectrum.png");
+    ExpectFullDiskKeepsTheOldFile([&](const std::string& p) { return pWnd->ExportTo(false, p.c_str()); },
+                                  m_config + "/spectrum.csv");
     ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
 }
 

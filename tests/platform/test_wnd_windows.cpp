@@ -5,9 +5,12 @@
 #include "platform/gdi/CDC.h"
 #include "platform/wnd/CPaintDC.h"
 #include "platform/wnd/CWnd.h"
+#include "platform/wnd/WindowPng.h"
 #include "platform/wnd/testing/ScreenCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include <chrono>
 #include <string>
@@ -260,6 +263,34 @@ TEST_F(Windows, ChildrenShowOnTheScreenInZOrderAndCutToTheParent)
     Pump();
     EXPECT_EQ(GetScreenPixel(&m_host, 80, 80), RGB(200, 0, 0));
     EXPECT_EQ(GetScreenPixel(&upper, 45, 45), CLR_INVALID);
+}
+
+// A picture of windows is the smallest block of the screen that holds them
+// all, pixel for pixel as shown; a window that does not show gives none.
+TEST_F(Windows, APictureOfWindowsIsTheScreenBlockThatHoldsThem)
+{
+    CRecorderWnd left;
+    CRecorderWnd right;
+    left.color = RGB(0, 0, 255);
+    right.color = RGB(0, 255, 0);
+    ASSERT_TRUE(left.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{10, 20, 40, 50}, &m_host, 1));
+    ASSERT_TRUE(right.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{60, 30, 100, 70}, &m_host, 2));
+    Pump();
+    std::string png;
+    ASSERT_TRUE(RenderWindowsPng({&left, &right}, &png));
+    const QImage image = QImage::fromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()));
+    ASSERT_EQ(image.width(), 90);
+    ASSERT_EQ(image.height(), 50);
+    const auto at = [&](int x, int y) { return image.pixel(x, y) & 0xffffff; };
+    EXPECT_EQ(at(0, 0), 0x0000ffu);   // left's corner
+    EXPECT_EQ(at(89, 49), 0x00ff00u); // right's far corner
+    EXPECT_EQ(at(40, 5), 0xc80000u);  // the host between them
+    EXPECT_EQ(at(60, 0), 0xc80000u);  // above right, beside left
+
+    right.ShowWindow(SW_HIDE);
+    Pump();
+    EXPECT_FALSE(RenderWindowsPng({&left, &right}, &png));
+    EXPECT_TRUE(png.empty());
 }
 
 TEST_F(Windows, BordersAreDrawnAroundTheClientArea)

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wnd/testing/ScreenCapture.h"
 
+#include "platform/core/CFile.h"
 #include "platform/gdi/PixelSurface.h"
+#include "platform/wnd/WindowPng.h"
 
-#include <QImage>
 #include <QWidget>
 
 void ShowOnScreenNow(CWnd* pWnd)
@@ -32,10 +33,8 @@ BOOL SaveWindowToPng(CWnd* pWnd, LPCSTR lpszPath)
 {
     RECT shown;
     const CPixelSurface* s = pWnd != nullptr ? pWnd->GetScreenImage(&shown) : nullptr;
-    if (s == nullptr || lpszPath == nullptr || IsEmptyRect(shown))
+    std::string png;
+    if (s == nullptr || lpszPath == nullptr || !EncodeSurfacePng(*s, shown, &png))
         return FALSE;
-    const QImage whole(reinterpret_cast<const uchar*>(s->Bits()), s->Width(), s->Height(),
-                       static_cast<qsizetype>(s->Width()) * 4, QImage::Format_RGB32);
-    const QImage block = whole.copy(shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top);
-    return block.save(QString::fromUtf8(lpszPath), "PNG") ? TRUE : FALSE;
+    return WriteWholeFile(lpszPath, png.data(), png.size());
 }
