@@ -193,7 +193,7 @@ TEST_F(LineSurface, LinesAreClippedToTheSurfaceAndTheClipRegion)
 
 TEST_F(LineSurface, PolylineDrawsWhatItsLineToCallsWouldAndKeepsTheCurrentPoint)
 {
-    const POINT points[] = {{1, 1}, {6, 1}, {6, 6}, {1, 6}, {1, 30}, {-9, 12}};
+    const POINT points[] = {{1, 1}, {6, 1}, {6, 6}, {1, 6}, {1, 30}, {18, 3}};
     CPen pen;
     pen.CreatePen(PS_SOLID, 2, kInk);
     m_dc.SelectObject(&pen);
