@@ -189,7 +189,8 @@ void CWaveShow::DrawTrace(const short* samples, int /*byteCount*/)
     const int hp = m_rcPlot.bottom - m_rcPlot.top;
     m_dcTrace.BitBlt(0, 0, m_nPlotWidth, hp, &m_dcBack, 0, 0, SRCCOPY);
     const int mid = hp / 2;
-    m_dcTrace.MoveTo(0, mid);
+    m_tracePoints.clear();
+    m_tracePoints.push_back(POINT{0, mid});
 
     // Never past the buffer's last value, whatever the mapping's rounding.
     const int nValues = AUDIO_BUFFER_BYTES / 2;
@@ -202,10 +203,13 @@ void CWaveShow::DrawTrace(const short* samples, int /*byteCount*/)
             const int s = samples[i];
             const float fOffset = static_cast<float>(s * hp) * 0.0000152587890625f;
             const short dy = static_cast<short>(static_cast<int>(fOffset));
-            m_dcTrace.LineTo(x + 1, mid + dy);
+            m_tracePoints.push_back(POINT{x + 1, mid + dy});
             peak = std::max(peak, std::abs(s));
         }
     }
+    // One line from each point to the next, as LineTo would draw them.
+    m_dcTrace.Polyline(m_tracePoints.data(), static_cast<int>(m_tracePoints.size()));
+    m_dcTrace.MoveTo(m_tracePoints.back().x, m_tracePoints.back().y);
     Invalidate(TRUE);
 
     m_wndCaption.m_strReadout.Format("最大值为：%d    ", peak);

@@ -21,6 +21,8 @@
 #include "views/TimeLine.h"
 #include "views/WaveAllView.h"
 
+#include <vector>
+
 class CWaveShow : public CWnd {
   public:
     CWaveShow() = default;
@@ -59,6 +61,7 @@ class CWaveShow : public CWnd {
     float m_fColumnWidth = 0.0f;
     int m_nChannels = 0;
     RECT m_rcPlot{0, 0, 0, 0};
+    std::vector<POINT> m_tracePoints; // the trace's, layer pixels; kept to spare allocations
 
   protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
