@@ -91,6 +91,5 @@ void CReflect::DrawSpectrum(const double* power, int binCount, int peakBin)
     uint32_t rate = 0;
     if (g_pAudioManager != nullptr)
         rate = g_pAudioManager->ShownFormat().nSamplesPerSec;
-    m_wndCaption.m_strReadout = FormatSpectrumReadout(power, binCount, peakBin, rate);
-    m_wndCaption.Invalidate(TRUE);
+    m_wndCaption.SetReadout(FormatSpectrumReadout(power, binCount, peakBin, rate));
 }

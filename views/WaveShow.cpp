@@ -212,6 +212,7 @@ void CWaveShow::DrawTrace(const short* samples, int /*byteCount*/)
     m_dcTrace.MoveTo(m_tracePoints.back().x, m_tracePoints.back().y);
     Invalidate(TRUE);
 
-    m_wndCaption.m_strReadout.Format("最大值为：%d    ", peak);
-    m_wndCaption.Invalidate(TRUE);
+    CString readout;
+    readout.Format("最大值为：%d    ", peak);
+    m_wndCaption.SetReadout(readout);
 }

@@ -402,8 +402,18 @@ BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszStr
     if (n == 0)
         return TRUE;
     const CFontFace& face = m_pFont->Face();
+    const int cy = face.Metrics().tmHeight;
+    // A text well away from the clip (a paint clipped to another part of the
+    // window) has nothing to draw: glyphs overhang their cell by a pixel or
+    // two at most, far less than the cell's height.
+    const int left = x + t.ox;
+    const int top = y + t.oy;
+    if (left - cy >= clip.right || top - cy >= clip.bottom || top + 2 * cy <= clip.top)
+        return TRUE;
     const int cx = face.TextWidth(lpszString, n);
-    const RECT cell = SizedRect(x + t.ox, y + t.oy, cx, face.Metrics().tmHeight);
+    const RECT cell = SizedRect(left, top, cx, cy);
+    if (cell.right + cy <= clip.left)
+        return TRUE;
     if (m_nBkMode == OPAQUE) {
         const RECT rc = IntersectRects(cell, clip);
         t.pSurface->Fill(rc, CPixelSurface::FromColorRef(m_crBk));

@@ -15,11 +15,15 @@
 // WS_CLIPCHILDREN invalidates its children too, so that they are painted
 // again over the parent's fresh background.
 //
-// Painting: InvalidateRect marks the whole client area (the rectangle is not
-// kept) and asks for one paint pass, run later on the user-interface thread
-// with the posted messages: if erasing was asked for, the window gets one
-// WM_ERASEBKGND (with a client-area context; the default handling fills it
-// with the class's background brush, if it has one), then one WM_PAINT.
+// Painting: InvalidateRect adds its rectangle (the whole client area for
+// none) to the window's update rectangle, the smallest one holding all that
+// was invalidated, and asks for one paint pass, run later on the
+// user-interface thread with the posted messages: if erasing was asked for,
+// the window gets one WM_ERASEBKGND (with a client-area context; the default
+// handling fills it with the class's background brush, if it has one), then
+// one WM_PAINT. The erasing context and BeginPaint's (CPaintDC) are clipped
+// to the update rectangle, which is rcPaint, so that a window invalidating
+// part of itself redraws only that part.
 // UpdateWindow runs the window's pending painting at once.
 //
 // Borders: WS_EX_STATICEDGE draws one pixel, WS_EX_CLIENTEDGE two, WS_BORDER
@@ -263,7 +267,10 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     static void PaintTree(HWND hWnd);
     void DrawFrame();
     void Reposition(const RECT& rcNew, bool bRepaint);
-    void MarkForPaint(bool bErase, bool bFrame);
+    // lpRect (client coordinates) joins the update rectangle; null: all of it.
+    void MarkForPaint(bool bErase, bool bFrame, LPCRECT lpRect = nullptr);
+    // A context on the client area clipped to the update rectangle.
+    void ClipToUpdate(CDC& dc) const;
     // This window's origin in its top-level window and the part of it that
     // shows there; false when it or an ancestor is hidden.
     bool ShownIn(CWnd** ppTop, int* pX, int* pY, RECT* prcVisible) const;
@@ -282,6 +289,7 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     std::unique_ptr<CPixelSurface> m_pScreen; // top-level windows only
     CWindowWidget* m_pWidget = nullptr;       // top-level windows only
     bool m_bUpdatePending = false;
+    RECT m_rcUpdate{0, 0, 0, 0}; // client coordinates; empty with nothing pending
     bool m_bErasePending = false;
     bool m_bFramePending = false;
     std::vector<CDC*> m_dcs;      // contexts drawing on this window

@@ -23,10 +23,18 @@ void SchedulePaintPass()
 
 } // namespace
 
-void CWnd::MarkForPaint(bool bErase, bool bFrame)
+void CWnd::MarkForPaint(bool bErase, bool bFrame, LPCRECT lpRect)
 {
     if (m_hWnd == nullptr)
         return;
+    RECT rcClient;
+    GetClientRect(&rcClient);
+    const RECT rc = lpRect != nullptr ? IntersectRects(*lpRect, rcClient) : rcClient;
+    if (IsEmptyRect(m_rcUpdate))
+        m_rcUpdate = rc;
+    else if (!IsEmptyRect(rc))
+        m_rcUpdate = RECT{std::min(m_rcUpdate.left, rc.left), std::min(m_rcUpdate.top, rc.top),
+                          std::max(m_rcUpdate.right, rc.right), std::max(m_rcUpdate.bottom, rc.bottom)};
     m_bUpdatePending = true;
     m_bErasePending = m_bErasePending || bErase;
     m_bFramePending = m_bFramePending || bFrame;
@@ -38,9 +46,18 @@ void CWnd::MarkForPaint(bool bErase, bool bFrame)
     SchedulePaintPass();
 }
 
-void CWnd::InvalidateRect(LPCRECT /*lpRect*/, BOOL bErase)
+void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase)
 {
-    MarkForPaint(bErase != FALSE, false);
+    MarkForPaint(bErase != FALSE, false, lpRect);
+}
+
+void CWnd::ClipToUpdate(CDC& dc) const
+{
+    // Nothing invalidated (a WM_PAINT sent by hand): the whole client area.
+    if (IsEmptyRect(m_rcUpdate))
+        return;
+    dc.m_bHaveClip = true;
+    dc.m_rcClip = m_rcUpdate;
 }
 
 void CWnd::UpdateWindow()
@@ -109,12 +126,15 @@ void CWnd::PaintPendingClient()
         m_bErasePending = false;
         CDC dc;
         dc.AttachToWindow(this, false);
+        ClipToUpdate(dc);
         HandleMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0);
     }
     if (m_bUpdatePending && m_hWnd != nullptr) {
         m_bUpdatePending = false;
         HandleMessage(WM_PAINT, 0, 0);
     }
+    // Painted, whether or not the handler asked for the update rectangle.
+    m_rcUpdate = RECT{0, 0, 0, 0};
 }
 
 void CWnd::DrawFrame()
@@ -157,9 +177,13 @@ void CWnd::PrepareToPaint(PAINTSTRUCT* ps)
         m_bErasePending = false;
         CDC dc;
         dc.AttachToWindow(this, false);
+        ClipToUpdate(dc);
         ps->fErase = HandleMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0) == 0;
     }
-    GetClientRect(&ps->rcPaint);
+    if (IsEmptyRect(m_rcUpdate))
+        GetClientRect(&ps->rcPaint);
+    else
+        ps->rcPaint = m_rcUpdate;
 }
 
 CDC* CWnd::BeginPaint(PAINTSTRUCT* lpPaint)
@@ -169,6 +193,7 @@ CDC* CWnd::BeginPaint(PAINTSTRUCT* lpPaint)
     PrepareToPaint(lpPaint);
     CDC* pDC = new CDC;
     pDC->AttachToWindow(this, false);
+    ClipToUpdate(*pDC);
     m_ownedDCs.push_back(pDC);
     lpPaint->hdc = pDC->m_hDC;
     return pDC;
