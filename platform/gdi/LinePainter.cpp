@@ -4,6 +4,7 @@
 #include "platform/gdi/PixelSurface.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 namespace {
@@ -99,8 +100,15 @@ RECT CLinePainter::Paint(POINT from, POINT to) const
     line.sp = (line.bXMajor ? dx : dy) < 0 ? -1 : 1;
     line.sq = (line.bXMajor ? dy : dx) < 0 ? -1 : 1;
     long long first = 0;
-    long long last = 0;
-    VisibleSteps(line, first, last);
+    long long last = line.n;
+    // A line whose nib stays inside the clip all the way (a trace's segment,
+    // as a rule) has every step visible.
+    const bool bInside = std::min(from.x, to.x) - m_nLead >= m_rcClip.left &&
+                         std::max(from.x, to.x) - m_nLead + m_nib.nWidth <= m_rcClip.right &&
+                         std::min(from.y, to.y) - m_nLead >= m_rcClip.top &&
+                         std::max(from.y, to.y) - m_nLead + m_nib.nWidth <= m_rcClip.bottom;
+    if (!bInside)
+        VisibleSteps(line, first, last);
     if (first >= last)
         return RECT{0, 0, 0, 0};
     if (m_nib.bDotted)
@@ -169,8 +177,16 @@ void CLinePainter::FillClipped(RECT rc, uint32_t pixel) const
 {
     rc = IntersectRects(rc, m_rcClip);
     const int w = rc.right - rc.left;
-    if (w <= 0)
+    if (w <= 0 || rc.bottom <= rc.top)
         return;
+    if (w == 1) {
+        // A thin pen's span down a column.
+        const ptrdiff_t stride = m_surface.Width();
+        uint32_t* p = m_surface.Pixels(rc.left, rc.top);
+        for (int y = rc.top; y < rc.bottom; ++y, p += stride)
+            *p = pixel;
+        return;
+    }
     for (int y = rc.top; y < rc.bottom; ++y)
         std::fill_n(m_surface.Pixels(rc.left, y, w), w, pixel);
 }

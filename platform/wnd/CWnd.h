@@ -8,7 +8,9 @@
 // Qt widget showing a screen image of its area. Whenever a window draws on
 // its own pixels, the drawn part is copied into its top-level's screen image
 // at the window's place, cut to its parent's client area, provided the window
-// and all its ancestors are visible. As with the original platform's windows
+// and all its ancestors are visible: once for all that was drawn in a paint
+// pass, when the pass ends (or when the screen image is read), in the order
+// the parts were drawn. As with the original platform's windows
 // without WS_CLIPSIBLINGS, overlapping siblings show what was drawn last; the
 // pending painting of one pass runs parents first, then the children from the
 // bottom of the z-order to its top. Invalidating a window without
@@ -275,6 +277,9 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     // shows there; false when it or an ancestor is hidden.
     bool ShownIn(CWnd** ppTop, int* pX, int* pY, RECT* prcVisible) const;
     bool IsTopLevel() const { return m_pParent == nullptr; }
+    // A top-level window: copies what its windows drew since the last time
+    // into its screen image, and asks its widget to show those parts.
+    void ShowPending();
     void ReleaseScreen();
 
     CWnd* m_pParent = nullptr;
@@ -288,6 +293,12 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     std::unique_ptr<CPixelSurface> m_pSurface;
     std::unique_ptr<CPixelSurface> m_pScreen; // top-level windows only
     CWindowWidget* m_pWidget = nullptr;       // top-level windows only
+    // Drawn on a window of this top-level one, not yet on its screen image.
+    struct PendingShow {
+        HWND hWnd;
+        RECT rcWindow; // that window's coordinates
+    };
+    std::vector<PendingShow> m_pendingShow; // top-level windows only, in the order drawn
     bool m_bUpdatePending = false;
     RECT m_rcUpdate{0, 0, 0, 0}; // client coordinates; empty with nothing pending
     bool m_bErasePending = false;

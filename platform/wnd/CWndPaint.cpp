@@ -101,6 +101,8 @@ void PaintPendingWindows()
         if (CWnd* w = CWnd::FromHandle(h); w != nullptr && w->IsWindowVisible())
             w->PaintPendingFrame();
         CWnd::PaintTree(h);
+        if (CWnd* w = CWnd::FromHandle(h))
+            w->ShowPending();
     }
 }
 
@@ -282,14 +284,58 @@ void CWnd::SurfaceDrawn(const RECT& rcWindow)
     int ox = 0;
     int oy = 0;
     RECT visible;
-    if (!ShownIn(&pTop, &ox, &oy, &visible))
+    if (IsEmptyRect(rcWindow) || !ShownIn(&pTop, &ox, &oy, &visible))
         return;
-    const RECT dst = IntersectRects(OffsetRectBy(rcWindow, ox, oy), visible);
-    if (IsEmptyRect(dst))
-        return;
-    pTop->m_pScreen->Copy(dst.left, dst.top, *m_pSurface, OffsetRectBy(dst, -ox, -oy));
-    if (pTop->m_pWidget != nullptr)
-        pTop->m_pWidget->update(dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top);
+    // Copied to the screen image once, when the paint pass ends (or the
+    // image is read), however many primitives drew on the window meanwhile.
+    // A rectangle that one the window drew before holds adds nothing, unless
+    // another window drew over that one since.
+    std::vector<PendingShow>& pending = pTop->m_pendingShow;
+    // The last few are enough to find a caption's text inside its fill.
+    constexpr int kLookBack = 16;
+    int nLooked = 0;
+    for (auto it = pending.rbegin(); it != pending.rend() && nLooked < kLookBack; ++it, ++nLooked) {
+        const RECT cut = IntersectRects(it->rcWindow, rcWindow);
+        if (it->hWnd == m_hWnd && cut.left == rcWindow.left && cut.top == rcWindow.top && cut.right == rcWindow.right &&
+            cut.bottom == rcWindow.bottom)
+            return;
+        if (it->hWnd != m_hWnd) {
+            // Another window's rectangle: in screen terms, does it overlap?
+            CWnd* pOther = CWnd::FromHandle(it->hWnd);
+            CWnd* pOtherTop = nullptr;
+            int px = 0;
+            int py = 0;
+            RECT otherVisible;
+            if (pOther != nullptr && pOther->ShownIn(&pOtherTop, &px, &py, &otherVisible) &&
+                !IsEmptyRect(IntersectRects(OffsetRectBy(it->rcWindow, px, py), OffsetRectBy(rcWindow, ox, oy))))
+                break;
+        }
+    }
+    pending.push_back(PendingShow{m_hWnd, rcWindow});
+    if (pending.size() == 1)
+        SchedulePaintPass();
+}
+
+void CWnd::ShowPending()
+{
+    // In the order drawn: where windows overlap, the last one drawn shows.
+    std::vector<PendingShow> pending;
+    pending.swap(m_pendingShow);
+    for (const PendingShow& p : pending) {
+        CWnd* w = CWnd::FromHandle(p.hWnd);
+        CWnd* pTop = nullptr;
+        int ox = 0;
+        int oy = 0;
+        RECT visible;
+        if (w == nullptr || !w->ShownIn(&pTop, &ox, &oy, &visible) || pTop != this)
+            continue;
+        const RECT dst = IntersectRects(OffsetRectBy(p.rcWindow, ox, oy), visible);
+        if (IsEmptyRect(dst))
+            continue;
+        m_pScreen->Copy(dst.left, dst.top, *w->m_pSurface, OffsetRectBy(dst, -ox, -oy));
+        if (m_pWidget != nullptr)
+            m_pWidget->update(dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top);
+    }
 }
 
 QWidget* CWnd::GetHostWidget() const
@@ -325,5 +371,6 @@ const CPixelSurface* CWnd::GetScreenImage(RECT* prcShown) const
     }
     if (prcShown != nullptr)
         *prcShown = visible;
+    pTop->ShowPending();
     return pTop->m_pScreen.get();
 }
