@@ -52,6 +52,8 @@ struct CLinePainter::Line {
         return std::min<long long>(n, static_cast<long long>((num + 2 * m - 1) / (2 * m)));
     }
     long long MajorAt(long long i) const { return p0 + sp * i; }
+    // (2·m·i + n) − 2·n·off, off being MinorAt(i).
+    long long RemainderAt(long long i, long long off) const;
     long long MinorPos(long long i) const { return q0 + sq * MinorAt(i); }
 };
 
@@ -115,6 +117,11 @@ RECT CLinePainter::Paint(POINT from, POINT to) const
         PaintDots(line, first, last);
     else
         PaintRuns(line, first, last);
+    if (bInside) {
+        // The nib's reach over the whole line, end point and all: inside.
+        return RECT{std::min(from.x, to.x) - m_nLead, std::min(from.y, to.y) - m_nLead,
+                    std::max(from.x, to.x) - m_nLead + m_nib.nWidth, std::max(from.y, to.y) - m_nLead + m_nib.nWidth};
+    }
     // The visible steps' box, grown by the nib: positions move monotonically.
     const long long p[2] = {line.MajorAt(first), line.MajorAt(last - 1)};
     const long long q[2] = {line.MinorPos(first), line.MinorPos(last - 1)};
@@ -127,36 +134,62 @@ RECT CLinePainter::Paint(POINT from, POINT to) const
     return IntersectRects(reach, m_rcClip);
 }
 
+long long CLinePainter::Line::RemainderAt(long long i, long long off) const
+{
+    if (n < kNarrow)
+        return 2 * m * i + n - off * 2 * n;
+    return static_cast<long long>(static_cast<__int128>(2 * m) * i + n - static_cast<__int128>(off) * 2 * n);
+}
+
 void CLinePainter::PaintRuns(const Line& line, long long first, long long last) const
 {
     // Steps that share their place along the shorter axis form one run:
     // their nibs together are one rectangle.
-    for (long long i = first; i < last;) {
-        const long long off = line.MinorAt(i);
-        const long long j = std::min(last, line.FirstWithMinor(off + 1));
-        const long long pA = line.MajorAt(i), pB = line.MajorAt(j - 1);
-        const long long pMin = std::min(pA, pB) - m_nLead, pMax = std::max(pA, pB) - m_nLead + m_nib.nWidth;
-        const long long qMin = line.q0 + line.sq * off - m_nLead, qMax = qMin + m_nib.nWidth;
-        // Cut to the clip before narrowing, so that no coordinate overflows.
-        const long long l = line.bXMajor ? pMin : qMin, r = line.bXMajor ? pMax : qMax;
-        const long long t = line.bXMajor ? qMin : pMin, b = line.bXMajor ? qMax : pMax;
-        FillClipped(RECT{static_cast<LONG>(std::max<long long>(l, m_rcClip.left)),
-                         static_cast<LONG>(std::max<long long>(t, m_rcClip.top)),
-                         static_cast<LONG>(std::min<long long>(r, m_rcClip.right)),
-                         static_cast<LONG>(std::min<long long>(b, m_rcClip.bottom))},
-                    m_nib.ink);
-        i = j;
+    if (line.m == 0) {
+        FillRun(line, first, last - 1, 0);
+        return;
     }
+    // The offset along the shorter axis is the quotient of
+    // (2·m·i + n) / (2·n), kept with its remainder and stepped without
+    // dividing.
+    long long off = first == 0 ? 0 : line.MinorAt(first);
+    long long rem = line.RemainderAt(first, off);
+    long long runStart = first;
+    for (long long i = first; i < last; ++i) {
+        rem += 2 * line.m; // that of step i + 1
+        const bool bNext = rem >= 2 * line.n;
+        if (bNext || i + 1 == last) {
+            FillRun(line, runStart, i, off);
+            runStart = i + 1;
+        }
+        if (bNext) {
+            rem -= 2 * line.n;
+            ++off;
+        }
+    }
+}
+
+void CLinePainter::FillRun(const Line& line, long long iFirst, long long iLast, long long off) const
+{
+    const long long pA = line.MajorAt(iFirst), pB = line.MajorAt(iLast);
+    const long long pMin = std::min(pA, pB) - m_nLead, pMax = std::max(pA, pB) - m_nLead + m_nib.nWidth;
+    const long long qMin = line.q0 + line.sq * off - m_nLead, qMax = qMin + m_nib.nWidth;
+    // Cut to the clip before narrowing, so that no coordinate overflows.
+    const long long l = line.bXMajor ? pMin : qMin, r = line.bXMajor ? pMax : qMax;
+    const long long t = line.bXMajor ? qMin : pMin, b = line.bXMajor ? qMax : pMax;
+    FillClipped(RECT{static_cast<LONG>(std::max<long long>(l, m_rcClip.left)),
+                     static_cast<LONG>(std::max<long long>(t, m_rcClip.top)),
+                     static_cast<LONG>(std::min<long long>(r, m_rcClip.right)),
+                     static_cast<LONG>(std::min<long long>(b, m_rcClip.bottom))},
+                m_nib.ink);
 }
 
 void CLinePainter::PaintDots(const Line& line, long long first, long long last) const
 {
     // The offset along the shorter axis kept as a quotient and remainder of
     // (2·m·i + n) / (2·n), stepped without dividing.
-    long long off = line.MinorAt(first);
-    long long rem = (line.n < kNarrow) ? (2 * line.m * first + line.n) - off * 2 * line.n
-                                       : static_cast<long long>(static_cast<__int128>(2 * line.m) * first + line.n -
-                                                                static_cast<__int128>(off) * 2 * line.n);
+    long long off = first == 0 ? 0 : line.MinorAt(first);
+    long long rem = line.RemainderAt(first, off);
     for (long long i = first; i < last; ++i) {
         const bool on = (i / 3) % 2 == 0;
         if (on || m_nib.bFillGaps) {
@@ -175,7 +208,6 @@ void CLinePainter::PaintDots(const Line& line, long long first, long long last) 
 
 void CLinePainter::FillClipped(RECT rc, uint32_t pixel) const
 {
-    rc = IntersectRects(rc, m_rcClip);
     const int w = rc.right - rc.left;
     if (w <= 0 || rc.bottom <= rc.top)
         return;

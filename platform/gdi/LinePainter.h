@@ -43,7 +43,10 @@ class CLinePainter {
     void VisibleSteps(const Line& line, long long& first, long long& last) const;
     void PaintRuns(const Line& line, long long first, long long last) const;
     void PaintDots(const Line& line, long long first, long long last) const;
-    // Fills rc cut to the clip.
+    // The nibs of steps iFirst..iLast, which share their offset off along
+    // the shorter axis.
+    void FillRun(const Line& line, long long iFirst, long long iLast, long long off) const;
+    // Fills rc, which the caller has cut to the clip.
     void FillClipped(RECT rc, uint32_t pixel) const;
 
     CPixelSurface& m_surface;
