@@ -158,6 +158,22 @@ void CWaveShow::DrawBackground(const RECT& plot)
     m_dcTrace.BitBlt(0, 0, w, hp, &m_dcBack, 0, 0, SRCCOPY);
 }
 
+void CWaveShow::RestoreBackground()
+{
+    // Only the rows the last picture drew on differ from the background.
+    if (m_nTraceBottom > m_nTraceTop)
+        m_dcTrace.BitBlt(0, m_nTraceTop, m_nPlotWidth, m_nTraceBottom - m_nTraceTop, &m_dcBack, 0, m_nTraceTop,
+                         SRCCOPY);
+    m_nTraceTop = m_nTraceBottom = 0;
+}
+
+void CWaveShow::MarkTraceRows(int nTop, int nBottom)
+{
+    const int hp = m_rcPlot.bottom - m_rcPlot.top;
+    m_nTraceTop = std::clamp(nTop, 0, hp);
+    m_nTraceBottom = std::clamp(nBottom, m_nTraceTop, hp);
+}
+
 void CWaveShow::SetScale(float fOffset, float fTickValue)
 {
     // Without an audio manager (or with a broken format record) the views
@@ -187,7 +203,7 @@ void CWaveShow::SetScale(float fOffset, float fTickValue)
 void CWaveShow::DrawTrace(const short* samples, int /*byteCount*/)
 {
     const int hp = m_rcPlot.bottom - m_rcPlot.top;
-    m_dcTrace.BitBlt(0, 0, m_nPlotWidth, hp, &m_dcBack, 0, 0, SRCCOPY);
+    RestoreBackground();
     const int mid = hp / 2;
     m_tracePoints.clear();
     m_tracePoints.push_back(POINT{0, mid});
@@ -210,6 +226,15 @@ void CWaveShow::DrawTrace(const short* samples, int /*byteCount*/)
     // One line from each point to the next, as LineTo would draw them.
     m_dcTrace.Polyline(m_tracePoints.data(), static_cast<int>(m_tracePoints.size()));
     m_dcTrace.MoveTo(m_tracePoints.back().x, m_tracePoints.back().y);
+    int top = mid;
+    int bottom = mid;
+    for (const POINT& pt : m_tracePoints) {
+        top = std::min<int>(top, pt.y);
+        bottom = std::max<int>(bottom, pt.y);
+    }
+    // The trace pen reaches a row above each point and none below it; one
+    // more each way to spare.
+    MarkTraceRows(top - 2, bottom + 2);
     Invalidate(TRUE);
 
     CString readout;

@@ -62,6 +62,10 @@ class CWaveShow : public CWnd {
     int m_nChannels = 0;
     RECT m_rcPlot{0, 0, 0, 0};
     std::vector<POINT> m_tracePoints; // the trace's, layer pixels; kept to spare allocations
+    // Rows [top, bottom) of the trace layer that may differ from the
+    // background; all of them until the first picture.
+    int m_nTraceTop = 0;
+    int m_nTraceBottom = 1 << 20;
 
   protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -69,4 +73,8 @@ class CWaveShow : public CWnd {
     // Paints the background layer for the plot rectangle and copies it to
     // the trace layer.
     void DrawBackground(const RECT& plot);
+    // The trace layer back to the background where the last picture drew,
+    // and the rows the new one draws on (layer rows, cut to the plot).
+    void RestoreBackground();
+    void MarkTraceRows(int nTop, int nBottom);
 };
