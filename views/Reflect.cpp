@@ -43,6 +43,8 @@ void CReflect::DrawSpectrum(const double* power, int binCount, int peakBin)
     if (power == nullptr || binCount < 1 || peakBin < 0 || peakBin >= binCount)
         return;
     const int hp = m_rcPlot.bottom - m_rcPlot.top;
+    const int nOldTop = m_nTraceTop;
+    const int nOldBottom = m_nTraceBottom;
     RestoreBackground();
     int top = hp;
 
@@ -89,7 +91,7 @@ void CReflect::DrawSpectrum(const double* power, int binCount, int peakBin)
     bar(static_cast<int>(m_fColumnWidth * 100.0f), v);
     // The bars reach from the bottom up to their tops (the pen a row higher).
     MarkTraceRows(top - 2, hp);
-    Invalidate(TRUE);
+    InvalidateTraceRows(nOldTop, nOldBottom);
 
     uint32_t rate = 0;
     if (g_pAudioManager != nullptr)

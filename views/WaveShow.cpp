@@ -92,10 +92,45 @@ void CWaveShow::OnPaint()
     // The whole window's context: the plot also covers the view's border.
     CDC* pDC = GetWindowDC();
     if (pDC != nullptr) {
-        pDC->BitBlt(0, 0, m_rcPlot.right - m_rcPlot.left, m_rcPlot.bottom - m_rcPlot.top, &m_dcTrace, 0, 0, SRCCOPY);
+        int top = 0;
+        int bottom = m_rcPlot.bottom - m_rcPlot.top;
+        RECT rcUpdate;
+        RECT rcClient;
+        RECT rcWindow;
+        GetClientRect(&rcClient);
+        GetWindowRect(&rcWindow);
+        if (GetUpdateRect(&rcUpdate)) {
+            // Only the rows asked for (a new trace's and the old one's); the
+            // border rows go with the client rows next to them.
+            const int border = ((rcWindow.bottom - rcWindow.top) - rcClient.bottom) / 2;
+            if (rcUpdate.top > 0)
+                top = rcUpdate.top + border;
+            if (rcUpdate.bottom < rcClient.bottom)
+                bottom = std::min(bottom, static_cast<int>(rcUpdate.bottom) + border);
+        }
+        if (bottom > top)
+            pDC->BitBlt(0, top, m_rcPlot.right - m_rcPlot.left, bottom - top, &m_dcTrace, 0, top, SRCCOPY);
         ReleaseDC(pDC);
     }
     CWnd::OnPaint();
+}
+
+void CWaveShow::InvalidateTraceRows(int nOldTop, int nOldBottom)
+{
+    // Rows of the layer that changed: the last picture's and the new one's.
+    // Layer rows are window rows; the client area starts below the border.
+    RECT rcClient;
+    RECT rcWindow;
+    GetClientRect(&rcClient);
+    GetWindowRect(&rcWindow);
+    const int border = ((rcWindow.bottom - rcWindow.top) - rcClient.bottom) / 2;
+    const int top = std::min(nOldTop, m_nTraceTop);
+    const int bottom = std::max(nOldBottom, m_nTraceBottom);
+    // A change in the border rows repaints from the client's edge.
+    const RECT rc{0, top - border <= 0 ? 0 : top - border, rcClient.right,
+                  bottom - border >= rcClient.bottom ? rcClient.bottom : bottom - border};
+    if (rc.bottom > rc.top)
+        InvalidateRect(&rc, TRUE);
 }
 
 void CWaveShow::DrawBackground(const RECT& plot)
@@ -203,6 +238,8 @@ void CWaveShow::SetScale(float fOffset, float fTickValue)
 void CWaveShow::DrawTrace(const short* samples, int /*byteCount*/)
 {
     const int hp = m_rcPlot.bottom - m_rcPlot.top;
+    const int nOldTop = m_nTraceTop;
+    const int nOldBottom = m_nTraceBottom;
     RestoreBackground();
     const int mid = hp / 2;
     m_tracePoints.clear();
@@ -235,7 +272,7 @@ void CWaveShow::DrawTrace(const short* samples, int /*byteCount*/)
     // The trace pen reaches a row above each point and none below it; one
     // more each way to spare.
     MarkTraceRows(top - 2, bottom + 2);
-    Invalidate(TRUE);
+    InvalidateTraceRows(nOldTop, nOldBottom);
 
     CString readout;
     readout.Format("最大值为：%d    ", peak);

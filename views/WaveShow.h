@@ -77,4 +77,7 @@ class CWaveShow : public CWnd {
     // and the rows the new one draws on (layer rows, cut to the plot).
     void RestoreBackground();
     void MarkTraceRows(int nTop, int nBottom);
+    // Asks for the rows of the window that the last picture (rows nOldTop
+    // to nOldBottom of the layer) and the new one cover to be painted.
+    void InvalidateTraceRows(int nOldTop, int nOldBottom);
 };

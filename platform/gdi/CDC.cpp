@@ -362,14 +362,30 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount)
     if (!MakeLinePainter(t, painter))
         return TRUE;
     RECT drawn{0, 0, 0, 0};
-    for (int i = 1; i < nCount; ++i) {
-        const RECT rc = painter->Paint(POINT{lpPoints[i - 1].x + t.ox, lpPoints[i - 1].y + t.oy},
-                                       POINT{lpPoints[i].x + t.ox, lpPoints[i].y + t.oy});
-        if (IsEmptyRect(rc))
-            continue;
+    auto paint = [&](const POINT& from, const POINT& to) {
+        const RECT rc = painter->Paint(POINT{from.x + t.ox, from.y + t.oy}, POINT{to.x + t.ox, to.y + t.oy});
+        if (rc.right <= rc.left || rc.bottom <= rc.top)
+            return;
         drawn = IsEmptyRect(drawn) ? rc
                                    : RECT{std::min(drawn.left, rc.left), std::min(drawn.top, rc.top),
                                           std::max(drawn.right, rc.right), std::max(drawn.bottom, rc.bottom)};
+    };
+    // With a solid pen, lines that carry on along one row or column in the
+    // same direction are one line (the same pixels): a flat trace's are.
+    const bool bMerge = !painter->Dotted();
+    POINT start = lpPoints[0];
+    for (int i = 1; i < nCount; ++i) {
+        const POINT& a = lpPoints[i - 1];
+        const POINT& b = lpPoints[i];
+        if (bMerge && i + 1 < nCount) {
+            const POINT& c = lpPoints[i + 1];
+            const bool bRow = start.y == a.y && a.y == b.y && b.y == c.y && (b.x - start.x) * (c.x - b.x) > 0;
+            const bool bColumn = start.x == a.x && a.x == b.x && b.x == c.x && (b.y - start.y) * (c.y - b.y) > 0;
+            if (bRow || bColumn)
+                continue;
+        }
+        paint(start, b);
+        start = b;
     }
     Drawn(drawn);
     return TRUE;

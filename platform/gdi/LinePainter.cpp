@@ -211,14 +211,19 @@ void CLinePainter::FillClipped(RECT rc, uint32_t pixel) const
     const int w = rc.right - rc.left;
     if (w <= 0 || rc.bottom <= rc.top)
         return;
-    if (w == 1) {
-        // A thin pen's span down a column.
-        const ptrdiff_t stride = m_surface.Width();
-        uint32_t* p = m_surface.Pixels(rc.left, rc.top);
-        for (int y = rc.top; y < rc.bottom; ++y, p += stride)
-            *p = pixel;
-        return;
+    // Spans of a pen's width down a column, as a rule: row by row through
+    // one pointer.
+    const ptrdiff_t stride = m_surface.Width();
+    uint32_t* p = m_surface.Pixels(rc.left, rc.top, w);
+    m_surface.Pixels(rc.left, rc.bottom - 1, w); // checks the last row too
+    for (int y = rc.top; y < rc.bottom; ++y, p += stride) {
+        if (w == 1) {
+            p[0] = pixel;
+        } else if (w == 2) {
+            p[0] = pixel;
+            p[1] = pixel;
+        } else {
+            std::fill_n(p, w, pixel);
+        }
     }
-    for (int y = rc.top; y < rc.bottom; ++y)
-        std::fill_n(m_surface.Pixels(rc.left, y, w), w, pixel);
 }

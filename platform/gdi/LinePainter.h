@@ -36,6 +36,7 @@ class CLinePainter {
     // Paints the line from..to (surface pixels, to left out) and returns the
     // rectangle the nib can have reached, cut to the clip (empty if none).
     RECT Paint(POINT from, POINT to) const;
+    bool Dotted() const { return m_nib.bDotted; }
 
   private:
     struct Line;

@@ -100,6 +100,9 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     // Painting.
     void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
     void Invalidate(BOOL bErase = TRUE) { InvalidateRect(nullptr, bErase); }
+    // The update rectangle (client coordinates) while painting is pending or
+    // under way; FALSE, and an empty rectangle, when there is none.
+    BOOL GetUpdateRect(LPRECT lpRect) const;
     void UpdateWindow();
     // Contexts on the client area and on the whole window; give them back
     // with ReleaseDC.

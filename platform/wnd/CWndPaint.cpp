@@ -51,6 +51,13 @@ void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase)
     MarkForPaint(bErase != FALSE, false, lpRect);
 }
 
+BOOL CWnd::GetUpdateRect(LPRECT lpRect) const
+{
+    if (lpRect != nullptr)
+        *lpRect = m_rcUpdate;
+    return !IsEmptyRect(m_rcUpdate);
+}
+
 void CWnd::ClipToUpdate(CDC& dc) const
 {
     // Nothing invalidated (a WM_PAINT sent by hand): the whole client area.

@@ -193,7 +193,9 @@ TEST_F(LineSurface, LinesAreClippedToTheSurfaceAndTheClipRegion)
 
 TEST_F(LineSurface, PolylineDrawsWhatItsLineToCallsWouldAndKeepsTheCurrentPoint)
 {
-    const POINT points[] = {{1, 1}, {6, 1}, {6, 6}, {1, 6}, {1, 30}, {18, 3}};
+    // Runs along a row and a column, a turn back along a row, lines off the
+    // surface and back.
+    const POINT points[] = {{1, 1}, {3, 1}, {6, 1}, {6, 4}, {6, 6}, {3, 6}, {8, 6}, {8, 9}, {1, 9}, {1, 30}, {18, 3}};
     CPen pen;
     pen.CreatePen(PS_SOLID, 2, kInk);
     m_dc.SelectObject(&pen);

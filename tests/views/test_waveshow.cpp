@@ -229,6 +229,28 @@ TEST_F(WaveShowTest, ATraceLeavesNothingOfTheOneBefore)
     }
 }
 
+// A new trace repaints only the rows it and the one before cover, and the
+// screen then shows what a fresh view shows for that buffer alone, border
+// rows included.
+TEST_F(WaveShowTest, TheScreenShowsOnlyTheNewTraceAfterAPartialRepaint)
+{
+    const auto loud = Buffer([](int f) { return static_cast<int>(32000 * std::sin(f * 0.03)); }, [](int) { return 0; });
+    const auto quiet = Constant(500);
+    CWaveShow view;
+    CWaveShow fresh;
+    MakeView(view, 300, 100);
+    MakeView(fresh, 300, 100, 10, 200);
+    Pump();
+    view.DrawTrace(loud.data(), AUDIO_BUFFER_BYTES);
+    Pump();
+    view.DrawTrace(quiet.data(), AUDIO_BUFFER_BYTES);
+    fresh.DrawTrace(quiet.data(), AUDIO_BUFFER_BYTES);
+    Pump();
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 306; ++x)
+            ASSERT_EQ(GetScreenPixel(&view, x, y), GetScreenPixel(&fresh, x, y)) << x << "," << y;
+}
+
 TEST_F(WaveShowTest, PaintingShowsTheLayerOverTheBorderAndTheRulerBelowIt)
 {
     CWaveShow view;
