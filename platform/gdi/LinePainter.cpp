@@ -149,7 +149,17 @@ void CLinePainter::PaintRuns(const Line& line, long long first, long long last) 
         FillRun(line, first, last - 1, 0);
         return;
     }
-    // The offset along the shorter axis is the quotient of
+    if (line.n >= 4 * line.m) {
+        // Long runs (a steep trace segment's): each run's end worked out.
+        for (long long i = first; i < last;) {
+            const long long off = line.MinorAt(i);
+            const long long j = std::min(last, line.FirstWithMinor(off + 1));
+            FillRun(line, i, j - 1, off);
+            i = j;
+        }
+        return;
+    }
+    // Short runs: the offset along the shorter axis is the quotient of
     // (2·m·i + n) / (2·n), kept with its remainder and stepped without
     // dividing.
     long long off = first == 0 ? 0 : line.MinorAt(first);
@@ -216,14 +226,17 @@ void CLinePainter::FillClipped(RECT rc, uint32_t pixel) const
     const ptrdiff_t stride = m_surface.Width();
     uint32_t* p = m_surface.Pixels(rc.left, rc.top, w);
     m_surface.Pixels(rc.left, rc.bottom - 1, w); // checks the last row too
-    for (int y = rc.top; y < rc.bottom; ++y, p += stride) {
-        if (w == 1) {
+    const int h = rc.bottom - rc.top;
+    if (w == 1) {
+        for (int r = 0; r < h; ++r, p += stride)
             p[0] = pixel;
-        } else if (w == 2) {
+    } else if (w == 2) {
+        for (int r = 0; r < h; ++r, p += stride) {
             p[0] = pixel;
             p[1] = pixel;
-        } else {
-            std::fill_n(p, w, pixel);
         }
+    } else {
+        for (int r = 0; r < h; ++r, p += stride)
+            std::fill_n(p, w, pixel);
     }
 }
