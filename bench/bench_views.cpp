@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What one shown buffer costs the display: the trace, the spectrum (analysis
-// and bars) and putting both views on the screen, at the sizes the host lays
+// and bars), their captions' read-outs and putting both views on the screen
+// (by hand, or through the event loop as in the program), at the sizes the host lays
 // them out in its 700 × 450 area (views 606 × 149 and 606 × 266, plots
 // 600 × 110 and 600 × 227), on Qt's offscreen platform unless a display is
 // named.
@@ -125,5 +126,21 @@ void BM_OneShownBuffer(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OneShownBuffer)->Unit(benchmark::kMicrosecond);
+
+// One shown buffer as the program shows it: the trace, the spectrum and
+// their read-outs drawn, then the turn of the event loop that runs the paint
+// pass, copies to the screen image and lets Qt repaint and flush the widget.
+void BM_OneShownBufferThroughTheEventLoop(benchmark::State& state)
+{
+    Display& d = TheDisplay();
+    RunPendingEventsNow();
+    for (auto _ : state) {
+        const short* buffer = d.NextBuffer();
+        d.wave.DrawTrace(buffer, AUDIO_BUFFER_BYTES);
+        d.spectrum.ShowSpectrum(buffer, AUDIO_BUFFER_BYTES);
+        RunPendingEventsNow();
+    }
+}
+BENCHMARK(BM_OneShownBufferThroughTheEventLoop)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -127,9 +127,10 @@ void CDbSpectrumView::PushWaterfallRow()
     // Each column shows the highest bin that falls into it; a column no bin
     // falls into (a log axis' low end) takes the nearest bin's level.
     std::vector<double> column(static_cast<size_t>(w), -std::numeric_limits<double>::infinity());
+    const std::vector<int>& columns = BinColumns(rc, m_levels.size());
     const int kFirst = m_bLog ? 1 : 0;
     for (size_t k = static_cast<size_t>(kFirst); k < m_levels.size(); ++k) {
-        const int x = XOf(rc, static_cast<double>(k) * m_dBinHz) - rc.left;
+        const int x = columns[k] - rc.left;
         if (x >= 0 && x < w)
             column[static_cast<size_t>(x)] = std::max(column[static_cast<size_t>(x)], m_levels[k]);
     }
@@ -192,30 +193,10 @@ void CDbSpectrumView::Redraw()
     // One font for the view's life: its face keeps the texts it has laid out.
     if (m_font.m_hObject == nullptr)
         m_font.CreatePointFont(80, "Arial");
-    CFont& font = m_font;
-    // The grid and its labels change only with the size, the scale and the
-    // axis: drawn once into a picture of their own and copied from there.
-    if (!m_bGridDrawn) {
-        if (m_dcGrid.GetSafeHdc() == nullptr)
-            m_dcGrid.CreateCompatibleDC(nullptr);
-        if (!m_pGridBitmap || m_nGridWidth != m_nWidth || m_nGridHeight != m_nHeight) {
-            auto pBitmap = std::make_unique<CBitmap>();
-            pBitmap->CreateCompatibleBitmap(&m_dcGrid, m_nWidth, m_nHeight);
-            m_dcGrid.SelectObject(pBitmap.get());
-            m_pGridBitmap = std::move(pBitmap);
-            m_nGridWidth = m_nWidth;
-            m_nGridHeight = m_nHeight;
-        }
-        m_dcGrid.FillSolidRect(0, 0, m_nWidth, m_nHeight, kBackColor);
-        CFont* pOld = m_dcGrid.SelectObject(&font);
-        m_dcGrid.SetBkMode(TRANSPARENT);
-        m_dcGrid.SetTextColor(kTextColor);
-        DrawGrid(m_dcGrid, rc);
-        m_dcGrid.SelectObject(pOld);
-        m_bGridDrawn = true;
-    }
+    if (!m_bGridDrawn)
+        DrawGridPicture(rc);
     m_dcLayer.BitBlt(0, 0, m_nWidth, m_nHeight, &m_dcGrid, 0, 0, SRCCOPY);
-    CFont* pOldFont = m_dcLayer.SelectObject(&font);
+    CFont* pOldFont = m_dcLayer.SelectObject(&m_font);
     m_dcLayer.SetBkMode(TRANSPARENT);
     m_dcLayer.SetTextColor(kTextColor);
     if (m_bWaterfall && m_pFall[m_nFall]) {
@@ -225,50 +206,96 @@ void CDbSpectrumView::Redraw()
             DrawTrace(rc, m_held, kHeldColor);
         DrawTrace(rc, m_levels, kTraceColor);
     }
-
-    // The strongest peak: a marker above it and its read-out.
-    m_strPeak.Empty();
-    if (m_peak.found && !m_levels.empty()) {
-        const double dLevel = m_peak.dbfs + m_dUnitOffsetDb;
-        const int x = XOf(rc, m_peak.frequencyHz);
-        const int y = YOf(rc, dLevel);
-        if (x >= rc.left && x < rc.right && !m_bWaterfall) {
-            CPen pen;
-            pen.CreatePen(PS_SOLID, 1, kMarkerColor);
-            CPen* pOld = m_dcLayer.SelectObject(&pen);
-            // A small downward triangle whose tip is 2 pixels above the peak.
-            for (int i = 0; i < 5; ++i) {
-                m_dcLayer.MoveTo(x - i, y - 2 - i);
-                m_dcLayer.LineTo(x + i + 1, y - 2 - i);
-            }
-            m_dcLayer.SelectObject(pOld);
-        }
-        m_strPeak.Format("峰值 %.2f Hz  %.2f %s", m_peak.frequencyHz, dLevel, m_strUnit.GetString());
-        m_dcLayer.SetTextColor(kMarkerColor);
-        m_dcLayer.TextOut(rc.left, 2, m_strPeak);
-    }
-
-    m_strCursor.Empty();
-    if (m_nCursorX >= rc.left && m_nCursorX < rc.right) {
-        CPen pen;
-        pen.CreatePen(PS_SOLID, 1, kCursorColor);
-        CPen* pOld = m_dcLayer.SelectObject(&pen);
-        m_dcLayer.MoveTo(m_nCursorX, rc.top);
-        m_dcLayer.LineTo(m_nCursorX, rc.bottom);
-        m_dcLayer.SelectObject(pOld);
-        const double dHz = FrequencyAt(m_nCursorX);
-        const double dLevel = LevelAt(dHz);
-        if (std::isfinite(dLevel))
-            m_strCursor.Format("光标 %.1f Hz  %.2f %s", dHz, dLevel, m_strUnit.GetString());
-        else
-            m_strCursor.Format("光标 %.1f Hz", dHz);
-        m_dcLayer.SetTextColor(kCursorColor);
-        const SIZE size = m_dcLayer.GetTextExtent(m_strCursor);
-        m_dcLayer.TextOut(std::max<int>(rc.left, rc.right - size.cx), 2, m_strCursor);
-    }
+    DrawPeak(rc);
+    DrawCursorLine(rc);
     m_dcLayer.SelectObject(pOldFont);
     if (m_hWnd != nullptr)
         Invalidate(FALSE);
+}
+
+void CDbSpectrumView::DrawGridPicture(const RECT& rc)
+{
+    // The grid and its labels change only with the size, the scale and the
+    // axis: drawn once into a picture of their own and copied from there.
+    if (m_dcGrid.GetSafeHdc() == nullptr)
+        m_dcGrid.CreateCompatibleDC(nullptr);
+    if (!m_pGridBitmap || m_nGridWidth != m_nWidth || m_nGridHeight != m_nHeight) {
+        auto pBitmap = std::make_unique<CBitmap>();
+        pBitmap->CreateCompatibleBitmap(&m_dcGrid, m_nWidth, m_nHeight);
+        m_dcGrid.SelectObject(pBitmap.get());
+        m_pGridBitmap = std::move(pBitmap);
+        m_nGridWidth = m_nWidth;
+        m_nGridHeight = m_nHeight;
+    }
+    m_dcGrid.FillSolidRect(0, 0, m_nWidth, m_nHeight, kBackColor);
+    CFont* pOld = m_dcGrid.SelectObject(&m_font);
+    m_dcGrid.SetBkMode(TRANSPARENT);
+    m_dcGrid.SetTextColor(kTextColor);
+    DrawGrid(m_dcGrid, rc);
+    m_dcGrid.SelectObject(pOld);
+    m_bGridDrawn = true;
+}
+
+void CDbSpectrumView::DrawPeak(const RECT& rc)
+{
+    // The strongest peak: a marker above it and its read-out.
+    m_strPeak.Empty();
+    if (!m_peak.found || m_levels.empty())
+        return;
+    const double dLevel = m_peak.dbfs + m_dUnitOffsetDb;
+    const int x = XOf(rc, m_peak.frequencyHz);
+    const int y = YOf(rc, dLevel);
+    if (x >= rc.left && x < rc.right && !m_bWaterfall) {
+        CPen pen;
+        pen.CreatePen(PS_SOLID, 1, kMarkerColor);
+        CPen* pOld = m_dcLayer.SelectObject(&pen);
+        // A small downward triangle whose tip is 2 pixels above the peak.
+        for (int i = 0; i < 5; ++i) {
+            m_dcLayer.MoveTo(x - i, y - 2 - i);
+            m_dcLayer.LineTo(x + i + 1, y - 2 - i);
+        }
+        m_dcLayer.SelectObject(pOld);
+    }
+    m_strPeak.Format("峰值 %.2f Hz  %.2f %s", m_peak.frequencyHz, dLevel, m_strUnit.GetString());
+    m_dcLayer.SetTextColor(kMarkerColor);
+    m_dcLayer.TextOut(rc.left, 2, m_strPeak);
+}
+
+void CDbSpectrumView::DrawCursorLine(const RECT& rc)
+{
+    m_strCursor.Empty();
+    if (m_nCursorX < rc.left || m_nCursorX >= rc.right)
+        return;
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, kCursorColor);
+    CPen* pOld = m_dcLayer.SelectObject(&pen);
+    m_dcLayer.MoveTo(m_nCursorX, rc.top);
+    m_dcLayer.LineTo(m_nCursorX, rc.bottom);
+    m_dcLayer.SelectObject(pOld);
+    const double dHz = FrequencyAt(m_nCursorX);
+    const double dLevel = LevelAt(dHz);
+    if (std::isfinite(dLevel))
+        m_strCursor.Format("光标 %.1f Hz  %.2f %s", dHz, dLevel, m_strUnit.GetString());
+    else
+        m_strCursor.Format("光标 %.1f Hz", dHz);
+    m_dcLayer.SetTextColor(kCursorColor);
+    const SIZE size = m_dcLayer.GetTextExtent(m_strCursor);
+    m_dcLayer.TextOut(std::max<int>(rc.left, rc.right - size.cx), 2, m_strCursor);
+}
+
+const std::vector<int>& CDbSpectrumView::BinColumns(const RECT& rc, size_t nBins)
+{
+    // Worked out again only when the plot, the axis, the bins' spacing or
+    // their number change (a log axis takes a logarithm a bin).
+    if (m_binColumnsKey.rc.left != rc.left || m_binColumnsKey.rc.right != rc.right || m_binColumnsKey.bLog != m_bLog ||
+        m_binColumnsKey.dLowHz != m_dLowHz || m_binColumnsKey.dHighHz != m_dHighHz ||
+        m_binColumnsKey.dBinHz != m_dBinHz || m_binColumns.size() != nBins) {
+        m_binColumns.resize(nBins);
+        for (size_t k = 0; k < nBins; ++k)
+            m_binColumns[k] = XOf(rc, static_cast<double>(k) * m_dBinHz);
+        m_binColumnsKey = BinColumnsKey{rc, m_bLog, m_dLowHz, m_dHighHz, m_dBinHz};
+    }
+    return m_binColumns;
 }
 
 void CDbSpectrumView::DrawGrid(CDC& dc, const RECT& rc)
@@ -317,31 +344,21 @@ void CDbSpectrumView::DrawTrace(const RECT& rc, const std::vector<double>& level
     const int nBins = static_cast<int>(levels.size());
     if (nBins < 2 || !(m_dBinHz > 0))
         return;
-    CPen pen;
-    pen.CreatePen(PS_SOLID, 1, color);
-    CPen* pOld = m_dcLayer.SelectObject(&pen);
+    const std::vector<int>& columns = BinColumns(rc, levels.size());
     // Each column shows the highest bin whose frequency rounds into it, so
     // that a narrow peak keeps its height however many bins share a column;
     // columns no bin falls into are joined by the line between their
     // neighbours.
-    bool bStarted = false;
+    m_tracePoints.clear();
     int nColumn = std::numeric_limits<int>::min();
     double dMax = 0;
     auto flush = [&]() {
-        if (nColumn < rc.left || nColumn >= rc.right)
-            return;
-        const int y = YOf(rc, dMax + m_dUnitOffsetDb);
-        if (!bStarted) {
-            m_dcLayer.MoveTo(nColumn, y);
-            m_dcLayer.SetPixel(nColumn, y, color);
-            bStarted = true;
-        } else {
-            m_dcLayer.LineTo(nColumn, y);
-        }
+        if (nColumn >= rc.left && nColumn < rc.right)
+            m_tracePoints.push_back(POINT{nColumn, YOf(rc, dMax + m_dUnitOffsetDb)});
     };
     const int kFirst = m_bLog ? 1 : 0;
     for (int k = kFirst; k < nBins; ++k) {
-        const int x = XOf(rc, k * m_dBinHz);
+        const int x = columns[static_cast<size_t>(k)];
         const double d = levels[static_cast<size_t>(k)];
         if (x != nColumn) {
             flush();
@@ -352,8 +369,17 @@ void CDbSpectrumView::DrawTrace(const RECT& rc, const std::vector<double>& level
         }
     }
     flush();
-    // LineTo leaves out its last pixel: put it in.
-    if (bStarted && nColumn >= rc.left && nColumn < rc.right)
-        m_dcLayer.SetPixel(nColumn, YOf(rc, dMax + m_dUnitOffsetDb), color);
+    if (m_tracePoints.empty())
+        return;
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, color);
+    CPen* pOld = m_dcLayer.SelectObject(&pen);
+    // Lines leave out their last pixel: the first point is put in, and the
+    // last one when the spectrum's last column lies on the plot.
+    m_dcLayer.SetPixel(m_tracePoints.front().x, m_tracePoints.front().y, color);
+    if (m_tracePoints.size() > 1)
+        m_dcLayer.Polyline(m_tracePoints.data(), static_cast<int>(m_tracePoints.size()));
+    if (nColumn >= rc.left && nColumn < rc.right)
+        m_dcLayer.SetPixel(m_tracePoints.back().x, m_tracePoints.back().y, color);
     m_dcLayer.SelectObject(pOld);
 }

@@ -88,8 +88,15 @@ class CDbSpectrumView : public CPlotView {
     void OnLayerMade() override;
 
   private:
+    // The grid and its labels into their own picture.
+    void DrawGridPicture(const RECT& rc);
     void DrawGrid(CDC& dc, const RECT& rc);
     void DrawTrace(const RECT& rc, const std::vector<double>& levels, COLORREF color);
+    // The strongest peak's marker and read-out; the cursor's line and read-out.
+    void DrawPeak(const RECT& rc);
+    void DrawCursorLine(const RECT& rc);
+    // The layer column of each bin (XOf of its frequency).
+    const std::vector<int>& BinColumns(const RECT& rc, size_t nBins);
     int XOf(const RECT& rc, double dHz) const;
     // The new spectrum as the waterfall's top row, the older rows one lower.
     void PushWaterfallRow();
@@ -121,4 +128,15 @@ class CDbSpectrumView : public CPlotView {
     int m_nFall = 0; // which of the two is the newer
     CString m_strPeak;
     CString m_strCursor;
+    // Bin columns for the plot and axis they were worked out for.
+    struct BinColumnsKey {
+        RECT rc{0, 0, 0, 0};
+        bool bLog = false;
+        double dLowHz = -1;
+        double dHighHz = -1;
+        double dBinHz = -1;
+    };
+    BinColumnsKey m_binColumnsKey;
+    std::vector<int> m_binColumns;    // layer pixels, one a bin
+    std::vector<POINT> m_tracePoints; // layer pixels; kept to spare allocations
 };

@@ -42,9 +42,11 @@ void CReflect::DrawSpectrum(const double* power, int binCount, int peakBin)
 {
     if (power == nullptr || binCount < 1 || peakBin < 0 || peakBin >= binCount)
         return;
-    const int w = m_rcPlot.right - m_rcPlot.left;
     const int hp = m_rcPlot.bottom - m_rcPlot.top;
-    m_dcTrace.BitBlt(0, 0, w, hp, &m_dcBack, 0, 0, SRCCOPY);
+    const int nOldTop = m_nTraceTop;
+    const int nOldBottom = m_nTraceBottom;
+    RestoreBackground();
+    int top = hp;
 
     const double peak = power[peakBin];
     // A bar rises from below the layer to y; the peak's bar reaches y = 2, a
@@ -54,6 +56,7 @@ void CReflect::DrawSpectrum(const double* power, int binCount, int peakBin)
         // inconsistent arguments from overflowing the row number.
         const double fraction = std::clamp(SpectrumBarFraction(v, peak), 0.0, 1.0);
         const int y = static_cast<int>((1.0 - fraction) * hp + 2.0);
+        top = std::min(top, y);
         m_dcTrace.MoveTo(x, hp);
         m_dcTrace.LineTo(x, y);
     };
@@ -86,11 +89,12 @@ void CReflect::DrawSpectrum(const double* power, int binCount, int peakBin)
     for (int k = q; k < binCount; ++k)
         v = take(v, k);
     bar(static_cast<int>(m_fColumnWidth * 100.0f), v);
-    Invalidate(TRUE);
+    // The bars reach from the bottom up to their tops (the pen a row higher).
+    MarkTraceRows(top - 2, hp);
+    InvalidateTraceRows(nOldTop, nOldBottom);
 
     uint32_t rate = 0;
     if (g_pAudioManager != nullptr)
         rate = g_pAudioManager->ShownFormat().nSamplesPerSec;
-    m_wndCaption.m_strReadout = FormatSpectrumReadout(power, binCount, peakBin, rate);
-    m_wndCaption.Invalidate(TRUE);
+    m_wndCaption.SetReadout(FormatSpectrumReadout(power, binCount, peakBin, rate));
 }

@@ -299,22 +299,14 @@ void CScopeView::DrawTrace(const RECT& rc, int nChannel)
     const int w = rc.right - rc.left;
     const double samplesPerColumn = kDivisionsX * m_dTimebase * m_dRate / std::max(1, w - 1);
     const long n = static_cast<long>(x.size());
+    if (samplesPerColumn <= 1.0) {
+        DrawInterpolated(rc, nChannel, samplesPerColumn);
+        m_dcLayer.SelectObject(pOld);
+        return;
+    }
     bool bStarted = false;
     for (int col = 0; col < w; ++col) {
         const double pos = m_dFirst + col * samplesPerColumn;
-        if (samplesPerColumn <= 1.0) {
-            // Fewer samples than columns: the band-limited signal between them.
-            if (pos < 0 || pos > n - 1)
-                continue;
-            const int y = YOf(nChannel, Interpolate(x, pos));
-            if (!bStarted)
-                m_dcLayer.MoveTo(rc.left + col, y);
-            m_dcLayer.LineTo(rc.left + col, y);
-            // A line leaves out its last point: each column's is set here.
-            m_dcLayer.SetPixel(rc.left + col, y, kTraceColors[nChannel]);
-            bStarted = true;
-            continue;
-        }
         // Many samples to a column: from the least to the greatest of them,
         // joined to the column before.
         const long k0 = std::max(0L, static_cast<long>(std::floor(pos)));
@@ -332,6 +324,28 @@ void CScopeView::DrawTrace(const RECT& rc, int nChannel)
         bStarted = true;
     }
     m_dcLayer.SelectObject(pOld);
+}
+
+void CScopeView::DrawInterpolated(const RECT& rc, int nChannel, double samplesPerColumn)
+{
+    // Fewer samples than columns: the band-limited signal between them, one
+    // point a column, each joined to the one before and drawn itself (a line
+    // leaves out its last point, and the next line starts on it).
+    const std::vector<float>& x = m_record[nChannel];
+    const long n = static_cast<long>(x.size());
+    const int w = rc.right - rc.left;
+    m_points.clear();
+    for (int col = 0; col < w; ++col) {
+        const double pos = m_dFirst + col * samplesPerColumn;
+        if (pos < 0 || pos > n - 1)
+            continue;
+        m_points.push_back(POINT{rc.left + col, YOf(nChannel, Interpolate(x, pos))});
+    }
+    if (m_points.empty())
+        return;
+    if (m_points.size() > 1)
+        m_dcLayer.Polyline(m_points.data(), static_cast<int>(m_points.size()));
+    m_dcLayer.SetPixel(m_points.back().x, m_points.back().y, kTraceColors[nChannel]);
 }
 
 void CScopeView::DrawXY(const RECT& rc)

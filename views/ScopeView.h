@@ -120,6 +120,8 @@ class CScopeView : public CLayerView {
   private:
     void DrawGrid(CDC& dc, const RECT& rc);
     void DrawTrace(const RECT& rc, int nChannel);
+    // The trace where a column holds at most one sample.
+    void DrawInterpolated(const RECT& rc, int nChannel, double samplesPerColumn);
     void DrawXY(const RECT& rc);
     void DrawMarkers(const RECT& rc);
     void DrawCursors(const RECT& rc);
@@ -147,4 +149,5 @@ class CScopeView : public CLayerView {
     double m_cursorLevel[2] = {kNone, kNone};
     bool m_bDraggingTrigger = false;
     int m_nHolds = 0;
+    std::vector<POINT> m_points; // the trace's, layer pixels; kept to spare allocations
 };

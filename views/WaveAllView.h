@@ -2,7 +2,8 @@
 // The caption strip under a view's ruler: the view's read-out on the left and
 // the unit of the horizontal axis on the right, on blue. It has no logic of
 // its own: the owning view (CWaveShow, CReflect) writes both texts and
-// invalidates it.
+// invalidates it, or hands it a new read-out (SetReadout), which repaints
+// only the part of the strip the old and the new read-out cover.
 #pragma once
 
 #include "platform/core/CString.h"
@@ -21,10 +22,17 @@ class CWaveAllView : public CStatic {
     static const CMessageMap* GetThisMessageMap();
     const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
 
+    // A new read-out: the same one repaints nothing, another one the strip
+    // from its left edge to past the longer of the two.
+    void SetReadout(const CString& str);
+
     CString m_strReadout;
     CString m_strUnit = "单位：1Hz";
     CBrush m_brBack;
     RECT m_rcClient{};
+
+  private:
+    int m_nReadoutWidth = -1; // pixels of the read-out last painted; −1: none yet
 
   protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);

@@ -92,10 +92,45 @@ void CWaveShow::OnPaint()
     // The whole window's context: the plot also covers the view's border.
     CDC* pDC = GetWindowDC();
     if (pDC != nullptr) {
-        pDC->BitBlt(0, 0, m_rcPlot.right - m_rcPlot.left, m_rcPlot.bottom - m_rcPlot.top, &m_dcTrace, 0, 0, SRCCOPY);
+        int top = 0;
+        int bottom = m_rcPlot.bottom - m_rcPlot.top;
+        RECT rcUpdate;
+        RECT rcClient;
+        RECT rcWindow;
+        GetClientRect(&rcClient);
+        GetWindowRect(&rcWindow);
+        if (GetUpdateRect(&rcUpdate)) {
+            // Only the rows asked for (a new trace's and the old one's); the
+            // border rows go with the client rows next to them.
+            const int border = ((rcWindow.bottom - rcWindow.top) - rcClient.bottom) / 2;
+            if (rcUpdate.top > 0)
+                top = rcUpdate.top + border;
+            if (rcUpdate.bottom < rcClient.bottom)
+                bottom = std::min(bottom, static_cast<int>(rcUpdate.bottom) + border);
+        }
+        if (bottom > top)
+            pDC->BitBlt(0, top, m_rcPlot.right - m_rcPlot.left, bottom - top, &m_dcTrace, 0, top, SRCCOPY);
         ReleaseDC(pDC);
     }
     CWnd::OnPaint();
+}
+
+void CWaveShow::InvalidateTraceRows(int nOldTop, int nOldBottom)
+{
+    // Rows of the layer that changed: the last picture's and the new one's.
+    // Layer rows are window rows; the client area starts below the border.
+    RECT rcClient;
+    RECT rcWindow;
+    GetClientRect(&rcClient);
+    GetWindowRect(&rcWindow);
+    const int border = ((rcWindow.bottom - rcWindow.top) - rcClient.bottom) / 2;
+    const int top = std::min(nOldTop, m_nTraceTop);
+    const int bottom = std::max(nOldBottom, m_nTraceBottom);
+    // A change in the border rows repaints from the client's edge.
+    const RECT rc{0, top - border <= 0 ? 0 : top - border, rcClient.right,
+                  bottom - border >= rcClient.bottom ? rcClient.bottom : bottom - border};
+    if (rc.bottom > rc.top)
+        InvalidateRect(&rc, TRUE);
 }
 
 void CWaveShow::DrawBackground(const RECT& plot)
@@ -158,6 +193,22 @@ void CWaveShow::DrawBackground(const RECT& plot)
     m_dcTrace.BitBlt(0, 0, w, hp, &m_dcBack, 0, 0, SRCCOPY);
 }
 
+void CWaveShow::RestoreBackground()
+{
+    // Only the rows the last picture drew on differ from the background.
+    if (m_nTraceBottom > m_nTraceTop)
+        m_dcTrace.BitBlt(0, m_nTraceTop, m_nPlotWidth, m_nTraceBottom - m_nTraceTop, &m_dcBack, 0, m_nTraceTop,
+                         SRCCOPY);
+    m_nTraceTop = m_nTraceBottom = 0;
+}
+
+void CWaveShow::MarkTraceRows(int nTop, int nBottom)
+{
+    const int hp = m_rcPlot.bottom - m_rcPlot.top;
+    m_nTraceTop = std::clamp(nTop, 0, hp);
+    m_nTraceBottom = std::clamp(nBottom, m_nTraceTop, hp);
+}
+
 void CWaveShow::SetScale(float fOffset, float fTickValue)
 {
     // Without an audio manager (or with a broken format record) the views
@@ -187,9 +238,12 @@ void CWaveShow::SetScale(float fOffset, float fTickValue)
 void CWaveShow::DrawTrace(const short* samples, int /*byteCount*/)
 {
     const int hp = m_rcPlot.bottom - m_rcPlot.top;
-    m_dcTrace.BitBlt(0, 0, m_nPlotWidth, hp, &m_dcBack, 0, 0, SRCCOPY);
+    const int nOldTop = m_nTraceTop;
+    const int nOldBottom = m_nTraceBottom;
+    RestoreBackground();
     const int mid = hp / 2;
-    m_dcTrace.MoveTo(0, mid);
+    m_tracePoints.clear();
+    m_tracePoints.push_back(POINT{0, mid});
 
     // Never past the buffer's last value, whatever the mapping's rounding.
     const int nValues = AUDIO_BUFFER_BYTES / 2;
@@ -202,12 +256,25 @@ void CWaveShow::DrawTrace(const short* samples, int /*byteCount*/)
             const int s = samples[i];
             const float fOffset = static_cast<float>(s * hp) * 0.0000152587890625f;
             const short dy = static_cast<short>(static_cast<int>(fOffset));
-            m_dcTrace.LineTo(x + 1, mid + dy);
+            m_tracePoints.push_back(POINT{x + 1, mid + dy});
             peak = std::max(peak, std::abs(s));
         }
     }
-    Invalidate(TRUE);
+    // One line from each point to the next, as LineTo would draw them.
+    m_dcTrace.Polyline(m_tracePoints.data(), static_cast<int>(m_tracePoints.size()));
+    m_dcTrace.MoveTo(m_tracePoints.back().x, m_tracePoints.back().y);
+    int top = mid;
+    int bottom = mid;
+    for (const POINT& pt : m_tracePoints) {
+        top = std::min<int>(top, pt.y);
+        bottom = std::max<int>(bottom, pt.y);
+    }
+    // The trace pen reaches a row above each point and none below it; one
+    // more each way to spare.
+    MarkTraceRows(top - 2, bottom + 2);
+    InvalidateTraceRows(nOldTop, nOldBottom);
 
-    m_wndCaption.m_strReadout.Format("最大值为：%d    ", peak);
-    m_wndCaption.Invalidate(TRUE);
+    CString readout;
+    readout.Format("最大值为：%d    ", peak);
+    m_wndCaption.SetReadout(readout);
 }

@@ -21,6 +21,8 @@
 #include "views/TimeLine.h"
 #include "views/WaveAllView.h"
 
+#include <vector>
+
 class CWaveShow : public CWnd {
   public:
     CWaveShow() = default;
@@ -59,6 +61,11 @@ class CWaveShow : public CWnd {
     float m_fColumnWidth = 0.0f;
     int m_nChannels = 0;
     RECT m_rcPlot{0, 0, 0, 0};
+    std::vector<POINT> m_tracePoints; // the trace's, layer pixels; kept to spare allocations
+    // Rows [top, bottom) of the trace layer that may differ from the
+    // background; all of them until the first picture.
+    int m_nTraceTop = 0;
+    int m_nTraceBottom = 1 << 20;
 
   protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -66,4 +73,11 @@ class CWaveShow : public CWnd {
     // Paints the background layer for the plot rectangle and copies it to
     // the trace layer.
     void DrawBackground(const RECT& plot);
+    // The trace layer back to the background where the last picture drew,
+    // and the rows the new one draws on (layer rows, cut to the plot).
+    void RestoreBackground();
+    void MarkTraceRows(int nTop, int nBottom);
+    // Asks for the rows of the window that the last picture (rows nOldTop
+    // to nOldBottom of the layer) and the new one cover to be painted.
+    void InvalidateTraceRows(int nOldTop, int nOldBottom);
 };

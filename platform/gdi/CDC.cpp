@@ -9,11 +9,13 @@
 #include "platform/gdi/DrawTarget.h"
 #include "platform/gdi/GdiRecord.h"
 #include "platform/gdi/Icon.h"
+#include "platform/gdi/LinePainter.h"
 #include "platform/gdi/PixelSurface.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -322,6 +324,21 @@ POINT CDC::MoveTo(int x, int y)
     return old;
 }
 
+bool CDC::MakeLinePainter(const Target& t, std::optional<CLinePainter>& painter) const
+{
+    if (m_pPen == nullptr)
+        return false;
+    const DWORD style = m_pPen->m_dwPenStyle & PS_STYLE_MASK;
+    if (style == PS_NULL)
+        return false;
+    const bool dotted = style == PS_DOT;
+    painter.emplace(*t.pSurface, t.rcClip,
+                    CLinePainter::Nib{dotted ? 1 : m_pPen->m_nPenWidth, dotted, m_nBkMode == OPAQUE,
+                                      CPixelSurface::FromColorRef(m_pPen->m_color),
+                                      CPixelSurface::FromColorRef(m_crBk)});
+    return true;
+}
+
 BOOL CDC::LineTo(int x, int y)
 {
     Target t;
@@ -329,115 +346,48 @@ BOOL CDC::LineTo(int x, int y)
     m_ptCurrent = POINT{x, y};
     if (!Resolve(t) || m_pPen == nullptr)
         return FALSE;
-    const DWORD style = m_pPen->m_dwPenStyle & PS_STYLE_MASK;
-    if (style == PS_NULL || (from.x == x && from.y == y))
+    std::optional<CLinePainter> painter;
+    if (!MakeLinePainter(t, painter))
         return TRUE;
-    const bool dotted = style == PS_DOT;
-    const int w = dotted ? 1 : m_pPen->m_nPenWidth;
-    const int lead = w / 2; // pixels of the nib left of / above the line
-    const uint32_t ink = CPixelSurface::FromColorRef(m_pPen->m_color);
-    const uint32_t paper = CPixelSurface::FromColorRef(m_crBk);
-    const bool fillGaps = m_nBkMode == OPAQUE;
-    const RECT& clip = t.rcClip;
-    CPixelSurface& s = *t.pSurface;
+    Drawn(painter->Paint(POINT{from.x + t.ox, from.y + t.oy}, POINT{x + t.ox, y + t.oy}));
+    return TRUE;
+}
 
-    int x0 = from.x + t.ox;
-    int y0 = from.y + t.oy;
-    const int x1 = x + t.ox;
-    const int y1 = y + t.oy;
-
-    // The pixels the line passes over, from its first point up to the last
-    // one before its end point.
-    RECT rcPath{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
-    if (x0 == x1 || y0 == y1) {
-        // Axis-aligned solid line: one rectangle.
-        if (!dotted) {
-            if (x0 == x1)
-                rcPath = y1 > y0 ? RECT{x0, y0, x0 + 1, y1} : RECT{x0, y1 + 1, x0 + 1, y0 + 1};
-            else
-                rcPath = x1 > x0 ? RECT{x0, y0, x1, y0 + 1} : RECT{x1 + 1, y0, x0 + 1, y0 + 1};
-            const RECT rc = IntersectRects(
-                RECT{rcPath.left - lead, rcPath.top - lead, rcPath.right - lead + w - 1, rcPath.bottom - lead + w - 1},
-                clip);
-            if (!IsEmptyRect(rc)) {
-                s.Fill(rc, ink);
-                Drawn(rc);
-            }
-            return TRUE;
-        }
-    }
-
-    const int dx = std::abs(x1 - x0);
-    const int sx = x0 < x1 ? 1 : -1;
-    const int dy = -std::abs(y1 - y0);
-    const int sy = y0 < y1 ? 1 : -1;
-    int err = dx + dy;
-    // What the nib can reach: the path's box grown by the nib.
-    const RECT rcReach{rcPath.left - lead, rcPath.top - lead, rcPath.right - lead + w - 1,
-                       rcPath.bottom - lead + w - 1};
-    if (rcReach.left >= clip.left && rcReach.top >= clip.top && rcReach.right <= clip.right &&
-        rcReach.bottom <= clip.bottom) {
-        // All of it inside the clip (a trace's segment, as a rule): the same
-        // pixels in the same order, without cutting each nib to the clip.
-        const ptrdiff_t stride = s.Width();
-        uint32_t* p = s.Row(y0 - lead) + (x0 - lead);
-        for (int n = 0; !(x0 == x1 && y0 == y1); ++n) {
-            const bool on = !dotted || (n / 3) % 2 == 0;
-            if (on || fillGaps) {
-                const uint32_t px = on ? ink : paper;
-                if (w == 1) {
-                    p[0] = px;
-                } else if (w == 2) {
-                    p[0] = px;
-                    p[1] = px;
-                    p[stride] = px;
-                    p[stride + 1] = px;
-                } else {
-                    for (int r = 0; r < w; ++r)
-                        std::fill_n(p + r * stride, w, px);
-                }
-            }
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x0 += sx;
-                p += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y0 += sy;
-                p += sy * stride;
-            }
-        }
-        Drawn(rcReach);
+BOOL CDC::Polyline(const POINT* lpPoints, int nCount)
+{
+    Target t;
+    if (lpPoints == nullptr || nCount < 2 || !Resolve(t) || m_pPen == nullptr)
+        return FALSE;
+    std::optional<CLinePainter> painter;
+    if (!MakeLinePainter(t, painter))
         return TRUE;
+    RECT drawn{0, 0, 0, 0};
+    auto paint = [&](const POINT& from, const POINT& to) {
+        const RECT rc = painter->Paint(POINT{from.x + t.ox, from.y + t.oy}, POINT{to.x + t.ox, to.y + t.oy});
+        if (rc.right <= rc.left || rc.bottom <= rc.top)
+            return;
+        drawn = IsEmptyRect(drawn) ? rc
+                                   : RECT{std::min(drawn.left, rc.left), std::min(drawn.top, rc.top),
+                                          std::max(drawn.right, rc.right), std::max(drawn.bottom, rc.bottom)};
+    };
+    // With a solid pen, lines that carry on along one row or column in the
+    // same direction are one line (the same pixels): a flat trace's are.
+    const bool bMerge = !painter->Dotted();
+    POINT start = lpPoints[0];
+    for (int i = 1; i < nCount; ++i) {
+        const POINT& a = lpPoints[i - 1];
+        const POINT& b = lpPoints[i];
+        if (bMerge && i + 1 < nCount) {
+            const POINT& c = lpPoints[i + 1];
+            const bool bRow = start.y == a.y && a.y == b.y && b.y == c.y && (b.x - start.x) * (c.x - b.x) > 0;
+            const bool bColumn = start.x == a.x && a.x == b.x && b.x == c.x && (b.y - start.y) * (c.y - b.y) > 0;
+            if (bRow || bColumn)
+                continue;
+        }
+        paint(start, b);
+        start = b;
     }
-    for (int n = 0; !(x0 == x1 && y0 == y1); ++n) {
-        // A cosmetic dotted pen runs three pixels on, three off, from the
-        // line's first pixel.
-        const bool on = !dotted || (n / 3) % 2 == 0;
-        if (on || fillGaps) {
-            const uint32_t px = on ? ink : paper;
-            const int left = std::max(x0 - lead, static_cast<int>(clip.left));
-            const int right = std::min(x0 - lead + w, static_cast<int>(clip.right));
-            const int top = std::max(y0 - lead, static_cast<int>(clip.top));
-            const int bottom = std::min(y0 - lead + w, static_cast<int>(clip.bottom));
-            for (int yy = top; yy < bottom && left < right; ++yy)
-                std::fill_n(s.Pixels(left, yy, right - left), right - left, px);
-        }
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
-    }
-    // What the nib can have reached: the path's box grown by the nib.
-    Drawn(IntersectRects(
-        RECT{rcPath.left - lead, rcPath.top - lead, rcPath.right - lead + w - 1, rcPath.bottom - lead + w - 1}, clip));
+    Drawn(drawn);
     return TRUE;
 }
 
@@ -468,8 +418,18 @@ BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCSTR lpszStr
     if (n == 0)
         return TRUE;
     const CFontFace& face = m_pFont->Face();
+    const int cy = face.Metrics().tmHeight;
+    // A text well away from the clip (a paint clipped to another part of the
+    // window) has nothing to draw: glyphs overhang their cell by a pixel or
+    // two at most, far less than the cell's height.
+    const int left = x + t.ox;
+    const int top = y + t.oy;
+    if (left - cy >= clip.right || top - cy >= clip.bottom || top + 2 * cy <= clip.top)
+        return TRUE;
     const int cx = face.TextWidth(lpszString, n);
-    const RECT cell = SizedRect(x + t.ox, y + t.oy, cx, face.Metrics().tmHeight);
+    const RECT cell = SizedRect(left, top, cx, cy);
+    if (cell.right + cy <= clip.left)
+        return TRUE;
     if (m_nBkMode == OPAQUE) {
         const RECT rc = IntersectRects(cell, clip);
         t.pSurface->Fill(rc, CPixelSurface::FromColorRef(m_crBk));

@@ -30,10 +30,13 @@
 #include "platform/core/CString.h"
 #include "platform/gdi/GdiTypes.h"
 
+#include <optional>
+
 class CBitmap;
 class CBrush;
 class CFont;
 class CGdiObject;
+class CLinePainter;
 class CPen;
 class CPixelSurface;
 class CDrawTarget;
@@ -79,6 +82,9 @@ class CDC {
 
     POINT MoveTo(int x, int y);
     BOOL LineTo(int x, int y);
+    // Lines from each point to the next, each as LineTo draws it (the last
+    // point left out); the current position stays where it is.
+    BOOL Polyline(const POINT* lpPoints, int nCount);
     POINT GetCurrentPosition() const { return m_ptCurrent; }
 
     BOOL TextOut(int x, int y, LPCSTR lpszString, int nCount);
@@ -121,6 +127,8 @@ class CDC {
     void Drawn(const RECT& rcSurface);
     void DetachFromWindow();
     void FillArea(const Target& t, const RECT& rcLogical, COLORREF color);
+    // A painter for the selected pen on t; false when the pen draws nothing.
+    bool MakeLinePainter(const Target& t, std::optional<CLinePainter>& painter) const;
     template <class T> T* SelectInto(CGdiRecord*& slot, CGdiObject*& slotObj, T* pNew, int kind);
 
     CDrawTarget* m_pWnd = nullptr;

@@ -9,5 +9,6 @@ CPaintDC::CPaintDC(CWnd* pWnd)
         return;
     pWnd->PrepareToPaint(&m_ps);
     AttachToWindow(pWnd, false);
+    pWnd->ClipToUpdate(*this);
     m_ps.hdc = m_hDC;
 }

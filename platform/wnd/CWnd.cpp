@@ -227,6 +227,7 @@ void CWnd::ReleaseScreen()
         m_pWidget = nullptr;
     }
     m_pScreen.reset();
+    m_pendingShow.clear();
 }
 
 size_t TopLevelWindowCount()

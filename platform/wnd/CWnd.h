@@ -8,18 +8,24 @@
 // Qt widget showing a screen image of its area. Whenever a window draws on
 // its own pixels, the drawn part is copied into its top-level's screen image
 // at the window's place, cut to its parent's client area, provided the window
-// and all its ancestors are visible. As with the original platform's windows
+// and all its ancestors are visible: once for all that was drawn in a paint
+// pass, when the pass ends (or when the screen image is read), in the order
+// the parts were drawn. As with the original platform's windows
 // without WS_CLIPSIBLINGS, overlapping siblings show what was drawn last; the
 // pending painting of one pass runs parents first, then the children from the
 // bottom of the z-order to its top. Invalidating a window without
 // WS_CLIPCHILDREN invalidates its children too, so that they are painted
 // again over the parent's fresh background.
 //
-// Painting: InvalidateRect marks the whole client area (the rectangle is not
-// kept) and asks for one paint pass, run later on the user-interface thread
-// with the posted messages: if erasing was asked for, the window gets one
-// WM_ERASEBKGND (with a client-area context; the default handling fills it
-// with the class's background brush, if it has one), then one WM_PAINT.
+// Painting: InvalidateRect adds its rectangle (the whole client area for
+// none) to the window's update rectangle, the smallest one holding all that
+// was invalidated, and asks for one paint pass, run later on the
+// user-interface thread with the posted messages: if erasing was asked for,
+// the window gets one WM_ERASEBKGND (with a client-area context; the default
+// handling fills it with the class's background brush, if it has one), then
+// one WM_PAINT. The erasing context and BeginPaint's (CPaintDC) are clipped
+// to the update rectangle, which is rcPaint, so that a window invalidating
+// part of itself redraws only that part.
 // UpdateWindow runs the window's pending painting at once.
 //
 // Borders: WS_EX_STATICEDGE draws one pixel, WS_EX_CLIENTEDGE two, WS_BORDER
@@ -94,6 +100,9 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     // Painting.
     void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
     void Invalidate(BOOL bErase = TRUE) { InvalidateRect(nullptr, bErase); }
+    // The update rectangle (client coordinates) while painting is pending or
+    // under way; FALSE, and an empty rectangle, when there is none.
+    BOOL GetUpdateRect(LPRECT lpRect) const;
     void UpdateWindow();
     // Contexts on the client area and on the whole window; give them back
     // with ReleaseDC.
@@ -263,11 +272,17 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     static void PaintTree(HWND hWnd);
     void DrawFrame();
     void Reposition(const RECT& rcNew, bool bRepaint);
-    void MarkForPaint(bool bErase, bool bFrame);
+    // lpRect (client coordinates) joins the update rectangle; null: all of it.
+    void MarkForPaint(bool bErase, bool bFrame, LPCRECT lpRect = nullptr);
+    // A context on the client area clipped to the update rectangle.
+    void ClipToUpdate(CDC& dc) const;
     // This window's origin in its top-level window and the part of it that
     // shows there; false when it or an ancestor is hidden.
     bool ShownIn(CWnd** ppTop, int* pX, int* pY, RECT* prcVisible) const;
     bool IsTopLevel() const { return m_pParent == nullptr; }
+    // A top-level window: copies what its windows drew since the last time
+    // into its screen image, and asks its widget to show those parts.
+    void ShowPending();
     void ReleaseScreen();
 
     CWnd* m_pParent = nullptr;
@@ -281,7 +296,14 @@ class CWnd : public CMessageTarget, public CDrawTarget {
     std::unique_ptr<CPixelSurface> m_pSurface;
     std::unique_ptr<CPixelSurface> m_pScreen; // top-level windows only
     CWindowWidget* m_pWidget = nullptr;       // top-level windows only
+    // Drawn on a window of this top-level one, not yet on its screen image.
+    struct PendingShow {
+        HWND hWnd;
+        RECT rcWindow; // that window's coordinates
+    };
+    std::vector<PendingShow> m_pendingShow; // top-level windows only, in the order drawn
     bool m_bUpdatePending = false;
+    RECT m_rcUpdate{0, 0, 0, 0}; // client coordinates; empty with nothing pending
     bool m_bErasePending = false;
     bool m_bFramePending = false;
     std::vector<CDC*> m_dcs;      // contexts drawing on this window

@@ -187,6 +187,7 @@ BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
     m_nClass = pFrom->m_nClass;
     m_pSurface = std::move(pFrom->m_pSurface);
     m_bUpdatePending = pFrom->m_bUpdatePending;
+    m_rcUpdate = pFrom->m_rcUpdate;
     m_bErasePending = pFrom->m_bErasePending;
     m_bFramePending = pFrom->m_bFramePending;
     m_pOwner = pFrom->m_pOwner;

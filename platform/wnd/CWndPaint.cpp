@@ -23,10 +23,18 @@ void SchedulePaintPass()
 
 } // namespace
 
-void CWnd::MarkForPaint(bool bErase, bool bFrame)
+void CWnd::MarkForPaint(bool bErase, bool bFrame, LPCRECT lpRect)
 {
     if (m_hWnd == nullptr)
         return;
+    RECT rcClient;
+    GetClientRect(&rcClient);
+    const RECT rc = lpRect != nullptr ? IntersectRects(*lpRect, rcClient) : rcClient;
+    if (IsEmptyRect(m_rcUpdate))
+        m_rcUpdate = rc;
+    else if (!IsEmptyRect(rc))
+        m_rcUpdate = RECT{std::min(m_rcUpdate.left, rc.left), std::min(m_rcUpdate.top, rc.top),
+                          std::max(m_rcUpdate.right, rc.right), std::max(m_rcUpdate.bottom, rc.bottom)};
     m_bUpdatePending = true;
     m_bErasePending = m_bErasePending || bErase;
     m_bFramePending = m_bFramePending || bFrame;
@@ -38,9 +46,25 @@ void CWnd::MarkForPaint(bool bErase, bool bFrame)
     SchedulePaintPass();
 }
 
-void CWnd::InvalidateRect(LPCRECT /*lpRect*/, BOOL bErase)
+void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase)
 {
-    MarkForPaint(bErase != FALSE, false);
+    MarkForPaint(bErase != FALSE, false, lpRect);
+}
+
+BOOL CWnd::GetUpdateRect(LPRECT lpRect) const
+{
+    if (lpRect != nullptr)
+        *lpRect = m_rcUpdate;
+    return !IsEmptyRect(m_rcUpdate);
+}
+
+void CWnd::ClipToUpdate(CDC& dc) const
+{
+    // Nothing invalidated (a WM_PAINT sent by hand): the whole client area.
+    if (IsEmptyRect(m_rcUpdate))
+        return;
+    dc.m_bHaveClip = true;
+    dc.m_rcClip = m_rcUpdate;
 }
 
 void CWnd::UpdateWindow()
@@ -84,6 +108,8 @@ void PaintPendingWindows()
         if (CWnd* w = CWnd::FromHandle(h); w != nullptr && w->IsWindowVisible())
             w->PaintPendingFrame();
         CWnd::PaintTree(h);
+        if (CWnd* w = CWnd::FromHandle(h))
+            w->ShowPending();
     }
 }
 
@@ -109,12 +135,15 @@ void CWnd::PaintPendingClient()
         m_bErasePending = false;
         CDC dc;
         dc.AttachToWindow(this, false);
+        ClipToUpdate(dc);
         HandleMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0);
     }
     if (m_bUpdatePending && m_hWnd != nullptr) {
         m_bUpdatePending = false;
         HandleMessage(WM_PAINT, 0, 0);
     }
+    // Painted, whether or not the handler asked for the update rectangle.
+    m_rcUpdate = RECT{0, 0, 0, 0};
 }
 
 void CWnd::DrawFrame()
@@ -157,9 +186,13 @@ void CWnd::PrepareToPaint(PAINTSTRUCT* ps)
         m_bErasePending = false;
         CDC dc;
         dc.AttachToWindow(this, false);
+        ClipToUpdate(dc);
         ps->fErase = HandleMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0) == 0;
     }
-    GetClientRect(&ps->rcPaint);
+    if (IsEmptyRect(m_rcUpdate))
+        GetClientRect(&ps->rcPaint);
+    else
+        ps->rcPaint = m_rcUpdate;
 }
 
 CDC* CWnd::BeginPaint(PAINTSTRUCT* lpPaint)
@@ -169,6 +202,7 @@ CDC* CWnd::BeginPaint(PAINTSTRUCT* lpPaint)
     PrepareToPaint(lpPaint);
     CDC* pDC = new CDC;
     pDC->AttachToWindow(this, false);
+    ClipToUpdate(*pDC);
     m_ownedDCs.push_back(pDC);
     lpPaint->hdc = pDC->m_hDC;
     return pDC;
@@ -257,14 +291,58 @@ void CWnd::SurfaceDrawn(const RECT& rcWindow)
     int ox = 0;
     int oy = 0;
     RECT visible;
-    if (!ShownIn(&pTop, &ox, &oy, &visible))
+    if (IsEmptyRect(rcWindow) || !ShownIn(&pTop, &ox, &oy, &visible))
         return;
-    const RECT dst = IntersectRects(OffsetRectBy(rcWindow, ox, oy), visible);
-    if (IsEmptyRect(dst))
-        return;
-    pTop->m_pScreen->Copy(dst.left, dst.top, *m_pSurface, OffsetRectBy(dst, -ox, -oy));
-    if (pTop->m_pWidget != nullptr)
-        pTop->m_pWidget->update(dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top);
+    // Copied to the screen image once, when the paint pass ends (or the
+    // image is read), however many primitives drew on the window meanwhile.
+    // A rectangle that one the window drew before holds adds nothing, unless
+    // another window drew over that one since.
+    std::vector<PendingShow>& pending = pTop->m_pendingShow;
+    // The last few are enough to find a caption's text inside its fill.
+    constexpr int kLookBack = 16;
+    int nLooked = 0;
+    for (auto it = pending.rbegin(); it != pending.rend() && nLooked < kLookBack; ++it, ++nLooked) {
+        const RECT cut = IntersectRects(it->rcWindow, rcWindow);
+        if (it->hWnd == m_hWnd && cut.left == rcWindow.left && cut.top == rcWindow.top && cut.right == rcWindow.right &&
+            cut.bottom == rcWindow.bottom)
+            return;
+        if (it->hWnd != m_hWnd) {
+            // Another window's rectangle: in screen terms, does it overlap?
+            CWnd* pOther = CWnd::FromHandle(it->hWnd);
+            CWnd* pOtherTop = nullptr;
+            int px = 0;
+            int py = 0;
+            RECT otherVisible;
+            if (pOther != nullptr && pOther->ShownIn(&pOtherTop, &px, &py, &otherVisible) &&
+                !IsEmptyRect(IntersectRects(OffsetRectBy(it->rcWindow, px, py), OffsetRectBy(rcWindow, ox, oy))))
+                break;
+        }
+    }
+    pending.push_back(PendingShow{m_hWnd, rcWindow});
+    if (pending.size() == 1)
+        SchedulePaintPass();
+}
+
+void CWnd::ShowPending()
+{
+    // In the order drawn: where windows overlap, the last one drawn shows.
+    std::vector<PendingShow> pending;
+    pending.swap(m_pendingShow);
+    for (const PendingShow& p : pending) {
+        CWnd* w = CWnd::FromHandle(p.hWnd);
+        CWnd* pTop = nullptr;
+        int ox = 0;
+        int oy = 0;
+        RECT visible;
+        if (w == nullptr || !w->ShownIn(&pTop, &ox, &oy, &visible) || pTop != this)
+            continue;
+        const RECT dst = IntersectRects(OffsetRectBy(p.rcWindow, ox, oy), visible);
+        if (IsEmptyRect(dst))
+            continue;
+        m_pScreen->Copy(dst.left, dst.top, *w->m_pSurface, OffsetRectBy(dst, -ox, -oy));
+        if (m_pWidget != nullptr)
+            m_pWidget->update(dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top);
+    }
 }
 
 QWidget* CWnd::GetHostWidget() const
@@ -300,5 +378,6 @@ const CPixelSurface* CWnd::GetScreenImage(RECT* prcShown) const
     }
     if (prcShown != nullptr)
         *prcShown = visible;
+    pTop->ShowPending();
     return pTop->m_pScreen.get();
 }

@@ -191,4 +191,104 @@ TEST_F(LineSurface, LinesAreClippedToTheSurfaceAndTheClipRegion)
     EXPECT_EQ(Picture()[4], ".....#####..........");
 }
 
+TEST_F(LineSurface, PolylineDrawsWhatItsLineToCallsWouldAndKeepsTheCurrentPoint)
+{
+    // Runs along a row and a column, a turn back along a row, lines off the
+    // surface and back.
+    const POINT points[] = {{1, 1}, {3, 1}, {6, 1}, {6, 4}, {6, 6}, {3, 6}, {8, 6}, {8, 9}, {1, 9}, {1, 30}, {18, 3}};
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 2, kInk);
+    m_dc.SelectObject(&pen);
+    m_dc.FillSolidRect(0, 0, 20, 20, kPaper);
+    m_dc.MoveTo(points[0].x, points[0].y);
+    for (const POINT& pt : points)
+        m_dc.LineTo(pt.x, pt.y);
+    const auto byLineTo = Picture();
+    m_dc.FillSolidRect(0, 0, 20, 20, kPaper);
+    m_dc.MoveTo(15, 15);
+    EXPECT_TRUE(m_dc.Polyline(points, static_cast<int>(std::size(points))));
+    EXPECT_EQ(Picture(), byLineTo);
+    EXPECT_EQ(m_dc.GetCurrentPosition().x, 15);
+    EXPECT_EQ(m_dc.GetCurrentPosition().y, 15);
+    EXPECT_FALSE(m_dc.Polyline(points, 1));
+}
+
+// A line that starts or ends far off the surface puts the same pixels on it
+// as the same line on a surface large enough to hold it all: skipping the
+// steps outside must keep every visible step's place and its dot phase.
+TEST(LineClipping, LinesReachingFarOutsideMatchTheWholeLineCut)
+{
+    struct Case {
+        int x0, y0, x1, y1;
+    };
+    const Case lines[] = {{-170, 3, 185, 17},   {10, -180, 12, 190}, {-150, -140, 160, 175}, {19, 5, -177, 9},
+                          {5, 190, 14, -2},     {-60, 10, 80, 10},   {7, -190, 7, 150},      {-183, 181, 177, -176},
+                          {-40, 200, 45, -195}, {3, 4, 196, 15}};
+    struct Pen {
+        int width;
+        bool dotted;
+    };
+    const Pen pens[] = {{1, false}, {2, false}, {3, false}, {1, true}};
+    constexpr int kSmall = 20;
+    constexpr int kShift = 200; // where the small surface lies on the large one
+    for (const Pen& p : pens) {
+        for (const Case& c : lines) {
+            SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1 << " width "
+                                            << p.width << (p.dotted ? " dotted" : ""));
+            CDC small, large;
+            CBitmap bmpSmall, bmpLarge;
+            ASSERT_TRUE(small.CreateCompatibleDC(nullptr) && large.CreateCompatibleDC(nullptr));
+            ASSERT_TRUE(bmpSmall.CreateCompatibleBitmap(&small, kSmall, kSmall));
+            ASSERT_TRUE(bmpLarge.CreateCompatibleBitmap(&large, 2 * kShift + kSmall, 2 * kShift + kSmall));
+            small.SelectObject(&bmpSmall);
+            large.SelectObject(&bmpLarge);
+            small.FillSolidRect(0, 0, kSmall, kSmall, kPaper);
+            large.FillSolidRect(0, 0, 2 * kShift + kSmall, 2 * kShift + kSmall, kPaper);
+            LOGBRUSH lb{BS_SOLID, kInk, 0};
+            CPen penSmall, penLarge;
+            if (p.dotted) {
+                penSmall.Attach(ExtCreatePen(PS_COSMETIC | PS_DOT, 1, &lb, 0, nullptr));
+                penLarge.Attach(ExtCreatePen(PS_COSMETIC | PS_DOT, 1, &lb, 0, nullptr));
+            } else {
+                penSmall.CreatePen(PS_SOLID, p.width, kInk);
+                penLarge.CreatePen(PS_SOLID, p.width, kInk);
+            }
+            small.SelectObject(&penSmall);
+            large.SelectObject(&penLarge);
+            for (CDC* dc : {&small, &large})
+                dc->SetBkColor(RGB(1, 2, 3)); // the dots' gaps show
+            small.MoveTo(c.x0, c.y0);
+            small.LineTo(c.x1, c.y1);
+            large.MoveTo(c.x0 + kShift, c.y0 + kShift);
+            large.LineTo(c.x1 + kShift, c.y1 + kShift);
+            for (int y = 0; y < kSmall; ++y)
+                for (int x = 0; x < kSmall; ++x)
+                    ASSERT_EQ(small.GetPixel(x, y), large.GetPixel(x + kShift, y + kShift)) << x << "," << y;
+        }
+    }
+}
+
+// A steep trace segment is a span down each of its two columns; the two
+// spans meet halfway, as the stepping puts them.
+TEST_F(LineSurface, SteepSegmentIsOneSpanPerColumn)
+{
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, kInk);
+    m_dc.SelectObject(&pen);
+    m_dc.FillSolidRect(0, 0, 20, 20, kPaper);
+    m_dc.MoveTo(4, 2);
+    m_dc.LineTo(5, 12);
+    m_dc.MoveTo(11, 17);
+    m_dc.LineTo(12, 8);
+    const auto pic = Picture();
+    for (int y = 0; y < 20; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(pic[y][4], y >= 2 && y <= 6 ? '#' : '.');
+        EXPECT_EQ(pic[y][5], y >= 7 && y <= 11 ? '#' : '.');
+        EXPECT_EQ(pic[y][11], y >= 13 && y <= 17 ? '#' : '.');
+        EXPECT_EQ(pic[y][12], y >= 9 && y <= 12 ? '#' : '.');
+    }
+    EXPECT_EQ(CountInk(), 19);
+}
+
 } // namespace

@@ -231,6 +231,40 @@ TEST_F(Windows, ClassBackgroundBrushErasesAndClassesAreShared)
     EXPECT_EQ(GetScreenPixel(&w, 10, 10), RGB(1, 2, 3));
 }
 
+// Drawing reaches the screen image when the paint pass ends, in the order
+// drawn: a window that draws again inside what it drew before still shows
+// over a sibling that drew on that place in between, and a window that is
+// not drawn again keeps what it showed.
+TEST_F(Windows, DrawingShowsInTheOrderDrawnOncePerPass)
+{
+    CWnd a;
+    CWnd b;
+    ASSERT_TRUE(a.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{10, 10, 60, 60}, &m_host, 1));
+    ASSERT_TRUE(b.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{30, 30, 80, 80}, &m_host, 2));
+    Pump();
+    auto fill = [](CWnd& w, int x, int y, int cx, int cy, COLORREF c) {
+        CDC* pDC = w.GetDC();
+        pDC->FillSolidRect(x, y, cx, cy, c);
+        w.ReleaseDC(pDC);
+    };
+    constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0);
+    fill(a, 0, 0, 50, 50, kRed);     // all of a
+    fill(b, 0, 0, 50, 50, kBlue);    // all of b, over a's lower right
+    fill(a, 25, 25, 20, 20, kGreen); // inside a's first fill, over b
+    fill(a, 0, 0, 10, 10, kGreen);   // inside it too, where b never drew
+    PaintPendingWindows();
+    EXPECT_EQ(GetScreenPixel(&m_host, 40, 40), kGreen); // a's second fill, over b
+    EXPECT_EQ(GetScreenPixel(&m_host, 58, 58), kBlue);  // b over a's first fill
+    EXPECT_EQ(GetScreenPixel(&m_host, 12, 12), kGreen);
+    EXPECT_EQ(GetScreenPixel(&m_host, 25, 12), kRed);
+    EXPECT_EQ(GetScreenPixel(&m_host, 70, 70), kBlue);
+
+    // b draws alone: a's pixels beside it stay as they were shown.
+    fill(b, 0, 0, 5, 5, kRed);
+    EXPECT_EQ(GetScreenPixel(&m_host, 31, 31), kRed); // read before the pass: shown at once
+    EXPECT_EQ(GetScreenPixel(&m_host, 40, 40), kGreen);
+}
+
 TEST_F(Windows, ChildrenShowOnTheScreenInZOrderAndCutToTheParent)
 {
     CRecorderWnd lower;

@@ -69,4 +69,39 @@ TEST_F(CaptionTest, ALongReadOutRunsUnderTheUnitAndRepaintingRedrawsTheSame)
     ExpectCaption(caption, longText, "单位：1Hz");
 }
 
+// A new read-out repaints the strip from its left edge to past the longer of
+// the old and the new one: the unit's part is left as it is (a mark put
+// there stays), and a shorter read-out leaves nothing of the longer one.
+TEST_F(CaptionTest, ANewReadOutRepaintsOnlyThePartItAndTheOldOneCover)
+{
+    CWaveAllView caption;
+    ASSERT_TRUE(caption.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 610, 28}, m_pHost.get(), 1020));
+    const char* longText = "最大值为：12345678901234567890    ";
+    caption.SetReadout(CString(longText));
+    Pump();
+    ExpectCaption(caption, longText, "单位：1Hz");
+    constexpr COLORREF kMark = RGB(1, 2, 3);
+    CDC* pDC = caption.GetDC();
+    pDC->SetPixel(598, 1, kMark); // beside the unit, far right of the read-outs
+    caption.ReleaseDC(pDC);
+
+    caption.SetReadout(CString("最大值为：7    "));
+    Pump();
+    pDC = caption.GetDC();
+    EXPECT_EQ(pDC->GetPixel(598, 1), kMark);
+    pDC->SetPixel(598, 1, kFill);
+    caption.ReleaseDC(pDC);
+    ExpectCaption(caption, "最大值为：7    ", "单位：1Hz");
+
+    // The same read-out again asks for no painting at all.
+    pDC = caption.GetDC();
+    pDC->SetPixel(2, 1, kMark);
+    caption.ReleaseDC(pDC);
+    caption.SetReadout(CString("最大值为：7    "));
+    Pump();
+    pDC = caption.GetDC();
+    EXPECT_EQ(pDC->GetPixel(2, 1), kMark);
+    caption.ReleaseDC(pDC);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "views/WaveShow.h"
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -200,6 +201,54 @@ TEST_F(WaveShowTest, EachBufferStartsFromTheBareBackground)
     }
     EXPECT_EQ(onCentre, 700); // a silent buffer: the centre row across the plot
     EXPECT_TRUE(view.m_wndCaption.m_strReadout == "最大值为：0    ");
+}
+
+// Whatever the buffer before, the trace layer is the one a fresh view draws
+// for this buffer alone: nothing of an earlier trace is left anywhere.
+TEST_F(WaveShowTest, ATraceLeavesNothingOfTheOneBefore)
+{
+    const auto sine = Buffer([](int f) { return static_cast<int>(30000 * std::sin(f * 0.05)); }, [](int) { return 0; });
+    const auto quiet = Buffer([](int f) { return (f % 7) * 300 - 900; }, [](int) { return 0; });
+    const auto high = Constant(20000);
+    struct Case {
+        const std::vector<short>* before;
+        const std::vector<short>* now;
+    };
+    const Case cases[] = {{&sine, &quiet}, {&high, &quiet}, {&quiet, &sine}, {&sine, &high}};
+    for (const Case& c : cases) {
+        CWaveShow view;
+        CWaveShow fresh;
+        MakeView(view, 700, 100);
+        MakeView(fresh, 700, 100, 10, 200);
+        view.DrawTrace(c.before->data(), AUDIO_BUFFER_BYTES);
+        view.DrawTrace(c.now->data(), AUDIO_BUFFER_BYTES);
+        fresh.DrawTrace(c.now->data(), AUDIO_BUFFER_BYTES);
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 700; ++x)
+                ASSERT_EQ(view.m_dcTrace.GetPixel(x, y), fresh.m_dcTrace.GetPixel(x, y)) << x << "," << y;
+    }
+}
+
+// A new trace repaints only the rows it and the one before cover, and the
+// screen then shows what a fresh view shows for that buffer alone, border
+// rows included.
+TEST_F(WaveShowTest, TheScreenShowsOnlyTheNewTraceAfterAPartialRepaint)
+{
+    const auto loud = Buffer([](int f) { return static_cast<int>(32000 * std::sin(f * 0.03)); }, [](int) { return 0; });
+    const auto quiet = Constant(500);
+    CWaveShow view;
+    CWaveShow fresh;
+    MakeView(view, 300, 100);
+    MakeView(fresh, 300, 100, 10, 200);
+    Pump();
+    view.DrawTrace(loud.data(), AUDIO_BUFFER_BYTES);
+    Pump();
+    view.DrawTrace(quiet.data(), AUDIO_BUFFER_BYTES);
+    fresh.DrawTrace(quiet.data(), AUDIO_BUFFER_BYTES);
+    Pump();
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 306; ++x)
+            ASSERT_EQ(GetScreenPixel(&view, x, y), GetScreenPixel(&fresh, x, y)) << x << "," << y;
 }
 
 TEST_F(WaveShowTest, PaintingShowsTheLayerOverTheBorderAndTheRulerBelowIt)

@@ -5,7 +5,16 @@
 #include "platform/gdi/PixelSurface.h"
 #include "platform/wnd/WindowPng.h"
 
+#include <QCoreApplication>
 #include <QWidget>
+
+void RunPendingEventsNow()
+{
+    // The first turn runs the paint pass, whose widget updates post the
+    // repaints the second turn delivers.
+    for (int i = 0; i < 2; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void ShowOnScreenNow(CWnd* pWnd)
 {

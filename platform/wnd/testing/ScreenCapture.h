@@ -8,6 +8,11 @@
 #include "platform/gdi/CDC.h"
 #include "platform/wnd/CWnd.h"
 
+// Runs what waits for the user-interface thread, as a turn of the program's
+// event loop would: the posted messages and paint pass, then Qt's repaints
+// of the widgets asked for and their flush to the screen. Waits for nothing
+// new (a benchmark's shown buffer, start to screen).
+void RunPendingEventsNow();
 // Puts the screen image of the window's top-level window on the screen now,
 // through its Qt widget, instead of at the next turn of the event loop.
 void ShowOnScreenNow(CWnd* pWnd);
