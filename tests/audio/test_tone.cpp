@@ -298,6 +298,33 @@ TEST(ToneGenerator, FollowsTheFormulaAndCarriesThePhase)
     EXPECT_NEAR(g_dSinePhase, 4 * 2 * kTwoPi, 1e-9);
 }
 
+// Sample for sample the formula's, over the whole range and each capture
+// rate, from phases left by earlier buffers, across many buffers and in
+// pieces of an odd number of frames; also where the value lies on a whole number (a
+// quarter or half of the rate: the peaks and the zeros).
+TEST(ToneGenerator, GivesTheFormulasSamplesAtEveryFrequencyAndRate)
+{
+    for (const int rate : {48000, 44100, 32000, 22050, 16000, 11025, 8000}) {
+        std::vector<int> freqs = {1, 2, rate / 4, rate / 2, rate / 3, rate / 8, rate - 1};
+        for (int f = 7; f < rate; f += 389)
+            freqs.push_back(f);
+        for (const int freq : freqs) {
+            SCOPED_TRACE(testing::Message() << freq << " Hz at " << rate);
+            g_dSinePhase = 0.0;
+            double phase = 0.0;
+            const std::vector<int16_t> expected = ReferenceTone(phase, 12 * 2048 + 300, freq, rate);
+            std::vector<int16_t> got(expected.size(), 0x5555);
+            for (int b = 0; b < 12; ++b)
+                GenerateSine(got.data() + b * 4096, 4096, freq, rate);
+            // The rest in pieces of an odd number of frames.
+            GenerateSine(got.data() + 12 * 4096, 402, freq, rate);
+            GenerateSine(got.data() + 12 * 4096 + 402, 198, freq, rate);
+            ASSERT_EQ(got, expected);
+            ASSERT_DOUBLE_EQ(g_dSinePhase, phase);
+        }
+    }
+}
+
 TEST(ToneGenerator, NothingToWriteLeavesEverythingAlone)
 {
     g_dSinePhase = 1.25;
