@@ -53,6 +53,9 @@ struct DbSpectrum::Impl {
     std::vector<double> power;                           // averaged, squared fractions of full-scale amplitude
     std::vector<double> held;                            // highest power per bin
     std::vector<float> newest;                           // the newest samples, for the peak's frequency
+    // e^(-2 pi i m / n) for m = 0..n-1, of the present size: the single-bin
+    // transform at the peak takes its phases from here.
+    std::vector<double> cosine, sine;
 
     FftwPlan& TransformFor(int n)
     {
@@ -62,8 +65,22 @@ struct DbSpectrum::Impl {
         return *p;
     }
 
+    void MakePhases(int n)
+    {
+        if (static_cast<int>(cosine.size()) == n)
+            return;
+        cosine.resize(static_cast<size_t>(n));
+        sine.resize(static_cast<size_t>(n));
+        for (int m = 0; m < n; ++m) {
+            const double phase = -2.0 * DBS_PI * static_cast<double>(m) / n;
+            cosine[static_cast<size_t>(m)] = std::cos(phase);
+            sine[static_cast<size_t>(m)] = std::sin(phase);
+        }
+    }
+
     void MakeWindow(Window w, int n)
     {
+        MakePhases(n);
         const WindowTerms t = TermsOf(w);
         window.assign(static_cast<size_t>(n), 0.0);
         slope.assign(static_cast<size_t>(n), 0.0);
@@ -110,16 +127,50 @@ void DbSpectrum::Reset()
     m_pImpl->newest.clear();
     m_levels.clear();
     m_held.clear();
+    m_bLevelsMade = true;
 }
 
-namespace {
-
-double ToDb(double p)
+double DbSpectrum::ToDb(double dPower)
 {
-    return p > 0 ? 10.0 * std::log10(p) : -std::numeric_limits<double>::infinity();
+    return dPower > 0 ? 10.0 * std::log10(dPower) : -std::numeric_limits<double>::infinity();
 }
 
-} // namespace
+const std::vector<double>& DbSpectrum::Power() const
+{
+    return m_pImpl->power;
+}
+
+const std::vector<double>& DbSpectrum::HeldPower() const
+{
+    return m_pImpl->held;
+}
+
+const std::vector<double>& DbSpectrum::Levels() const
+{
+    MakeLevels();
+    return m_levels;
+}
+
+const std::vector<double>& DbSpectrum::Held() const
+{
+    MakeLevels();
+    return m_held;
+}
+
+void DbSpectrum::MakeLevels() const
+{
+    if (m_bLevelsMade)
+        return;
+    m_bLevelsMade = true;
+    const std::vector<double>& power = m_pImpl->power;
+    m_levels.resize(power.size());
+    for (size_t k = 0; k < power.size(); ++k)
+        m_levels[k] = ToDb(power[k]);
+    const std::vector<double>& held = m_pImpl->held;
+    m_held.resize(held.size());
+    for (size_t k = 0; k < held.size(); ++k)
+        m_held[k] = ToDb(held[k]);
+}
 
 bool DbSpectrum::Update(const float* pSamples, double dSampleRate)
 {
@@ -171,20 +222,16 @@ bool DbSpectrum::Update(const float* pSamples, double dSampleRate)
     }
     ++m_nUpdates;
 
-    m_levels.resize(static_cast<size_t>(nBins));
-    for (int k = 0; k < nBins; ++k)
-        m_levels[static_cast<size_t>(k)] = ToDb(power[static_cast<size_t>(k)]);
     if (m_settings.peakHold) {
         std::vector<double>& held = m_pImpl->held;
         if (held.empty())
             held = power;
-        m_held.resize(static_cast<size_t>(nBins));
         for (int k = 0; k < nBins; ++k) {
             double& h = held[static_cast<size_t>(k)];
             h = std::max(h, power[static_cast<size_t>(k)]);
-            m_held[static_cast<size_t>(k)] = ToDb(h);
         }
     }
+    m_bLevelsMade = false;
     return true;
 }
 
@@ -213,10 +260,13 @@ DbSpectrum::Peak DbSpectrum::StrongestPeak() const
     const std::vector<float>& x = m_pImpl->newest;
     if (static_cast<int>(x.size()) == n) {
         double xr = 0, xi = 0, dr = 0, di = 0;
-        for (int i = 0; i < n; ++i) {
-            // The phase from its own product keeps rounding from piling up.
-            const double phase = -2.0 * DBS_PI * static_cast<double>((static_cast<long long>(nBest) * i) % n) / n;
-            const double c = std::cos(phase), s = std::sin(phase);
+        // Each phase from the table at its own product, modulo n (a power of
+        // two), keeps rounding from piling up.
+        const std::vector<double>& cosine = m_pImpl->cosine;
+        const std::vector<double>& sine = m_pImpl->sine;
+        size_t m = 0;
+        for (int i = 0; i < n; ++i, m = (m + static_cast<size_t>(nBest)) & static_cast<size_t>(n - 1)) {
+            const double c = cosine[m], s = sine[m];
             const double v = x[static_cast<size_t>(i)];
             const double a = v * m_pImpl->window[static_cast<size_t>(i)];
             const double b = v * m_pImpl->slope[static_cast<size_t>(i)];
