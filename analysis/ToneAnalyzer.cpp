@@ -85,6 +85,17 @@ struct ToneTransform {
     ToneTransform(const ToneTransform&) = delete;
     ToneTransform& operator=(const ToneTransform&) = delete;
 
+    // Transforms nPoints samples through the window and through its slope.
+    void Run(const float* pSamples)
+    {
+        for (int i = 0; i < nPoints; ++i) {
+            plan.Real()[i] = pSamples[i] * window[static_cast<size_t>(i)];
+            pSlopeIn[i] = pSamples[i] * slope[static_cast<size_t>(i)];
+        }
+        plan.Execute();
+        plan.ExecuteOn(pSlopeIn, pSlopeOut);
+    }
+
     int nPoints;
     std::vector<double> window, slope;
     double dWindowSquares = 0;
@@ -112,38 +123,36 @@ ToneAnalyzer::ToneAnalyzer() : m_pImpl(std::make_unique<Impl>()) {}
 
 ToneAnalyzer::~ToneAnalyzer() = default;
 
-ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSampleRate)
-{
-    ToneReport report;
-    report.floorDbfs = -Inf();
-    const bool bValidLength = nSamples >= kMinWindow && nSamples <= kMaxWindow && (nSamples & (nSamples - 1)) == 0;
-    if (pSamples == nullptr || !bValidLength || !std::isfinite(dSampleRate) || dSampleRate <= 0)
-        return report;
+namespace {
 
-    bool bOverload = false;
+// Whether the samples can be analysed at all, and whether any is at full
+// scale.
+bool Acceptable(const float* pSamples, int nSamples, double dSampleRate, bool& bOverload)
+{
+    const bool bValidLength = nSamples >= ToneAnalyzer::kMinWindow && nSamples <= ToneAnalyzer::kMaxWindow &&
+                              (nSamples & (nSamples - 1)) == 0;
+    if (pSamples == nullptr || !bValidLength || !std::isfinite(dSampleRate) || dSampleRate <= 0)
+        return false;
+    bOverload = false;
     for (int i = 0; i < nSamples; ++i) {
         if (!std::isfinite(pSamples[i]))
-            return report;
+            return false;
         if (std::fabs(pSamples[i]) >= TONE_FULL_SCALE)
             bOverload = true;
     }
+    return true;
+}
 
-    ToneTransform& t = m_pImpl->TransformFor(nSamples);
-    for (int i = 0; i < nSamples; ++i) {
-        t.plan.Real()[i] = pSamples[i] * t.window[static_cast<size_t>(i)];
-        t.pSlopeIn[i] = pSamples[i] * t.slope[static_cast<size_t>(i)];
-    }
-    t.plan.Execute();
-    t.plan.ExecuteOn(t.pSlopeIn, t.pSlopeOut);
+// Each bin as the mean square it adds to the signal (Parseval): the sum over
+// all bins is the windowed mean square, whatever the window. Gives the
+// strongest bin clear of the DC lobe, found on the way.
+int PowerSpectrum(ToneTransform& t, std::vector<double>& power)
+{
+    const int nSamples = t.nPoints;
     const fftw_complex* pOut = t.plan.Bins();
-
-    // Each bin as the mean square it adds to the signal (Parseval): the sum
-    // over all bins is the windowed mean square, whatever the window.
     const int nHalf = nSamples / 2;
-    std::vector<double>& power = m_pImpl->power;
     power.resize(static_cast<size_t>(nHalf + 1));
     const double dScale = 1.0 / (static_cast<double>(nSamples) * t.dWindowSquares);
-    // The strongest bin clear of the DC lobe is found on the way.
     const int nFirst = static_cast<int>(TONE_LOBE_BINS);
     int nPeak = nFirst;
     double dPeakPower = -1.0;
@@ -156,10 +165,17 @@ ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSa
             nPeak = k;
         }
     }
+    return nPeak;
+}
 
-    // The tone's frequency in bins, from the bins of the peak and its
-    // neighbours each moved by its own reassignment, weighted by power:
-    // with the window's derivative, X'(k) / X(k) = i (omega_k - omega_tone).
+// The tone's frequency in bins, from the bins of the peak and its
+// neighbours each moved by its own reassignment, weighted by power: with the
+// window's derivative, X'(k) / X(k) = i (omega_k - omega_tone).
+double ToneBin(ToneTransform& t, int nPeak)
+{
+    const int nSamples = t.nPoints;
+    const int nHalf = nSamples / 2;
+    const fftw_complex* pOut = t.plan.Bins();
     double dWeighted = 0, dWeights = 0;
     for (int k = std::max(1, nPeak - 2); k <= std::min(nHalf - 1, nPeak + 2); ++k) {
         const double re = pOut[k][0], im = pOut[k][1];
@@ -172,14 +188,26 @@ ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSa
     double dToneBin = dWeights > 0 ? dWeighted / dWeights : nPeak;
     if (!(std::fabs(dToneBin - nPeak) <= 1.0))
         dToneBin = nPeak;
+    return dToneBin;
+}
 
-    // Every bin goes to DC, to the nearest of the fundamental and its
-    // harmonics (those below half the rate) when within their lobe, or to
-    // the noise.
-    double component[TONE_HARMONICS + 1] = {}; // [0] DC, [h] harmonic h
+// The signal's power shared out: every bin goes to DC, to the nearest of the
+// fundamental and its harmonics (those below half the rate) when within
+// their lobe, or to the noise.
+struct ToneComponents {
+    double component[TONE_HARMONICS + 1] = {}; // [0] DC, [h] harmonic h; mean square
     int componentBins[TONE_HARMONICS + 1] = {};
-    double dNoise = 0;
+    double dNoise = 0; // mean square of the bins no component owns
     int nNoiseBins = 0;
+    double dDensity = 0;    // noise per bin, taken to be as dense under the lobes
+    double dNoiseTotal = 0; // the noise with its share under the lobes
+    double dTotal = 0;      // everything
+};
+
+ToneComponents SplitComponents(const std::vector<double>& power, int nHalf, double dToneBin)
+{
+    ToneComponents c;
+    const int nFirst = static_cast<int>(TONE_LOBE_BINS);
     int h = 1; // the harmonic nearest to bin k, stepped on with k
     for (int k = 0; k <= nHalf; ++k) {
         while (k > (h + 0.5) * dToneBin)
@@ -190,42 +218,44 @@ ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSa
         else if (h <= TONE_HARMONICS && h * dToneBin < nHalf && std::fabs(k - h * dToneBin) < TONE_LOBE_BINS)
             nOwner = h;
         if (nOwner >= 0) {
-            component[nOwner] += power[static_cast<size_t>(k)];
-            ++componentBins[nOwner];
+            c.component[nOwner] += power[static_cast<size_t>(k)];
+            ++c.componentBins[nOwner];
         } else {
-            dNoise += power[static_cast<size_t>(k)];
-            ++nNoiseBins;
+            c.dNoise += power[static_cast<size_t>(k)];
+            ++c.nNoiseBins;
         }
     }
-    // The noise under the excluded lobes is taken to be as dense as the rest.
-    const double dDensity = nNoiseBins > 0 ? dNoise / nNoiseBins : 0.0;
+    c.dDensity = c.nNoiseBins > 0 ? c.dNoise / c.nNoiseBins : 0.0;
     int nExcluded = 0;
-    for (int c = 0; c <= TONE_HARMONICS; ++c)
-        nExcluded += componentBins[c];
-    const double dNoiseTotal = dNoise + dDensity * nExcluded;
-    report.floorDbfs = PowerDb(2.0 * dNoiseTotal);
+    for (int i = 0; i <= TONE_HARMONICS; ++i)
+        nExcluded += c.componentBins[i];
+    c.dNoiseTotal = c.dNoise + c.dDensity * nExcluded;
+    c.dTotal = c.dNoise;
+    for (int i = 0; i <= TONE_HARMONICS; ++i)
+        c.dTotal += c.component[i];
+    return c;
+}
 
-    // A tone must also stand out of the transform's own rounding, which
-    // for exactly synthesised input is all the noise there is.
-    double dTotal = dNoise;
-    for (int c = 0; c <= TONE_HARMONICS; ++c)
-        dTotal += component[c];
-    const double dFundamental = component[1];
-    const bool bTone =
-        dFundamental > TONE_OVER_NOISE * dDensity * componentBins[1] && dFundamental > TONE_OVER_ROUNDING * dTotal;
-    report.status = bOverload ? ToneStatus::Overload : (bTone ? ToneStatus::Ok : ToneStatus::NoSignal);
-    if (!bTone)
-        return report;
-    report.tone = true;
+// A tone must stand out of the noise and also of the transform's own
+// rounding, which for exactly synthesised input is all the noise there is.
+bool ToneStandsOut(const ToneComponents& c)
+{
+    const double dFundamental = c.component[1];
+    return dFundamental > TONE_OVER_NOISE * c.dDensity * c.componentBins[1] &&
+           dFundamental > TONE_OVER_ROUNDING * c.dTotal;
+}
 
-    report.frequencyHz = dToneBin * dSampleRate / nSamples;
+// The fundamental's level and the distortion and noise figures.
+void FillDistortion(ToneReport& report, const ToneComponents& c, double dToneBin, int nHalf)
+{
+    const double dFundamental = c.component[1];
     report.fundamentalRms = std::sqrt(dFundamental);
     report.fundamentalDbfs = PowerDb(2.0 * dFundamental);
     double dHarmonics = 0;
     for (int h = 2; h <= TONE_HARMONICS; ++h) {
         if (h * dToneBin < nHalf) {
-            dHarmonics += component[h];
-            report.harmonicDb[static_cast<size_t>(h - 2)] = PowerDb(component[h] / dFundamental);
+            dHarmonics += c.component[h];
+            report.harmonicDb[static_cast<size_t>(h - 2)] = PowerDb(c.component[h] / dFundamental);
         } else {
             report.harmonicDb[static_cast<size_t>(h - 2)] = std::numeric_limits<double>::quiet_NaN();
         }
@@ -235,11 +265,36 @@ ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSa
     // THD+N: the harmonics' lobes as measured (their noise included), the
     // noise elsewhere, and the noise density under the DC and fundamental
     // lobes.
-    const double dDistortionAndNoise = dNoise + dHarmonics + dDensity * (componentBins[0] + componentBins[1]);
+    const double dDistortionAndNoise = c.dNoise + dHarmonics + c.dDensity * (c.componentBins[0] + c.componentBins[1]);
     report.thdnPercent = 100.0 * std::sqrt(dDistortionAndNoise / dFundamental);
     report.thdnDb = PowerDb(dDistortionAndNoise / dFundamental);
     report.sinadDb = -report.thdnDb;
-    report.snrDb = PowerDb(dFundamental / dNoiseTotal);
+    report.snrDb = PowerDb(dFundamental / c.dNoiseTotal);
+}
+
+} // namespace
+
+ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSampleRate)
+{
+    ToneReport report;
+    report.floorDbfs = -Inf();
+    bool bOverload = false;
+    if (!Acceptable(pSamples, nSamples, dSampleRate, bOverload))
+        return report;
+
+    ToneTransform& t = m_pImpl->TransformFor(nSamples);
+    t.Run(pSamples);
+    const int nPeak = PowerSpectrum(t, m_pImpl->power);
+    const double dToneBin = ToneBin(t, nPeak);
+    const ToneComponents c = SplitComponents(m_pImpl->power, nSamples / 2, dToneBin);
+    report.floorDbfs = PowerDb(2.0 * c.dNoiseTotal);
+    const bool bTone = ToneStandsOut(c);
+    report.status = bOverload ? ToneStatus::Overload : (bTone ? ToneStatus::Ok : ToneStatus::NoSignal);
+    if (!bTone)
+        return report;
+    report.tone = true;
+    report.frequencyHz = dToneBin * dSampleRate / nSamples;
+    FillDistortion(report, c, dToneBin, nSamples / 2);
     return report;
 }
 
