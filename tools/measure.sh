@@ -21,6 +21,8 @@
 # dumped (callgrind_control -d) SECONDS later; the Ir of that dump, all
 # threads, divided by the wall-clock seconds between the two, during which
 # capture runs on in real time. Start-up and shut-down are not counted.
+# SOUNDLAB_CALLGRIND_DIR=FOLDER keeps the two dumps there (program.cg and
+# other.cg), for callgrind_annotate.
 # Also said: each of the program's threads' share and how often it wakes up,
 # and the share of the other client (below), the simplest capture client
 # there is: the floor of what capturing costs on the machine.
@@ -91,6 +93,11 @@ if [ "$counting" = instructions ]; then
         ir() {
             awk "/^summary:/ { print \$2; exit }" "$(ls "$1".* | head -n 1)"
         }
+        if [ -n "${SOUNDLAB_CALLGRIND_DIR:-}" ]; then
+            mkdir -p "$SOUNDLAB_CALLGRIND_DIR"
+            cp "$(ls cg.program.* | head -n 1)" "$SOUNDLAB_CALLGRIND_DIR/program.cg"
+            cp "$(ls cg.other.* | head -n 1)" "$SOUNDLAB_CALLGRIND_DIR/other.cg"
+        fi
         awk -v m="$mode" -v a="$t0" -v b="$t1" -v p="$(ir cg.program)" -v o="$(ir cg.other)" "BEGIN {
             printf \"%s for %.1f s under callgrind: the program %.2f M instructions per second of audio\\n\",
                    m, b - a, p / (b - a) / 1e6
