@@ -85,15 +85,30 @@ struct ToneTransform {
     ToneTransform(const ToneTransform&) = delete;
     ToneTransform& operator=(const ToneTransform&) = delete;
 
-    // Transforms nPoints samples through the window and through its slope.
-    void Run(const float* pSamples)
+    // Transforms nPoints samples through the window and through its slope,
+    // checking them on the way (one pass over them): false, with nothing
+    // transformed, for a sample that is not finite. Says whether any is at
+    // full scale.
+    bool Run(const float* pSamples, bool& bOverload)
     {
+        double* pWindowed = plan.Real();
+        bool bFinite = true, bFull = false;
         for (int i = 0; i < nPoints; ++i) {
-            plan.Real()[i] = pSamples[i] * window[static_cast<size_t>(i)];
-            pSlopeIn[i] = pSamples[i] * slope[static_cast<size_t>(i)];
+            const float v = pSamples[i];
+            const float a = std::fabs(v);
+            // A float is finite exactly when its magnitude is at most the
+            // largest float; NaN fails the comparison too.
+            bFinite &= a <= std::numeric_limits<float>::max();
+            bFull |= a >= TONE_FULL_SCALE;
+            pWindowed[i] = v * window[static_cast<size_t>(i)];
+            pSlopeIn[i] = v * slope[static_cast<size_t>(i)];
         }
+        bOverload = bFull;
+        if (!bFinite)
+            return false;
         plan.Execute();
         plan.ExecuteOn(pSlopeIn, pSlopeOut);
+        return true;
     }
 
     int nPoints;
@@ -125,42 +140,38 @@ ToneAnalyzer::~ToneAnalyzer() = default;
 
 namespace {
 
-// Whether the samples can be analysed at all, and whether any is at full
-// scale.
-bool Acceptable(const float* pSamples, int nSamples, double dSampleRate, bool& bOverload)
+// Whether a window of this length and rate can be analysed at all.
+bool Acceptable(const float* pSamples, int nSamples, double dSampleRate)
 {
     const bool bValidLength = nSamples >= ToneAnalyzer::kMinWindow && nSamples <= ToneAnalyzer::kMaxWindow &&
                               (nSamples & (nSamples - 1)) == 0;
-    if (pSamples == nullptr || !bValidLength || !std::isfinite(dSampleRate) || dSampleRate <= 0)
-        return false;
-    bOverload = false;
-    for (int i = 0; i < nSamples; ++i) {
-        if (!std::isfinite(pSamples[i]))
-            return false;
-        if (std::fabs(pSamples[i]) >= TONE_FULL_SCALE)
-            bOverload = true;
-    }
-    return true;
+    return pSamples != nullptr && bValidLength && std::isfinite(dSampleRate) && dSampleRate > 0;
 }
 
 // Each bin as the mean square it adds to the signal (Parseval): the sum over
 // all bins is the windowed mean square, whatever the window. Gives the
-// strongest bin clear of the DC lobe, found on the way.
+// strongest bin clear of the DC lobe, found on the way. The factor 2 of the
+// bins between DC and half the rate goes into the scale, which is exact.
 int PowerSpectrum(ToneTransform& t, std::vector<double>& power)
 {
     const int nSamples = t.nPoints;
     const fftw_complex* pOut = t.plan.Bins();
     const int nHalf = nSamples / 2;
     power.resize(static_cast<size_t>(nHalf + 1));
+    double* pPower = power.data();
     const double dScale = 1.0 / (static_cast<double>(nSamples) * t.dWindowSquares);
+    const double dScaleTwice = 2.0 * dScale;
+    auto at = [&](int k, double dBy) { return (pOut[k][0] * pOut[k][0] + pOut[k][1] * pOut[k][1]) * dBy; };
     const int nFirst = static_cast<int>(TONE_LOBE_BINS);
+    pPower[0] = at(0, dScale);
+    for (int k = 1; k < nFirst; ++k)
+        pPower[k] = at(k, dScaleTwice);
     int nPeak = nFirst;
     double dPeakPower = -1.0;
-    for (int k = 0; k <= nHalf; ++k) {
-        const double re = pOut[k][0], im = pOut[k][1];
-        const double p = (k == 0 || k == nHalf ? 1.0 : 2.0) * (re * re + im * im) * dScale;
-        power[static_cast<size_t>(k)] = p;
-        if (k >= nFirst && p > dPeakPower) {
+    for (int k = nFirst; k <= nHalf; ++k) {
+        const double p = at(k, k == nHalf ? dScale : dScaleTwice);
+        pPower[k] = p;
+        if (p > dPeakPower) {
             dPeakPower = p;
             nPeak = k;
         }
@@ -204,26 +215,59 @@ struct ToneComponents {
     double dTotal = 0;      // everything
 };
 
+// The bins k from `from` on that share one owner: up to the last one
+// nearer to harmonic h than to h + 1, as far as half the rate, split into
+// the lobe of h (when it counts) and the noise either side of it.
+struct OwnerRuns {
+    int lobeFrom, lobeTo; // [lobeFrom, lobeTo) belongs to harmonic h
+    int end;              // [from, end) is this harmonic's stretch
+};
+
+OwnerRuns RunsOf(int from, int h, double dToneBin, int nHalf)
+{
+    // The same comparisons, bin by bin at the edges, as the bin-by-bin
+    // walk: each bin's owner stays exactly what it was.
+    const double dEdge = (h + 0.5) * dToneBin;
+    int end = std::min(nHalf, static_cast<int>(std::min(std::floor(dEdge), static_cast<double>(nHalf))));
+    while (end + 1 <= nHalf && !(end + 1 > dEdge))
+        ++end;
+    while (end >= from && end > dEdge)
+        --end;
+    ++end;
+    const double dCentre = h * dToneBin;
+    auto owned = [&](int k) {
+        return h <= TONE_HARMONICS && dCentre < nHalf && std::fabs(k - dCentre) < TONE_LOBE_BINS;
+    };
+    int lobeFrom = std::clamp(static_cast<int>(std::ceil(dCentre - TONE_LOBE_BINS)) - 1, from, end);
+    while (lobeFrom < end && !owned(lobeFrom))
+        ++lobeFrom;
+    int lobeTo = lobeFrom;
+    while (lobeTo < end && owned(lobeTo))
+        ++lobeTo;
+    return {lobeFrom, lobeTo, end};
+}
+
 ToneComponents SplitComponents(const std::vector<double>& power, int nHalf, double dToneBin)
 {
     ToneComponents c;
+    const double* pPower = power.data();
+    auto add = [&](double& dSum, int& nCount, int from, int to) {
+        for (int k = from; k < to; ++k)
+            dSum += pPower[k];
+        nCount += std::max(to - from, 0);
+    };
     const int nFirst = static_cast<int>(TONE_LOBE_BINS);
+    add(c.component[0], c.componentBins[0], 0, std::min(nFirst, nHalf + 1));
     int h = 1; // the harmonic nearest to bin k, stepped on with k
-    for (int k = 0; k <= nHalf; ++k) {
+    for (int k = nFirst; k <= nHalf;) {
         while (k > (h + 0.5) * dToneBin)
             ++h;
-        int nOwner = -1;
-        if (k < nFirst)
-            nOwner = 0;
-        else if (h <= TONE_HARMONICS && h * dToneBin < nHalf && std::fabs(k - h * dToneBin) < TONE_LOBE_BINS)
-            nOwner = h;
-        if (nOwner >= 0) {
-            c.component[nOwner] += power[static_cast<size_t>(k)];
-            ++c.componentBins[nOwner];
-        } else {
-            c.dNoise += power[static_cast<size_t>(k)];
-            ++c.nNoiseBins;
-        }
+        const OwnerRuns r = RunsOf(k, h, dToneBin, nHalf);
+        add(c.dNoise, c.nNoiseBins, k, r.lobeFrom);
+        if (r.lobeTo > r.lobeFrom)
+            add(c.component[h], c.componentBins[h], r.lobeFrom, r.lobeTo);
+        add(c.dNoise, c.nNoiseBins, r.lobeTo, r.end);
+        k = r.end;
     }
     c.dDensity = c.nNoiseBins > 0 ? c.dNoise / c.nNoiseBins : 0.0;
     int nExcluded = 0;
@@ -278,12 +322,12 @@ ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSa
 {
     ToneReport report;
     report.floorDbfs = -Inf();
-    bool bOverload = false;
-    if (!Acceptable(pSamples, nSamples, dSampleRate, bOverload))
+    if (!Acceptable(pSamples, nSamples, dSampleRate))
         return report;
-
     ToneTransform& t = m_pImpl->TransformFor(nSamples);
-    t.Run(pSamples);
+    bool bOverload = false;
+    if (!t.Run(pSamples, bOverload))
+        return report;
     const int nPeak = PowerSpectrum(t, m_pImpl->power);
     const double dToneBin = ToneBin(t, nPeak);
     const ToneComponents c = SplitComponents(m_pImpl->power, nSamples / 2, dToneBin);

@@ -206,6 +206,30 @@ TEST(ToneAnalyzer, InvalidWindowsGiveNoSignal)
     }
 }
 
+// A sample that is not finite anywhere in the window, even where the window
+// is all but zero, gives no figures at all: the floor is -inf, not NaN.
+TEST(ToneAnalyzer, SampleNotFiniteGivesNoFigures)
+{
+    const std::vector<float> tone = Synthesize(32768, 48000, {{1000.3, 0.5, 0}});
+    struct Case {
+        size_t at;
+        float value;
+    };
+    const Case cases[] = {{0, NAN}, {100, INFINITY}, {16384, -INFINITY}, {32767, NAN}};
+    ToneAnalyzer analyzer;
+    for (const Case& c : cases) {
+        std::vector<float> x = tone;
+        x[c.at] = c.value;
+        const ToneReport r = analyzer.Analyze(x.data(), 32768, 48000);
+        EXPECT_EQ(r.status, ToneStatus::NoSignal) << c.at;
+        EXPECT_FALSE(r.tone) << c.at;
+        EXPECT_EQ(r.floorDbfs, -INFINITY) << c.at;
+        EXPECT_EQ(r.frequencyHz, 0.0) << c.at;
+    }
+    // The same analyser goes on to read a good window right.
+    EXPECT_EQ(analyzer.Analyze(tone.data(), 32768, 48000).status, ToneStatus::Ok);
+}
+
 TEST(ToneAnalyzer, AnalyzersOnSeveralThreadsPlanAtOnce)
 {
     // Each thread's analyser plans its first transform while the others do.
