@@ -177,18 +177,24 @@ bool DbSpectrum::Update(const float* pSamples, double dSampleRate)
     const int n = m_settings.size;
     if (pSamples == nullptr || !(dSampleRate > 0) || !std::isfinite(dSampleRate))
         return false;
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(pSamples[i]))
-            return false;
+    // One pass checks the samples and windows them into the transform's
+    // input, which is only scratch until the transform runs. A float is
+    // finite exactly when its magnitude is at most the largest float.
+    FftwPlan& t = m_pImpl->TransformFor(n);
+    double* pIn = t.Real();
+    const double* pWindow = m_pImpl->window.data();
+    bool bFinite = true;
+    for (int i = 0; i < n; ++i) {
+        const float v = pSamples[i];
+        bFinite &= std::fabs(v) <= std::numeric_limits<float>::max();
+        pIn[i] = v * pWindow[i];
+    }
+    if (!bFinite)
+        return false;
     if (dSampleRate != m_dRate) {
         Reset();
         m_dRate = dSampleRate;
     }
-
-    FftwPlan& t = m_pImpl->TransformFor(n);
-    const std::vector<double>& w = m_pImpl->window;
-    for (int i = 0; i < n; ++i)
-        t.Real()[i] = pSamples[i] * w[static_cast<size_t>(i)];
     t.Execute();
     m_pImpl->newest.assign(pSamples, pSamples + n);
 
@@ -212,14 +218,13 @@ bool DbSpectrum::Update(const float* pSamples, double dSampleRate)
         dWeight = 1.0 / std::min(m_nUpdates + 1, m_settings.count);
         break;
     }
-    for (int k = 0; k < nBins; ++k) {
-        const double re = t.Bins()[k][0], im = t.Bins()[k][1];
-        double p = (re * re + im * im) * dScale;
-        if (k == 0 || k == n / 2)
-            p *= 0.5;
-        double& avg = power[static_cast<size_t>(k)];
-        avg += dWeight * (p - avg);
-    }
+    const fftw_complex* pBins = t.Bins();
+    double* pAvg = power.data();
+    auto binPower = [&](int k) { return (pBins[k][0] * pBins[k][0] + pBins[k][1] * pBins[k][1]) * dScale; };
+    pAvg[0] += dWeight * (binPower(0) * 0.5 - pAvg[0]);
+    for (int k = 1; k < n / 2; ++k)
+        pAvg[k] += dWeight * (binPower(k) - pAvg[k]);
+    pAvg[n / 2] += dWeight * (binPower(n / 2) * 0.5 - pAvg[n / 2]);
     ++m_nUpdates;
 
     if (m_settings.peakHold) {
