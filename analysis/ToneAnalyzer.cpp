@@ -111,8 +111,24 @@ struct ToneTransform {
         return true;
     }
 
+    // e^(-2 pi i m / n) for m = 0..n-1, for FrequencyNear; made on its
+    // first use.
+    void MakePhases()
+    {
+        if (!cosine.empty())
+            return;
+        cosine.resize(static_cast<size_t>(nPoints));
+        sine.resize(static_cast<size_t>(nPoints));
+        for (int m = 0; m < nPoints; ++m) {
+            const double dPhase = -2.0 * TONE_PI * m / nPoints;
+            cosine[static_cast<size_t>(m)] = std::cos(dPhase);
+            sine[static_cast<size_t>(m)] = std::sin(dPhase);
+        }
+    }
+
     int nPoints;
     std::vector<double> window, slope;
+    std::vector<double> cosine, sine;
     double dWindowSquares = 0;
     // The windowed samples go through the plan's own buffers, the samples
     // times the window's slope through these.
@@ -340,6 +356,43 @@ ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSa
     report.frequencyHz = dToneBin * dSampleRate / nSamples;
     FillDistortion(report, c, dToneBin, nSamples / 2);
     return report;
+}
+
+std::optional<double> ToneAnalyzer::FrequencyNear(const float* pSamples, int nSamples, double dSampleRate,
+                                                  double dNearHz, double dRms)
+{
+    if (!Acceptable(pSamples, nSamples, dSampleRate) || !(dNearHz > 0) || !(dRms > 0))
+        return std::nullopt;
+    const long k = std::lround(dNearHz * nSamples / dSampleRate);
+    if (k < static_cast<long>(TONE_LOBE_BINS) || k > nSamples / 2 - static_cast<long>(TONE_LOBE_BINS))
+        return std::nullopt;
+    ToneTransform& t = m_pImpl->TransformFor(nSamples);
+    t.MakePhases();
+    // The windowed samples and those through the slope, transformed at bin
+    // k alone; a sample that is not finite makes the sums so.
+    double xr = 0, xi = 0, dr = 0, di = 0;
+    const size_t nMask = static_cast<size_t>(nSamples) - 1;
+    size_t m = 0;
+    for (int i = 0; i < nSamples; ++i, m = (m + static_cast<size_t>(k)) & nMask) {
+        const double v = pSamples[i];
+        const double a = v * t.window[static_cast<size_t>(i)], b = v * t.slope[static_cast<size_t>(i)];
+        xr += a * t.cosine[m];
+        xi += a * t.sine[m];
+        dr += b * t.cosine[m];
+        di += b * t.sine[m];
+    }
+    const double dMagnitude = xr * xr + xi * xi;
+    if (!std::isfinite(dMagnitude + di + dr) || !(dMagnitude > 0))
+        return std::nullopt;
+    // X'(k) / X(k) = i (omega_k - omega_tone), as in Analyze.
+    const double dOffset = -(di * xr - dr * xi) * nSamples / (2.0 * TONE_PI) / dMagnitude;
+    // The bin's power as a share of the tone's: 1 / 2.63 (the window's noise
+    // bandwidth) on the bin, 0.83 dB less half way between bins. Outside
+    // about 1.5 dB of that the tone has changed.
+    const double dShare = 2.0 * dMagnitude / (static_cast<double>(nSamples) * t.dWindowSquares) / (dRms * dRms);
+    if (!(std::fabs(dOffset) <= 0.5) || !(dShare > 0.22 && dShare < 0.54))
+        return std::nullopt;
+    return (static_cast<double>(k) + dOffset) * dSampleRate / nSamples;
 }
 
 ChannelLevels MeasureLevels(const int16_t* pFrames, size_t nFrames, int nChannel)
