@@ -2,6 +2,7 @@
 #include "analysis/ToneAnalyzer.h"
 
 #include "analysis/FftwPlan.h"
+#include "analysis/ToneComponents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,24 +20,8 @@ constexpr double TONE_PI = 3.141592653589793;
 constexpr double TONE_WINDOW_TERMS[7] = {0.27105140069342, 0.43329793923448, 0.21812299954311, 0.06592544638803,
                                          0.01081174209837, 0.00077658482522, 0.00001388721735};
 
-// Bins on each side of a component's frequency that count as its power: the
-// main lobe (7 bins) and one bin to spare, where the side lobes hold less
-// than 1e-18 of the component.
-constexpr double TONE_LOBE_BINS = 8.0;
-
-// A tone is taken as present when its main lobe holds this many times the
-// noise power of as many bins (20 dB). The strongest lobe of white noise
-// alone stays some 5 dB above its mean over a window of 65536 samples.
-constexpr double TONE_OVER_NOISE = 100.0;
-
-// ... and this fraction of the whole signal's power (-140 dB), far above the
-// rounding of a transform of 65536 points, far below 16-bit noise.
-constexpr double TONE_OVER_ROUNDING = 1e-14;
-
 // |s| at or above this is a full-scale 16-bit sample.
 constexpr double TONE_FULL_SCALE = 32767.0 / 32768.0;
-
-constexpr int TONE_HARMONICS = 9; // the fundamental and H2..H9
 
 double PowerDb(double dRatio)
 {
@@ -178,7 +163,7 @@ int PowerSpectrum(ToneTransform& t, std::vector<double>& power)
     const double dScale = 1.0 / (static_cast<double>(nSamples) * t.dWindowSquares);
     const double dScaleTwice = 2.0 * dScale;
     auto at = [&](int k, double dBy) { return (pOut[k][0] * pOut[k][0] + pOut[k][1] * pOut[k][1]) * dBy; };
-    const int nFirst = static_cast<int>(TONE_LOBE_BINS);
+    const int nFirst = static_cast<int>(ToneComponents::kLobeBins);
     pPower[0] = at(0, dScale);
     for (int k = 1; k < nFirst; ++k)
         pPower[k] = at(k, dScaleTwice);
@@ -218,120 +203,6 @@ double ToneBin(ToneTransform& t, int nPeak)
     return dToneBin;
 }
 
-// The signal's power shared out: every bin goes to DC, to the nearest of the
-// fundamental and its harmonics (those below half the rate) when within
-// their lobe, or to the noise.
-struct ToneComponents {
-    double component[TONE_HARMONICS + 1] = {}; // [0] DC, [h] harmonic h; mean square
-    int componentBins[TONE_HARMONICS + 1] = {};
-    double dNoise = 0; // mean square of the bins no component owns
-    int nNoiseBins = 0;
-    double dDensity = 0;    // noise per bin, taken to be as dense under the lobes
-    double dNoiseTotal = 0; // the noise with its share under the lobes
-    double dTotal = 0;      // everything
-};
-
-// The bins k from `from` on that share one owner: up to the last one
-// nearer to harmonic h than to h + 1, as far as half the rate, split into
-// the lobe of h (when it counts) and the noise either side of it.
-struct OwnerRuns {
-    int lobeFrom, lobeTo; // [lobeFrom, lobeTo) belongs to harmonic h
-    int end;              // [from, end) is this harmonic's stretch
-};
-
-OwnerRuns RunsOf(int from, int h, double dToneBin, int nHalf)
-{
-    // The same comparisons, bin by bin at the edges, as the bin-by-bin
-    // walk: each bin's owner stays exactly what it was.
-    const double dEdge = (h + 0.5) * dToneBin;
-    int end = std::min(nHalf, static_cast<int>(std::min(std::floor(dEdge), static_cast<double>(nHalf))));
-    while (end + 1 <= nHalf && !(end + 1 > dEdge))
-        ++end;
-    while (end >= from && end > dEdge)
-        --end;
-    ++end;
-    const double dCentre = h * dToneBin;
-    auto owned = [&](int k) {
-        return h <= TONE_HARMONICS && dCentre < nHalf && std::fabs(k - dCentre) < TONE_LOBE_BINS;
-    };
-    int lobeFrom = std::clamp(static_cast<int>(std::ceil(dCentre - TONE_LOBE_BINS)) - 1, from, end);
-    while (lobeFrom < end && !owned(lobeFrom))
-        ++lobeFrom;
-    int lobeTo = lobeFrom;
-    while (lobeTo < end && owned(lobeTo))
-        ++lobeTo;
-    return {lobeFrom, lobeTo, end};
-}
-
-ToneComponents SplitComponents(const std::vector<double>& power, int nHalf, double dToneBin)
-{
-    ToneComponents c;
-    const double* pPower = power.data();
-    auto add = [&](double& dSum, int& nCount, int from, int to) {
-        for (int k = from; k < to; ++k)
-            dSum += pPower[k];
-        nCount += std::max(to - from, 0);
-    };
-    const int nFirst = static_cast<int>(TONE_LOBE_BINS);
-    add(c.component[0], c.componentBins[0], 0, std::min(nFirst, nHalf + 1));
-    int h = 1; // the harmonic nearest to bin k, stepped on with k
-    for (int k = nFirst; k <= nHalf;) {
-        while (k > (h + 0.5) * dToneBin)
-            ++h;
-        const OwnerRuns r = RunsOf(k, h, dToneBin, nHalf);
-        add(c.dNoise, c.nNoiseBins, k, r.lobeFrom);
-        if (r.lobeTo > r.lobeFrom)
-            add(c.component[h], c.componentBins[h], r.lobeFrom, r.lobeTo);
-        add(c.dNoise, c.nNoiseBins, r.lobeTo, r.end);
-        k = r.end;
-    }
-    c.dDensity = c.nNoiseBins > 0 ? c.dNoise / c.nNoiseBins : 0.0;
-    int nExcluded = 0;
-    for (int i = 0; i <= TONE_HARMONICS; ++i)
-        nExcluded += c.componentBins[i];
-    c.dNoiseTotal = c.dNoise + c.dDensity * nExcluded;
-    c.dTotal = c.dNoise;
-    for (int i = 0; i <= TONE_HARMONICS; ++i)
-        c.dTotal += c.component[i];
-    return c;
-}
-
-// A tone must stand out of the noise and also of the transform's own
-// rounding, which for exactly synthesised input is all the noise there is.
-bool ToneStandsOut(const ToneComponents& c)
-{
-    const double dFundamental = c.component[1];
-    return dFundamental > TONE_OVER_NOISE * c.dDensity * c.componentBins[1] &&
-           dFundamental > TONE_OVER_ROUNDING * c.dTotal;
-}
-
-// The fundamental's level and the distortion and noise figures.
-void FillDistortion(ToneReport& report, const ToneComponents& c, double dToneBin, int nHalf)
-{
-    const double dFundamental = c.component[1];
-    report.fundamentalRms = std::sqrt(dFundamental);
-    report.fundamentalDbfs = PowerDb(2.0 * dFundamental);
-    double dHarmonics = 0;
-    for (int h = 2; h <= TONE_HARMONICS; ++h) {
-        if (h * dToneBin < nHalf) {
-            dHarmonics += c.component[h];
-            report.harmonicDb[static_cast<size_t>(h - 2)] = PowerDb(c.component[h] / dFundamental);
-        } else {
-            report.harmonicDb[static_cast<size_t>(h - 2)] = std::numeric_limits<double>::quiet_NaN();
-        }
-    }
-    report.thdPercent = 100.0 * std::sqrt(dHarmonics / dFundamental);
-    report.thdDb = PowerDb(dHarmonics / dFundamental);
-    // THD+N: the harmonics' lobes as measured (their noise included), the
-    // noise elsewhere, and the noise density under the DC and fundamental
-    // lobes.
-    const double dDistortionAndNoise = c.dNoise + dHarmonics + c.dDensity * (c.componentBins[0] + c.componentBins[1]);
-    report.thdnPercent = 100.0 * std::sqrt(dDistortionAndNoise / dFundamental);
-    report.thdnDb = PowerDb(dDistortionAndNoise / dFundamental);
-    report.sinadDb = -report.thdnDb;
-    report.snrDb = PowerDb(dFundamental / c.dNoiseTotal);
-}
-
 } // namespace
 
 ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSampleRate)
@@ -346,15 +217,15 @@ ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSa
         return report;
     const int nPeak = PowerSpectrum(t, m_pImpl->power);
     const double dToneBin = ToneBin(t, nPeak);
-    const ToneComponents c = SplitComponents(m_pImpl->power, nSamples / 2, dToneBin);
+    const ToneComponents c(m_pImpl->power, nSamples / 2, dToneBin);
     report.floorDbfs = PowerDb(2.0 * c.dNoiseTotal);
-    const bool bTone = ToneStandsOut(c);
+    const bool bTone = c.ToneStandsOut();
     report.status = bOverload ? ToneStatus::Overload : (bTone ? ToneStatus::Ok : ToneStatus::NoSignal);
     if (!bTone)
         return report;
     report.tone = true;
     report.frequencyHz = dToneBin * dSampleRate / nSamples;
-    FillDistortion(report, c, dToneBin, nSamples / 2);
+    c.FillDistortion(report, dToneBin, nSamples / 2);
     return report;
 }
 
@@ -364,7 +235,8 @@ std::optional<double> ToneAnalyzer::FrequencyNear(const float* pSamples, int nSa
     if (!Acceptable(pSamples, nSamples, dSampleRate) || !(dNearHz > 0) || !(dRms > 0))
         return std::nullopt;
     const long k = std::lround(dNearHz * nSamples / dSampleRate);
-    if (k < static_cast<long>(TONE_LOBE_BINS) || k > nSamples / 2 - static_cast<long>(TONE_LOBE_BINS))
+    if (k < static_cast<long>(ToneComponents::kLobeBins) ||
+        k > nSamples / 2 - static_cast<long>(ToneComponents::kLobeBins))
         return std::nullopt;
     ToneTransform& t = m_pImpl->TransformFor(nSamples);
     t.MakePhases();
