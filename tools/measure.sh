@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Measures the program's CPU use and memory under a virtual display with a
-# private sound server, in one of two situations:
+# private sound server, in one of four situations:
 #   capture  the program only captures and shows the input (one buffer in four)
 #   tone     the tone plays and the views show the playback side (every buffer
 #            drawn, 23.4 a second at 48000 Hz)
@@ -80,13 +80,18 @@ if [ "$counting" = instructions ]; then
         windows) /usr/bin/python3 "$ui" $pid click "开始模拟" "测量" "示波器…" "频谱…" ;;
         esac
         sleep 5
-        callgrind_control -z $pid >/dev/null 2>&1
-        callgrind_control -z $other >/dev/null 2>&1
+        # A count that could not be zeroed or dumped would hold the start-up
+        # or nothing: said, and no figure given.
+        fail() {
+            echo "measure.sh: callgrind_control could not $1 the counters" >&2
+            kill $pid $other 2>/dev/null || true
+            exit 1
+        }
+        callgrind_control -z $pid >/dev/null 2>&1 && callgrind_control -z $other >/dev/null 2>&1 || fail zero
         t0=$(date +%s.%N)
         sleep "$seconds"
         t1=$(date +%s.%N)
-        callgrind_control -d $pid >/dev/null 2>&1
-        callgrind_control -d $other >/dev/null 2>&1
+        callgrind_control -d $pid >/dev/null 2>&1 && callgrind_control -d $other >/dev/null 2>&1 || fail dump
         kill $pid $other 2>/dev/null || true
         wait $pid $other 2>/dev/null || true
         # The dump after the zeroing is the only file with a part number.
