@@ -53,6 +53,9 @@ struct DbSpectrum::Impl {
     std::vector<double> power;                           // averaged, squared fractions of full-scale amplitude
     std::vector<double> held;                            // highest power per bin
     std::vector<float> newest;                           // the newest samples, for the peak's frequency
+    // e^(-2 pi i m / n) for m = 0..n-1, of the present size: the single-bin
+    // transform at the peak takes its phases from here.
+    std::vector<double> cosine, sine;
 
     FftwPlan& TransformFor(int n)
     {
@@ -62,8 +65,22 @@ struct DbSpectrum::Impl {
         return *p;
     }
 
+    void MakePhases(int n)
+    {
+        if (static_cast<int>(cosine.size()) == n)
+            return;
+        cosine.resize(static_cast<size_t>(n));
+        sine.resize(static_cast<size_t>(n));
+        for (int m = 0; m < n; ++m) {
+            const double phase = -2.0 * DBS_PI * static_cast<double>(m) / n;
+            cosine[static_cast<size_t>(m)] = std::cos(phase);
+            sine[static_cast<size_t>(m)] = std::sin(phase);
+        }
+    }
+
     void MakeWindow(Window w, int n)
     {
+        MakePhases(n);
         const WindowTerms t = TermsOf(w);
         window.assign(static_cast<size_t>(n), 0.0);
         slope.assign(static_cast<size_t>(n), 0.0);
@@ -110,34 +127,74 @@ void DbSpectrum::Reset()
     m_pImpl->newest.clear();
     m_levels.clear();
     m_held.clear();
+    m_bLevelsMade = true;
 }
 
-namespace {
-
-double ToDb(double p)
+double DbSpectrum::ToDb(double dPower)
 {
-    return p > 0 ? 10.0 * std::log10(p) : -std::numeric_limits<double>::infinity();
+    return dPower > 0 ? 10.0 * std::log10(dPower) : -std::numeric_limits<double>::infinity();
 }
 
-} // namespace
+const std::vector<double>& DbSpectrum::Power() const
+{
+    return m_pImpl->power;
+}
+
+const std::vector<double>& DbSpectrum::HeldPower() const
+{
+    return m_pImpl->held;
+}
+
+const std::vector<double>& DbSpectrum::Levels() const
+{
+    MakeLevels();
+    return m_levels;
+}
+
+const std::vector<double>& DbSpectrum::Held() const
+{
+    MakeLevels();
+    return m_held;
+}
+
+void DbSpectrum::MakeLevels() const
+{
+    if (m_bLevelsMade)
+        return;
+    m_bLevelsMade = true;
+    const std::vector<double>& power = m_pImpl->power;
+    m_levels.resize(power.size());
+    for (size_t k = 0; k < power.size(); ++k)
+        m_levels[k] = ToDb(power[k]);
+    const std::vector<double>& held = m_pImpl->held;
+    m_held.resize(held.size());
+    for (size_t k = 0; k < held.size(); ++k)
+        m_held[k] = ToDb(held[k]);
+}
 
 bool DbSpectrum::Update(const float* pSamples, double dSampleRate)
 {
     const int n = m_settings.size;
     if (pSamples == nullptr || !(dSampleRate > 0) || !std::isfinite(dSampleRate))
         return false;
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(pSamples[i]))
-            return false;
+    // One pass checks the samples and windows them into the transform's
+    // input, which is only scratch until the transform runs. A float is
+    // finite exactly when its magnitude is at most the largest float.
+    FftwPlan& t = m_pImpl->TransformFor(n);
+    double* pIn = t.Real();
+    const double* pWindow = m_pImpl->window.data();
+    bool bFinite = true;
+    for (int i = 0; i < n; ++i) {
+        const float v = pSamples[i];
+        bFinite &= std::fabs(v) <= std::numeric_limits<float>::max();
+        pIn[i] = v * pWindow[i];
+    }
+    if (!bFinite)
+        return false;
     if (dSampleRate != m_dRate) {
         Reset();
         m_dRate = dSampleRate;
     }
-
-    FftwPlan& t = m_pImpl->TransformFor(n);
-    const std::vector<double>& w = m_pImpl->window;
-    for (int i = 0; i < n; ++i)
-        t.Real()[i] = pSamples[i] * w[static_cast<size_t>(i)];
     t.Execute();
     m_pImpl->newest.assign(pSamples, pSamples + n);
 
@@ -161,30 +218,25 @@ bool DbSpectrum::Update(const float* pSamples, double dSampleRate)
         dWeight = 1.0 / std::min(m_nUpdates + 1, m_settings.count);
         break;
     }
-    for (int k = 0; k < nBins; ++k) {
-        const double re = t.Bins()[k][0], im = t.Bins()[k][1];
-        double p = (re * re + im * im) * dScale;
-        if (k == 0 || k == n / 2)
-            p *= 0.5;
-        double& avg = power[static_cast<size_t>(k)];
-        avg += dWeight * (p - avg);
-    }
+    const fftw_complex* pBins = t.Bins();
+    double* pAvg = power.data();
+    auto binPower = [&](int k) { return (pBins[k][0] * pBins[k][0] + pBins[k][1] * pBins[k][1]) * dScale; };
+    pAvg[0] += dWeight * (binPower(0) * 0.5 - pAvg[0]);
+    for (int k = 1; k < n / 2; ++k)
+        pAvg[k] += dWeight * (binPower(k) - pAvg[k]);
+    pAvg[n / 2] += dWeight * (binPower(n / 2) * 0.5 - pAvg[n / 2]);
     ++m_nUpdates;
 
-    m_levels.resize(static_cast<size_t>(nBins));
-    for (int k = 0; k < nBins; ++k)
-        m_levels[static_cast<size_t>(k)] = ToDb(power[static_cast<size_t>(k)]);
     if (m_settings.peakHold) {
         std::vector<double>& held = m_pImpl->held;
         if (held.empty())
             held = power;
-        m_held.resize(static_cast<size_t>(nBins));
         for (int k = 0; k < nBins; ++k) {
             double& h = held[static_cast<size_t>(k)];
             h = std::max(h, power[static_cast<size_t>(k)]);
-            m_held[static_cast<size_t>(k)] = ToDb(h);
         }
     }
+    m_bLevelsMade = false;
     return true;
 }
 
@@ -213,10 +265,13 @@ DbSpectrum::Peak DbSpectrum::StrongestPeak() const
     const std::vector<float>& x = m_pImpl->newest;
     if (static_cast<int>(x.size()) == n) {
         double xr = 0, xi = 0, dr = 0, di = 0;
-        for (int i = 0; i < n; ++i) {
-            // The phase from its own product keeps rounding from piling up.
-            const double phase = -2.0 * DBS_PI * static_cast<double>((static_cast<long long>(nBest) * i) % n) / n;
-            const double c = std::cos(phase), s = std::sin(phase);
+        // Each phase from the table at its own product, modulo n (a power of
+        // two), keeps rounding from piling up.
+        const std::vector<double>& cosine = m_pImpl->cosine;
+        const std::vector<double>& sine = m_pImpl->sine;
+        size_t m = 0;
+        for (int i = 0; i < n; ++i, m = (m + static_cast<size_t>(nBest)) & static_cast<size_t>(n - 1)) {
+            const double c = cosine[m], s = sine[m];
             const double v = x[static_cast<size_t>(i)];
             const double a = v * m_pImpl->window[static_cast<size_t>(i)];
             const double b = v * m_pImpl->slope[static_cast<size_t>(i)];

@@ -79,11 +79,22 @@ class DbSpectrum {
     double SampleRate() const { return m_dRate; }
     double BinHz() const { return m_dRate > 0 ? m_dRate / m_settings.size : 0.0; }
     // The averaged level of each bin, dBFS; -inf for exact silence; empty
-    // before the first update.
-    const std::vector<double>& Levels() const { return m_levels; }
+    // before the first update. Made from Power() on the first call after an
+    // update, so an update nobody reads costs no logarithms; a caller that
+    // needs only some bins can take Power() and ToDb() the bins it uses.
+    const std::vector<double>& Levels() const;
     // The highest level each bin has read since the last reset, dBFS
-    // (filled only with peak hold on).
-    const std::vector<double>& Held() const { return m_held; }
+    // (filled only with peak hold on), made as Levels() is.
+    const std::vector<double>& Held() const;
+    // The averaged power of each bin, the level as 10^(dBFS / 10): a
+    // full-scale sine on a bin is 1; empty before the first update.
+    const std::vector<double>& Power() const;
+    // The highest power each bin has held since the last reset (filled only
+    // with peak hold on).
+    const std::vector<double>& HeldPower() const;
+    // A power above as dBFS: 10 log10(p), -inf for 0. Levels()[k] is
+    // ToDb(Power()[k]).
+    static double ToDb(double dPower);
 
     struct Peak {
         bool found = false;     // false for silence or before the first update
@@ -101,11 +112,15 @@ class DbSpectrum {
     static double NoiseBandwidthBins(Window w);
 
   private:
+    void MakeLevels() const;
+
     struct Impl;
     std::unique_ptr<Impl> m_pImpl;
     Settings m_settings;
     double m_dRate = 0;
     int m_nUpdates = 0;
-    std::vector<double> m_levels;
-    std::vector<double> m_held;
+    // Levels() and Held(), made from the powers when first asked for.
+    mutable std::vector<double> m_levels;
+    mutable std::vector<double> m_held;
+    mutable bool m_bLevelsMade = true;
 };

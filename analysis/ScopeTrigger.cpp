@@ -65,8 +65,26 @@ void ScopeTrigger::Reset()
 void ScopeTrigger::Scan(const int16_t* pFrames, size_t nFrames)
 {
     const size_t ch = static_cast<size_t>(m_settings.channel);
-    for (size_t i = 0; i < nFrames; ++i)
+    size_t i = 0;
+    for (; i < nFrames && m_nHeld < 4; ++i)
         Take(pFrames[2 * i + ch] / 32768.0);
+    // Four samples held: Take's steps with what stays the same for the
+    // whole buffer worked out once.
+    const double sign = m_settings.slope == Slope::Rising ? 1.0 : -1.0;
+    const double level = sign * m_settings.level;
+    const double arm = level - m_settings.hysteresis;
+    for (; i < nFrames; ++i) {
+        m_last[0] = m_last[1];
+        m_last[1] = m_last[2];
+        m_last[2] = m_last[3];
+        m_last[3] = pFrames[2 * i + ch] / 32768.0;
+        ++m_nScanned;
+        const double a = sign * m_last[1], b = sign * m_last[2];
+        if (a <= arm)
+            m_bArmed = true;
+        if (m_bArmed && a < level && b >= level)
+            Cross(sign, level);
+    }
 }
 
 void ScopeTrigger::Take(double x)
@@ -88,7 +106,13 @@ void ScopeTrigger::Take(double x)
         m_bArmed = true;
     if (!m_bArmed || !(a < level && b >= level))
         return;
+    Cross(sign, level);
+}
+
+void ScopeTrigger::Cross(double sign, double level)
+{
     m_bArmed = false;
+    const double a = sign * m_last[1], b = sign * m_last[2];
     // m_last[1] is frame m_nScanned - 3.
     const double p0 = m_nHeld == 4 ? sign * m_last[0] : 2 * a - b;
     const double u = CubicCrossing(p0, a, b, sign * m_last[3], level);

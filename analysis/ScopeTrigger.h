@@ -55,6 +55,9 @@ class ScopeTrigger {
 
   private:
     void Take(double x);
+    // Records the crossing between m_last[1] and m_last[2], sign and level
+    // as Take has them.
+    void Cross(double sign, double level);
 
     Settings m_settings;
     uint64_t m_nScanned = 0;

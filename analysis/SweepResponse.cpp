@@ -339,31 +339,131 @@ std::vector<double> SweepResponse::FrequencyPoints(double fromHz, double toHz)
     return points;
 }
 
-ResponseResult SweepResponse::Analyze(std::span<const float> left, std::span<const float> right, Reference reference,
-                                      Smoothing smoothing)
+namespace {
+
+// Whether the inputs can be analysed: false for a sample that is not finite.
+// Says whether an input reached full scale and the left input's peak.
+bool ReadInputs(std::span<const float> left, std::span<const float> right, bool twoChannels, bool* pClipped,
+                double* pPeakDbfs)
 {
-    ResponseResult result;
-    const LogSweep::Settings& settings = m_sweep.GetSettings();
-    const double fs = settings.sampleRate;
-    const bool twoChannels = reference == Reference::Right;
-    const size_t nRec = left.size();
-    const size_t nPlayed = m_sweep.Samples().size();
-    if (nRec < nPlayed || (twoChannels && right.size() != nRec)) {
-        result.status = ResponseResult::Status::Truncated;
-        return result;
-    }
     bool clipped = false;
     double peak = 0;
     for (std::span<const float> rec : {left, twoChannels ? right : std::span<const float>()}) {
         for (float s : rec) {
             if (!std::isfinite(s))
-                return result;
+                return false;
             clipped = clipped || std::fabs(s) >= kFullScale;
         }
     }
     for (float s : left)
         peak = std::max(peak, static_cast<double>(std::fabs(s)));
-    result.peakDbfs = 20 * std::log10(peak);
+    *pClipped = clipped;
+    *pPeakDbfs = 20 * std::log10(peak);
+    return true;
+}
+
+// Signal and noise of each input, the sweep where it came back against what
+// was there before it, and the status they give. False when there are no
+// figures to read.
+bool ReadSignalAndNoise(const LogSweep& sweep, std::span<const float> left, std::span<const float> right,
+                        bool twoChannels, bool clipped, ResponseResult& result)
+{
+    const double fs = sweep.GetSettings().sampleRate;
+    const size_t nRec = left.size();
+    const auto arrival =
+        static_cast<size_t>(static_cast<long>(sweep.LeadSamples()) + std::lround(result.latencySamples));
+    const auto guard = static_cast<size_t>(kNoiseGuardSeconds * fs);
+    auto snrOf = [&](std::span<const float> rec) {
+        const double signal = Power(rec, arrival, arrival + sweep.SweepSamples());
+        const double noise = Power(rec, 0, arrival > guard ? arrival - guard : 0);
+        if (!(signal > 0))
+            return -std::numeric_limits<double>::infinity();
+        return 10 * std::log10(signal / noise);
+    };
+    result.snrDb = snrOf(left);
+    result.referenceSnrDb = twoChannels ? snrOf(right) : 0.0;
+    const bool weak = !(result.snrDb >= SweepResponse::kMinSnrDb) ||
+                      (twoChannels && !(result.referenceSnrDb >= SweepResponse::kMinSnrDb));
+    const bool truncated = arrival + sweep.SweepSamples() > nRec;
+    if (truncated)
+        result.status = ResponseResult::Status::Truncated;
+    else if (weak)
+        result.status = ResponseResult::Status::TooWeak;
+    else
+        result.status = clipped ? ResponseResult::Status::Overload : ResponseResult::Status::Ok;
+    return !truncated && !weak;
+}
+
+// The windows: the linear response reaches far forward; each harmonic's
+// starts a quarter of the way back to the next one's and ends three quarters
+// of the way on to the previous one's. windows[k] for harmonic k = 1..3.
+void PlaceWindows(const double advance[5], double latency, IrWindow windows[4])
+{
+    for (int k = 1; k <= 3; ++k) {
+        const double before = 0.25 * (advance[k + 1] - advance[k]);
+        const double after = k == 1 ? kLinearWindow - before : 0.75 * (advance[k] - advance[k - 1]);
+        IrWindow& w = windows[k];
+        w.centre = latency - advance[k];
+        w.start = static_cast<long>(std::floor(w.centre - before));
+        w.length = static_cast<size_t>(std::ceil(before + after));
+        w.rise = static_cast<size_t>(before / 2);
+        w.fall = static_cast<size_t>(after / 4);
+    }
+}
+
+// The windowed responses' spectra, over m points each.
+struct WindowedSpectra {
+    std::vector<Complex> linear;      // the linear response of the left input
+    std::vector<Complex> measured;    // what is read: linear, or left over right
+    std::vector<Complex> harmonic[2]; // the 2nd and 3rd harmonics' of the left input
+};
+
+// Magnitude, phase and harmonics at each of the report's frequencies.
+void ReadPoints(const LogSweep& sweep, const WindowedSpectra& z, double binHz, bool twoChannels,
+                SweepResponse::Smoothing smoothing, ResponseResult& result)
+{
+    const LogSweep::Settings& settings = sweep.GetSettings();
+    const double fs = settings.sampleRate;
+    const int fraction = FractionOf(smoothing);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double f : SweepResponse::FrequencyPoints(settings.fromHz, settings.toHz)) {
+        ResponsePoint p;
+        p.frequencyHz = f;
+        // The band's high-pass cancels between the inputs.
+        const Complex g = twoChannels ? 1.0 : BandHighPass(f, sweep.StartHz(), fs);
+        const Reading r = ReadAt(z.measured, f, binHz, fraction);
+        p.magnitudeDb = 20 * std::log10(r.magnitude / std::abs(g));
+        p.phaseDeg = std::arg(r.value / g) * 180 / kPi;
+        const double fundamental =
+            ReadAt(z.linear, f, binHz, fraction).magnitude / std::abs(BandHighPass(f, sweep.StartHz(), fs));
+        double* figures[2] = {&p.h2Db, &p.h3Db};
+        for (int h = 0; h < 2; ++h) {
+            const double fh = (h + 2) * f;
+            *figures[h] = fh <= settings.toHz * (1 + 1e-9)
+                              ? 20 * std::log10(ReadAt(z.harmonic[h], fh, binHz, fraction).magnitude /
+                                                std::abs(BandHighPass(fh, sweep.StartHz(), fs)) / fundamental)
+                              : nan;
+        }
+        result.points.push_back(p);
+    }
+}
+
+} // namespace
+
+ResponseResult SweepResponse::Analyze(std::span<const float> left, std::span<const float> right, Reference reference,
+                                      Smoothing smoothing)
+{
+    ResponseResult result;
+    const double fs = m_sweep.GetSettings().sampleRate;
+    const bool twoChannels = reference == Reference::Right;
+    const size_t nRec = left.size();
+    if (nRec < m_sweep.Samples().size() || (twoChannels && right.size() != nRec)) {
+        result.status = ResponseResult::Status::Truncated;
+        return result;
+    }
+    bool clipped = false;
+    if (!ReadInputs(left, right, twoChannels, &clipped, &result.peakDbfs))
+        return result;
 
     // Room behind the recording for the harmonics' responses, which come
     // out at negative times and wrap round to the end.
@@ -377,89 +477,31 @@ ResponseResult SweepResponse::Analyze(std::span<const float> left, std::span<con
     m_pImpl->Deconvolve(left, n, &leftH, &leftIr);
     if (twoChannels)
         m_pImpl->Deconvolve(right, n, &timingH, &timingIr);
-    const std::vector<Complex>& timeH = twoChannels ? timingH : leftH;
-    const std::vector<double>& timeIr = twoChannels ? timingIr : leftIr;
 
     // The recording may have started a little after the sweep's lead did:
     // delays down to minus half the lead count, well clear of the 2nd
     // harmonic's response further back.
     const size_t lead = m_sweep.LeadSamples();
-    const double latency =
-        PeakOf(timeH, timeIr, static_cast<long>(lead / 2), static_cast<long>(std::min(nRec - lead, n / 2)));
+    const double latency = PeakOf(twoChannels ? timingH : leftH, twoChannels ? timingIr : leftIr,
+                                  static_cast<long>(lead / 2), static_cast<long>(std::min(nRec - lead, n / 2)));
     result.latencySamples = latency;
     result.latencyMs = latency / fs * 1000;
-
-    // Signal and noise of each input: the sweep where it came back against
-    // what was there before it.
-    const auto arrival = static_cast<size_t>(static_cast<long>(lead) + std::lround(latency));
-    const auto guard = static_cast<size_t>(kNoiseGuardSeconds * fs);
-    auto snrOf = [&](std::span<const float> rec) {
-        const double signal = Power(rec, arrival, arrival + m_sweep.SweepSamples());
-        const double noise = Power(rec, 0, arrival > guard ? arrival - guard : 0);
-        if (!(signal > 0))
-            return -std::numeric_limits<double>::infinity();
-        return 10 * std::log10(signal / noise);
-    };
-    result.snrDb = snrOf(left);
-    result.referenceSnrDb = twoChannels ? snrOf(right) : 0.0;
-    const bool weak = !(result.snrDb >= kMinSnrDb) || (twoChannels && !(result.referenceSnrDb >= kMinSnrDb));
-    const bool truncated = arrival + m_sweep.SweepSamples() > nRec;
-    if (truncated)
-        result.status = ResponseResult::Status::Truncated;
-    else if (weak)
-        result.status = ResponseResult::Status::TooWeak;
-    else
-        result.status = clipped ? ResponseResult::Status::Overload : ResponseResult::Status::Ok;
-    if (truncated || weak)
+    if (!ReadSignalAndNoise(m_sweep, left, right, twoChannels, clipped, result))
         return result;
 
-    // The windows: the linear response reaches far forward; each harmonic's
-    // starts a quarter of the way back to the next one's and ends three
-    // quarters of the way on to the previous one's.
     IrWindow windows[4];
-    for (int k = 1; k <= 3; ++k) {
-        const double before = 0.25 * (advance[k + 1] - advance[k]);
-        const double after = k == 1 ? kLinearWindow - before : 0.75 * (advance[k] - advance[k - 1]);
-        IrWindow& w = windows[k];
-        w.centre = latency - advance[k];
-        w.start = static_cast<long>(std::floor(w.centre - before));
-        w.length = static_cast<size_t>(std::ceil(before + after));
-        w.rise = static_cast<size_t>(before / 2);
-        w.fall = static_cast<size_t>(after / 4);
-    }
+    PlaceWindows(advance, latency, windows);
     const size_t m = std::max<size_t>(NextPowerOfTwo(4 * windows[1].length), 65536);
-    const double binHz = fs / static_cast<double>(m);
-    std::vector<Complex> linear = m_pImpl->WindowSpectrum(leftIr, windows[1], m);
-    std::vector<Complex> measured = linear;
+    WindowedSpectra z;
+    z.linear = m_pImpl->WindowSpectrum(leftIr, windows[1], m);
+    z.measured = z.linear;
     if (twoChannels) {
         const std::vector<Complex> straight = m_pImpl->WindowSpectrum(timingIr, windows[1], m);
-        for (size_t k = 0; k < measured.size(); ++k)
-            measured[k] = std::abs(straight[k]) > 0 ? measured[k] / straight[k] : Complex(0);
+        for (size_t k = 0; k < z.measured.size(); ++k)
+            z.measured[k] = std::abs(straight[k]) > 0 ? z.measured[k] / straight[k] : Complex(0);
     }
-    const std::vector<Complex> harmonic[2] = {m_pImpl->WindowSpectrum(leftIr, windows[2], m),
-                                              m_pImpl->WindowSpectrum(leftIr, windows[3], m)};
-
-    const int fraction = FractionOf(smoothing);
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (double f : FrequencyPoints(settings.fromHz, settings.toHz)) {
-        ResponsePoint p;
-        p.frequencyHz = f;
-        // The band's high-pass cancels between the inputs.
-        const Complex g = twoChannels ? 1.0 : BandHighPass(f, m_sweep.StartHz(), fs);
-        const Reading r = ReadAt(measured, f, binHz, fraction);
-        p.magnitudeDb = 20 * std::log10(r.magnitude / std::abs(g));
-        p.phaseDeg = std::arg(r.value / g) * 180 / kPi;
-        const double fundamental =
-            ReadAt(linear, f, binHz, fraction).magnitude / std::abs(BandHighPass(f, m_sweep.StartHz(), fs));
-        double* figures[2] = {&p.h2Db, &p.h3Db};
-        for (int h = 0; h < 2; ++h) {
-            const double fh = (h + 2) * f;
-            *figures[h] = fh <= settings.toHz * (1 + 1e-9)
-                              ? 20 * std::log10(ReadAt(harmonic[h], fh, binHz, fraction).magnitude /
-                                                std::abs(BandHighPass(fh, m_sweep.StartHz(), fs)) / fundamental)
-                              : nan;
-        }
-        result.points.push_back(p);
-    }
+    z.harmonic[0] = m_pImpl->WindowSpectrum(leftIr, windows[2], m);
+    z.harmonic[1] = m_pImpl->WindowSpectrum(leftIr, windows[3], m);
+    ReadPoints(m_sweep, z, fs / static_cast<double>(m), twoChannels, smoothing, result);
     return result;
 }

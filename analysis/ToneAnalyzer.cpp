@@ -2,6 +2,7 @@
 #include "analysis/ToneAnalyzer.h"
 
 #include "analysis/FftwPlan.h"
+#include "analysis/ToneComponents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,24 +20,8 @@ constexpr double TONE_PI = 3.141592653589793;
 constexpr double TONE_WINDOW_TERMS[7] = {0.27105140069342, 0.43329793923448, 0.21812299954311, 0.06592544638803,
                                          0.01081174209837, 0.00077658482522, 0.00001388721735};
 
-// Bins on each side of a component's frequency that count as its power: the
-// main lobe (7 bins) and one bin to spare, where the side lobes hold less
-// than 1e-18 of the component.
-constexpr double TONE_LOBE_BINS = 8.0;
-
-// A tone is taken as present when its main lobe holds this many times the
-// noise power of as many bins (20 dB). The strongest lobe of white noise
-// alone stays some 5 dB above its mean over a window of 65536 samples.
-constexpr double TONE_OVER_NOISE = 100.0;
-
-// ... and this fraction of the whole signal's power (-140 dB), far above the
-// rounding of a transform of 65536 points, far below 16-bit noise.
-constexpr double TONE_OVER_ROUNDING = 1e-14;
-
 // |s| at or above this is a full-scale 16-bit sample.
 constexpr double TONE_FULL_SCALE = 32767.0 / 32768.0;
-
-constexpr int TONE_HARMONICS = 9; // the fundamental and H2..H9
 
 double PowerDb(double dRatio)
 {
@@ -85,8 +70,50 @@ struct ToneTransform {
     ToneTransform(const ToneTransform&) = delete;
     ToneTransform& operator=(const ToneTransform&) = delete;
 
+    // Transforms nPoints samples through the window and through its slope,
+    // checking them on the way (one pass over them): false, with nothing
+    // transformed, for a sample that is not finite. Says whether any is at
+    // full scale.
+    bool Run(const float* pSamples, bool& bOverload)
+    {
+        double* pWindowed = plan.Real();
+        bool bFinite = true, bFull = false;
+        for (int i = 0; i < nPoints; ++i) {
+            const float v = pSamples[i];
+            const float a = std::fabs(v);
+            // A float is finite exactly when its magnitude is at most the
+            // largest float; NaN fails the comparison too.
+            bFinite &= a <= std::numeric_limits<float>::max();
+            bFull |= a >= TONE_FULL_SCALE;
+            pWindowed[i] = v * window[static_cast<size_t>(i)];
+            pSlopeIn[i] = v * slope[static_cast<size_t>(i)];
+        }
+        bOverload = bFull;
+        if (!bFinite)
+            return false;
+        plan.Execute();
+        plan.ExecuteOn(pSlopeIn, pSlopeOut);
+        return true;
+    }
+
+    // e^(-2 pi i m / n) for m = 0..n-1, for FrequencyNear; made on its
+    // first use.
+    void MakePhases()
+    {
+        if (!cosine.empty())
+            return;
+        cosine.resize(static_cast<size_t>(nPoints));
+        sine.resize(static_cast<size_t>(nPoints));
+        for (int m = 0; m < nPoints; ++m) {
+            const double dPhase = -2.0 * TONE_PI * m / nPoints;
+            cosine[static_cast<size_t>(m)] = std::cos(dPhase);
+            sine[static_cast<size_t>(m)] = std::sin(dPhase);
+        }
+    }
+
     int nPoints;
     std::vector<double> window, slope;
+    std::vector<double> cosine, sine;
     double dWindowSquares = 0;
     // The windowed samples go through the plan's own buffers, the samples
     // times the window's slope through these.
@@ -112,54 +139,55 @@ ToneAnalyzer::ToneAnalyzer() : m_pImpl(std::make_unique<Impl>()) {}
 
 ToneAnalyzer::~ToneAnalyzer() = default;
 
-ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSampleRate)
+namespace {
+
+// Whether a window of this length and rate can be analysed at all.
+bool Acceptable(const float* pSamples, int nSamples, double dSampleRate)
 {
-    ToneReport report;
-    report.floorDbfs = -Inf();
-    const bool bValidLength = nSamples >= kMinWindow && nSamples <= kMaxWindow && (nSamples & (nSamples - 1)) == 0;
-    if (pSamples == nullptr || !bValidLength || !std::isfinite(dSampleRate) || dSampleRate <= 0)
-        return report;
+    const bool bValidLength = nSamples >= ToneAnalyzer::kMinWindow && nSamples <= ToneAnalyzer::kMaxWindow &&
+                              (nSamples & (nSamples - 1)) == 0;
+    return pSamples != nullptr && bValidLength && std::isfinite(dSampleRate) && dSampleRate > 0;
+}
 
-    bool bOverload = false;
-    for (int i = 0; i < nSamples; ++i) {
-        if (!std::isfinite(pSamples[i]))
-            return report;
-        if (std::fabs(pSamples[i]) >= TONE_FULL_SCALE)
-            bOverload = true;
-    }
-
-    ToneTransform& t = m_pImpl->TransformFor(nSamples);
-    for (int i = 0; i < nSamples; ++i) {
-        t.plan.Real()[i] = pSamples[i] * t.window[static_cast<size_t>(i)];
-        t.pSlopeIn[i] = pSamples[i] * t.slope[static_cast<size_t>(i)];
-    }
-    t.plan.Execute();
-    t.plan.ExecuteOn(t.pSlopeIn, t.pSlopeOut);
+// Each bin as the mean square it adds to the signal (Parseval): the sum over
+// all bins is the windowed mean square, whatever the window. Gives the
+// strongest bin clear of the DC lobe, found on the way. The factor 2 of the
+// bins between DC and half the rate goes into the scale, which is exact.
+int PowerSpectrum(ToneTransform& t, std::vector<double>& power)
+{
+    const int nSamples = t.nPoints;
     const fftw_complex* pOut = t.plan.Bins();
-
-    // Each bin as the mean square it adds to the signal (Parseval): the sum
-    // over all bins is the windowed mean square, whatever the window.
     const int nHalf = nSamples / 2;
-    std::vector<double>& power = m_pImpl->power;
     power.resize(static_cast<size_t>(nHalf + 1));
+    double* pPower = power.data();
     const double dScale = 1.0 / (static_cast<double>(nSamples) * t.dWindowSquares);
-    // The strongest bin clear of the DC lobe is found on the way.
-    const int nFirst = static_cast<int>(TONE_LOBE_BINS);
+    const double dScaleTwice = 2.0 * dScale;
+    auto at = [&](int k, double dBy) { return (pOut[k][0] * pOut[k][0] + pOut[k][1] * pOut[k][1]) * dBy; };
+    const int nFirst = static_cast<int>(ToneComponents::kLobeBins);
+    pPower[0] = at(0, dScale);
+    for (int k = 1; k < nFirst; ++k)
+        pPower[k] = at(k, dScaleTwice);
     int nPeak = nFirst;
     double dPeakPower = -1.0;
-    for (int k = 0; k <= nHalf; ++k) {
-        const double re = pOut[k][0], im = pOut[k][1];
-        const double p = (k == 0 || k == nHalf ? 1.0 : 2.0) * (re * re + im * im) * dScale;
-        power[static_cast<size_t>(k)] = p;
-        if (k >= nFirst && p > dPeakPower) {
+    for (int k = nFirst; k <= nHalf; ++k) {
+        const double p = at(k, k == nHalf ? dScale : dScaleTwice);
+        pPower[k] = p;
+        if (p > dPeakPower) {
             dPeakPower = p;
             nPeak = k;
         }
     }
+    return nPeak;
+}
 
-    // The tone's frequency in bins, from the bins of the peak and its
-    // neighbours each moved by its own reassignment, weighted by power:
-    // with the window's derivative, X'(k) / X(k) = i (omega_k - omega_tone).
+// The tone's frequency in bins, from the bins of the peak and its
+// neighbours each moved by its own reassignment, weighted by power: with the
+// window's derivative, X'(k) / X(k) = i (omega_k - omega_tone).
+double ToneBin(ToneTransform& t, int nPeak)
+{
+    const int nSamples = t.nPoints;
+    const int nHalf = nSamples / 2;
+    const fftw_complex* pOut = t.plan.Bins();
     double dWeighted = 0, dWeights = 0;
     for (int k = std::max(1, nPeak - 2); k <= std::min(nHalf - 1, nPeak + 2); ++k) {
         const double re = pOut[k][0], im = pOut[k][1];
@@ -172,75 +200,71 @@ ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSa
     double dToneBin = dWeights > 0 ? dWeighted / dWeights : nPeak;
     if (!(std::fabs(dToneBin - nPeak) <= 1.0))
         dToneBin = nPeak;
+    return dToneBin;
+}
 
-    // Every bin goes to DC, to the nearest of the fundamental and its
-    // harmonics (those below half the rate) when within their lobe, or to
-    // the noise.
-    double component[TONE_HARMONICS + 1] = {}; // [0] DC, [h] harmonic h
-    int componentBins[TONE_HARMONICS + 1] = {};
-    double dNoise = 0;
-    int nNoiseBins = 0;
-    int h = 1; // the harmonic nearest to bin k, stepped on with k
-    for (int k = 0; k <= nHalf; ++k) {
-        while (k > (h + 0.5) * dToneBin)
-            ++h;
-        int nOwner = -1;
-        if (k < nFirst)
-            nOwner = 0;
-        else if (h <= TONE_HARMONICS && h * dToneBin < nHalf && std::fabs(k - h * dToneBin) < TONE_LOBE_BINS)
-            nOwner = h;
-        if (nOwner >= 0) {
-            component[nOwner] += power[static_cast<size_t>(k)];
-            ++componentBins[nOwner];
-        } else {
-            dNoise += power[static_cast<size_t>(k)];
-            ++nNoiseBins;
-        }
-    }
-    // The noise under the excluded lobes is taken to be as dense as the rest.
-    const double dDensity = nNoiseBins > 0 ? dNoise / nNoiseBins : 0.0;
-    int nExcluded = 0;
-    for (int c = 0; c <= TONE_HARMONICS; ++c)
-        nExcluded += componentBins[c];
-    const double dNoiseTotal = dNoise + dDensity * nExcluded;
-    report.floorDbfs = PowerDb(2.0 * dNoiseTotal);
+} // namespace
 
-    // A tone must also stand out of the transform's own rounding, which
-    // for exactly synthesised input is all the noise there is.
-    double dTotal = dNoise;
-    for (int c = 0; c <= TONE_HARMONICS; ++c)
-        dTotal += component[c];
-    const double dFundamental = component[1];
-    const bool bTone =
-        dFundamental > TONE_OVER_NOISE * dDensity * componentBins[1] && dFundamental > TONE_OVER_ROUNDING * dTotal;
+ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSampleRate)
+{
+    ToneReport report;
+    report.floorDbfs = -Inf();
+    if (!Acceptable(pSamples, nSamples, dSampleRate))
+        return report;
+    ToneTransform& t = m_pImpl->TransformFor(nSamples);
+    bool bOverload = false;
+    if (!t.Run(pSamples, bOverload))
+        return report;
+    const int nPeak = PowerSpectrum(t, m_pImpl->power);
+    const double dToneBin = ToneBin(t, nPeak);
+    const ToneComponents c(m_pImpl->power, nSamples / 2, dToneBin);
+    report.floorDbfs = PowerDb(2.0 * c.dNoiseTotal);
+    const bool bTone = c.ToneStandsOut();
     report.status = bOverload ? ToneStatus::Overload : (bTone ? ToneStatus::Ok : ToneStatus::NoSignal);
     if (!bTone)
         return report;
     report.tone = true;
-
     report.frequencyHz = dToneBin * dSampleRate / nSamples;
-    report.fundamentalRms = std::sqrt(dFundamental);
-    report.fundamentalDbfs = PowerDb(2.0 * dFundamental);
-    double dHarmonics = 0;
-    for (int h = 2; h <= TONE_HARMONICS; ++h) {
-        if (h * dToneBin < nHalf) {
-            dHarmonics += component[h];
-            report.harmonicDb[static_cast<size_t>(h - 2)] = PowerDb(component[h] / dFundamental);
-        } else {
-            report.harmonicDb[static_cast<size_t>(h - 2)] = std::numeric_limits<double>::quiet_NaN();
-        }
-    }
-    report.thdPercent = 100.0 * std::sqrt(dHarmonics / dFundamental);
-    report.thdDb = PowerDb(dHarmonics / dFundamental);
-    // THD+N: the harmonics' lobes as measured (their noise included), the
-    // noise elsewhere, and the noise density under the DC and fundamental
-    // lobes.
-    const double dDistortionAndNoise = dNoise + dHarmonics + dDensity * (componentBins[0] + componentBins[1]);
-    report.thdnPercent = 100.0 * std::sqrt(dDistortionAndNoise / dFundamental);
-    report.thdnDb = PowerDb(dDistortionAndNoise / dFundamental);
-    report.sinadDb = -report.thdnDb;
-    report.snrDb = PowerDb(dFundamental / dNoiseTotal);
+    c.FillDistortion(report, dToneBin, nSamples / 2);
     return report;
+}
+
+std::optional<double> ToneAnalyzer::FrequencyNear(const float* pSamples, int nSamples, double dSampleRate,
+                                                  double dNearHz, double dRms)
+{
+    if (!Acceptable(pSamples, nSamples, dSampleRate) || !(dNearHz > 0) || !(dRms > 0))
+        return std::nullopt;
+    const long k = std::lround(dNearHz * nSamples / dSampleRate);
+    if (k < static_cast<long>(ToneComponents::kLobeBins) ||
+        k > nSamples / 2 - static_cast<long>(ToneComponents::kLobeBins))
+        return std::nullopt;
+    ToneTransform& t = m_pImpl->TransformFor(nSamples);
+    t.MakePhases();
+    // The windowed samples and those through the slope, transformed at bin
+    // k alone; a sample that is not finite makes the sums so.
+    double xr = 0, xi = 0, dr = 0, di = 0;
+    const size_t nMask = static_cast<size_t>(nSamples) - 1;
+    size_t m = 0;
+    for (int i = 0; i < nSamples; ++i, m = (m + static_cast<size_t>(k)) & nMask) {
+        const double v = pSamples[i];
+        const double a = v * t.window[static_cast<size_t>(i)], b = v * t.slope[static_cast<size_t>(i)];
+        xr += a * t.cosine[m];
+        xi += a * t.sine[m];
+        dr += b * t.cosine[m];
+        di += b * t.sine[m];
+    }
+    const double dMagnitude = xr * xr + xi * xi;
+    if (!std::isfinite(dMagnitude + di + dr) || !(dMagnitude > 0))
+        return std::nullopt;
+    // X'(k) / X(k) = i (omega_k - omega_tone), as in Analyze.
+    const double dOffset = -(di * xr - dr * xi) * nSamples / (2.0 * TONE_PI) / dMagnitude;
+    // The bin's power as a share of the tone's: 1 / 2.63 (the window's noise
+    // bandwidth) on the bin, 0.83 dB less half way between bins. Outside
+    // about 1.5 dB of that the tone has changed.
+    const double dShare = 2.0 * dMagnitude / (static_cast<double>(nSamples) * t.dWindowSquares) / (dRms * dRms);
+    if (!(std::fabs(dOffset) <= 0.5) || !(dShare > 0.22 && dShare < 0.54))
+        return std::nullopt;
+    return (static_cast<double>(k) + dOffset) * dSampleRate / nSamples;
 }
 
 ChannelLevels MeasureLevels(const int16_t* pFrames, size_t nFrames, int nChannel)

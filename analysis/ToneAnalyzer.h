@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // Levels of one channel over a stretch of samples.
 struct ChannelLevels {
@@ -97,6 +98,17 @@ class ToneAnalyzer {
     // pSamples: nSamples samples (a window length above), fractions of full
     // scale, oldest first.
     ToneReport Analyze(const float* pSamples, int nSamples, double dSampleRate);
+
+    // The frequency of a tone already known, read from other samples at
+    // that tone's own bin alone (two single-bin transforms in place of a
+    // whole analysis): for the newest part of a window that Analyze found a
+    // tone in. dNearHz and dRms: that tone's frequency and fundamentalRms.
+    // Within 0.01 Hz, as Analyze, while the tone holds its frequency to
+    // within half a bin of these samples and its level to about 1.5 dB;
+    // nullopt otherwise (a new tone, a change, silence, samples that are not
+    // finite), when only Analyze can tell.
+    std::optional<double> FrequencyNear(const float* pSamples, int nSamples, double dSampleRate, double dNearHz,
+                                        double dRms);
 
   private:
     struct Impl;

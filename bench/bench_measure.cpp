@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of one update of the measurement page: the tone analysis of the last
-// 65536 samples of one channel and the levels of both channels of the latest
-// 2048-frame buffer.
+// 65536 samples of one channel, the frequency from the newest 32768 of them
+// (as the page reads it at 48000 Hz) and the levels of both channels of the
+// latest 2048-frame buffer.
 #include "analysis/ToneAnalyzer.h"
 
 #include <benchmark/benchmark.h>
@@ -30,12 +31,16 @@ void BM_MeasurementUpdate(benchmark::State& state)
         frames[2 * f + 1] = static_cast<int16_t>(-frames[2 * f] / 2);
     }
     ToneAnalyzer analyzer;
-    analyzer.Analyze(window.data(), nWindow, 48000); // plans the transform
+    const int nShort = nWindow / 2;
+    analyzer.Analyze(window.data(), nWindow, 48000); // plans the transforms
+    analyzer.Analyze(window.data() + nShort, nShort, 48000);
     for (auto _ : state) {
         const ToneReport report = analyzer.Analyze(window.data(), nWindow, 48000);
+        const ToneReport quick = analyzer.Analyze(window.data() + nShort, nShort, 48000);
         const ChannelLevels left = MeasureLevels(frames.data(), nFrames, 0);
         const ChannelLevels right = MeasureLevels(frames.data(), nFrames, 1);
         benchmark::DoNotOptimize(report.thdDb);
+        benchmark::DoNotOptimize(quick.frequencyHz);
         benchmark::DoNotOptimize(left.rms);
         benchmark::DoNotOptimize(right.rms);
     }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Measures the program's CPU use and memory under a virtual display with a
-# private sound server, in one of two situations:
+# private sound server, in one of four situations:
 #   capture  the program only captures and shows the input (one buffer in four)
 #   tone     the tone plays and the views show the playback side (every buffer
 #            drawn, 23.4 a second at 48000 Hz)
@@ -12,6 +12,17 @@
 #            window (8192 points, exponential averaging) open as well, each
 #            drawing every captured buffer
 #   tools/measure.sh [capture|tone|measure|windows] [SECONDS]   (defaults: capture, 20 s)
+#   tools/measure.sh instructions [capture|tone|measure|windows] [SECONDS]
+#                                                               (defaults: capture, 20 s)
+# The second form runs the program and the other client under valgrind's
+# callgrind instead, and says for both the instructions run per second of
+# audio: callgrind's counters are zeroed (callgrind_control -z) once the
+# program has started, been clicked into the situation and run 5 s more, and
+# dumped (callgrind_control -d) SECONDS later; the Ir of that dump, all
+# threads, divided by the wall-clock seconds between the two, during which
+# capture runs on in real time. Start-up and shut-down are not counted.
+# SOUNDLAB_CALLGRIND_DIR=FOLDER keeps the two dumps there (program.cg and
+# other.cg), for callgrind_annotate.
 # Also said: each of the program's threads' share and how often it wakes up,
 # and the share of the other client (below), the simplest capture client
 # there is: the floor of what capturing costs on the machine.
@@ -21,9 +32,18 @@
 # muted loop (see tools/private-pulse.sh), which would cut the captured audio
 # into pieces of a few dozen bytes, as no sound card does.
 set -eu
+counting=cpu
+if [ "${1:-}" = instructions ]; then
+    counting=instructions
+    shift
+fi
 mode=${1:-capture}
 seconds=${2:-20}
-case $mode in capture | tone | measure | windows) ;; *) echo "usage: $0 [capture|tone|measure|windows] [SECONDS]" >&2; exit 2 ;; esac
+case $mode in capture | tone | measure | windows) ;; *)
+    echo "usage: $0 [instructions] [capture|tone|measure|windows] [SECONDS]" >&2
+    exit 2
+    ;;
+esac
 # shellcheck source=tools/lib.sh
 . "$(dirname "$0")/lib.sh"
 build_program
@@ -33,6 +53,63 @@ export PRIVATE_PULSE_LOOP=no
 # The spectrum window averages (its second averaging choice, 1/4).
 mkdir -p "$XDG_CONFIG_HOME/soundlab"
 printf '[spectrum]\naveraging=1\n' >"$XDG_CONFIG_HOME/soundlab/soundlab.ini"
+if [ "$counting" = instructions ]; then
+    # Under callgrind the program starts several times slower, more so on a
+    # loaded machine: the wait for its window is bounded at four minutes.
+    # shellcheck disable=SC2016 # the quoted script is expanded by the shell it is given to
+    timeout -k 5 $((seconds + 400)) dbus-run-session -- "$root/tools/virtual-display.sh" \
+        "$root/tools/private-pulse.sh" "$root/tools/a11y-bus.sh" sh -c '
+        program=$0 seconds=$1 mode=$2 ui=$3
+        valgrind --tool=callgrind --callgrind-out-file="$PWD/cg.other" parec --latency-msec=20 >/dev/null 2>other.log &
+        other=$!
+        valgrind --tool=callgrind --callgrind-out-file="$PWD/cg.program" "$program" >program.log 2>&1 &
+        pid=$!
+        tries=0
+        until /usr/bin/python3 "$ui" $pid wait "开始模拟" 2>/dev/null; do
+            tries=$((tries + 1))
+            if [ $tries -ge 12 ] || ! kill -0 $pid 2>/dev/null; then
+                echo "measure.sh: the program did not show its window under callgrind; its output:" >&2
+                tail -n 20 program.log >&2
+                kill $pid $other 2>/dev/null || true
+                exit 1
+            fi
+        done
+        case $mode in
+        tone) /usr/bin/python3 "$ui" $pid click "开始模拟" "播放显示" ;;
+        measure) /usr/bin/python3 "$ui" $pid click "开始模拟" "测量" ;;
+        windows) /usr/bin/python3 "$ui" $pid click "开始模拟" "测量" "示波器…" "频谱…" ;;
+        esac
+        sleep 5
+        # A count that could not be zeroed or dumped would hold the start-up
+        # or nothing: said, and no figure given.
+        fail() {
+            echo "measure.sh: callgrind_control could not $1 the counters" >&2
+            kill $pid $other 2>/dev/null || true
+            exit 1
+        }
+        callgrind_control -z $pid >/dev/null 2>&1 && callgrind_control -z $other >/dev/null 2>&1 || fail zero
+        t0=$(date +%s.%N)
+        sleep "$seconds"
+        t1=$(date +%s.%N)
+        callgrind_control -d $pid >/dev/null 2>&1 && callgrind_control -d $other >/dev/null 2>&1 || fail dump
+        kill $pid $other 2>/dev/null || true
+        wait $pid $other 2>/dev/null || true
+        # The dump after the zeroing is the only file with a part number.
+        ir() {
+            awk "/^summary:/ { print \$2; exit }" "$(ls "$1".* | head -n 1)"
+        }
+        if [ -n "${SOUNDLAB_CALLGRIND_DIR:-}" ]; then
+            mkdir -p "$SOUNDLAB_CALLGRIND_DIR"
+            cp "$(ls cg.program.* | head -n 1)" "$SOUNDLAB_CALLGRIND_DIR/program.cg"
+            cp "$(ls cg.other.* | head -n 1)" "$SOUNDLAB_CALLGRIND_DIR/other.cg"
+        fi
+        awk -v m="$mode" -v a="$t0" -v b="$t1" -v p="$(ir cg.program)" -v o="$(ir cg.other)" "BEGIN {
+            printf \"%s for %.1f s under callgrind: the program %.2f M instructions per second of audio\\n\",
+                   m, b - a, p / (b - a) / 1e6
+            printf \"  the other client (parec at 20 ms): %.2f M instructions per second of audio\\n\", o / (b - a) / 1e6 }"
+    ' "$build/app/soundlab" "$seconds" "$mode" "$root/tools/ui_action.py"
+    exit 0
+fi
 # shellcheck disable=SC2016 # the quoted script is expanded by the shell it is given to
 timeout -k 5 $((seconds + 90)) dbus-run-session -- "$root/tools/virtual-display.sh" \
     "$root/tools/private-pulse.sh" "$root/tools/a11y-bus.sh" sh -c '

@@ -339,9 +339,19 @@ void CMeasurePage::Update()
     const int nShort = std::min(nLong, WindowWithin(static_cast<size_t>(m_history.Rate()) * 3 / 4));
     if (nShort > 0 && nShort < nLong) {
         const float* pNewest = m_window.data() + (nLong - nShort);
-        const ToneReport quick = m_analyzer.Analyze(pNewest, nShort, m_history.Rate());
-        if (quick.status != ToneStatus::NoSignal)
-            m_dFrequency = quick.frequencyHz;
+        // A tone the whole window holds is read in the newest samples at its
+        // own bin; only a new tone or a change needs their whole analysis.
+        const std::optional<double> near = m_report.tone
+                                               ? m_analyzer.FrequencyNear(pNewest, nShort, m_history.Rate(),
+                                                                          m_report.frequencyHz, m_report.fundamentalRms)
+                                               : std::nullopt;
+        if (near) {
+            m_dFrequency = *near;
+        } else {
+            const ToneReport quick = m_analyzer.Analyze(pNewest, nShort, m_history.Rate());
+            if (quick.status != ToneStatus::NoSignal)
+                m_dFrequency = quick.frequencyHz;
+        }
     }
     m_bHaveReport = true;
     ++m_nUpdates;

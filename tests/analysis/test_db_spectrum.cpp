@@ -167,3 +167,66 @@ TEST(DbSpectrum, RefusesWhatItCannotTake)
     ASSERT_TRUE(spectrum.Update(x.data(), kRate));
     EXPECT_FALSE(spectrum.StrongestPeak().found); // silence has no peak
 }
+
+// The levels are made from the powers when asked for: whether or not the
+// previous update was read, they follow the newest one, bin for bin.
+TEST(DbSpectrum, LevelsFollowEachUpdateReadOrNot)
+{
+    DbSpectrum spectrum;
+    DbSpectrum::Settings s = With(4096, DbSpectrum::Window::FlatTop);
+    s.peakHold = true;
+    ASSERT_TRUE(spectrum.SetSettings(s));
+    const double dBin = kRate / 4096;
+    struct Step {
+        int bin;      // where the tone falls
+        double level; // its amplitude
+        bool read;    // whether the levels are read after this update
+    };
+    const Step steps[] = {{300, 0.5, true}, {700, 0.25, true}, {100, 0.1, false}, {900, 0.05, true}};
+    for (const Step& step : steps) {
+        const std::vector<float> x = Sine(4096, step.bin * dBin, step.level);
+        ASSERT_TRUE(spectrum.Update(x.data(), kRate));
+        if (!step.read)
+            continue;
+        const std::vector<double>& levels = spectrum.Levels();
+        ASSERT_EQ(levels.size(), spectrum.Power().size());
+        EXPECT_NEAR(levels[static_cast<size_t>(step.bin)], 20 * std::log10(step.level), 0.02) << step.bin;
+        for (size_t k = 0; k < levels.size(); ++k)
+            ASSERT_EQ(levels[k], DbSpectrum::ToDb(spectrum.Power()[k])) << "bin " << k;
+    }
+    // The held levels keep every tone's own level, the one never read too.
+    ASSERT_EQ(spectrum.Held().size(), spectrum.HeldPower().size());
+    for (const Step& step : steps)
+        EXPECT_NEAR(spectrum.Held()[static_cast<size_t>(step.bin)], 20 * std::log10(step.level), 0.02) << step.bin;
+    spectrum.Reset();
+    EXPECT_TRUE(spectrum.Levels().empty());
+    EXPECT_TRUE(spectrum.Held().empty());
+}
+
+// The peak's frequency takes its phases from a table of the present size:
+// it stays right as the size and the window change back and forth.
+TEST(DbSpectrum, PeakFrequencyAfterEachChangeOfSizeAndWindow)
+{
+    struct Case {
+        int size;
+        DbSpectrum::Window window;
+        double hz;
+    };
+    const Case cases[] = {
+        {8192, DbSpectrum::Window::BlackmanHarris7, 997.3},
+        {1024, DbSpectrum::Window::BlackmanHarris7, 4321.0},
+        {1024, DbSpectrum::Window::Hann, 1234.5},
+        {65536, DbSpectrum::Window::FlatTop, 19999.9},
+        {8192, DbSpectrum::Window::BlackmanHarris7, 6543.21},
+        {4096, DbSpectrum::Window::Hann, 50.0 + 1000.0 / 3},
+    };
+    DbSpectrum spectrum;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(spectrum.SetSettings(With(c.size, c.window)));
+        const std::vector<float> x = Sine(c.size, c.hz, 0.25);
+        ASSERT_TRUE(spectrum.Update(x.data(), kRate));
+        const DbSpectrum::Peak peak = spectrum.StrongestPeak();
+        ASSERT_TRUE(peak.found) << c.size;
+        EXPECT_NEAR(peak.frequencyHz, c.hz, 0.05 * kRate / c.size) << c.size << " points, " << c.hz << " Hz";
+    }
+}

@@ -206,6 +206,30 @@ TEST(ToneAnalyzer, InvalidWindowsGiveNoSignal)
     }
 }
 
+// A sample that is not finite anywhere in the window, even where the window
+// is all but zero, gives no figures at all: the floor is -inf, not NaN.
+TEST(ToneAnalyzer, SampleNotFiniteGivesNoFigures)
+{
+    const std::vector<float> tone = Synthesize(32768, 48000, {{1000.3, 0.5, 0}});
+    struct Case {
+        size_t at;
+        float value;
+    };
+    const Case cases[] = {{0, NAN}, {100, INFINITY}, {16384, -INFINITY}, {32767, NAN}};
+    ToneAnalyzer analyzer;
+    for (const Case& c : cases) {
+        std::vector<float> x = tone;
+        x[c.at] = c.value;
+        const ToneReport r = analyzer.Analyze(x.data(), 32768, 48000);
+        EXPECT_EQ(r.status, ToneStatus::NoSignal) << c.at;
+        EXPECT_FALSE(r.tone) << c.at;
+        EXPECT_EQ(r.floorDbfs, -INFINITY) << c.at;
+        EXPECT_EQ(r.frequencyHz, 0.0) << c.at;
+    }
+    // The same analyser goes on to read a good window right.
+    EXPECT_EQ(analyzer.Analyze(tone.data(), 32768, 48000).status, ToneStatus::Ok);
+}
+
 TEST(ToneAnalyzer, AnalyzersOnSeveralThreadsPlanAtOnce)
 {
     // Each thread's analyser plans its first transform while the others do.
@@ -287,3 +311,51 @@ TEST(VoltLevels, CalibratedInputInVolts)
 }
 
 } // namespace
+
+// The newest part of a window read at the tone the whole window holds: the
+// frequency as a whole analysis of it reads it while the tone stays, and no
+// answer once the tone has changed, so that the page then analyses afresh.
+TEST(ToneAnalyzer, FrequencyNearReadsAToneThatStaysAndNotOneThatChanged)
+{
+    const int n = 32768;
+    const double rate = 48000;
+    struct Case {
+        double wholeHz, wholeAmplitude; // what the whole window read
+        double hz, amplitude;           // what the newest samples hold
+        double sigma;                   // their noise
+        bool answer;                    // whether FrequencyNear answers
+    };
+    const Case cases[] = {
+        {997.3, 0.5, 997.3, 0.5, 1e-4, true},                // steady, between bins
+        {1000.0, 0.1, 1000.0, 0.1, 0, true},                 // on a bin
+        {19999.9, 0.3, 19999.9, 0.3, 1e-5, true},            // high up
+        {60.0 + 1 / 3.0, 0.5, 60.0 + 1 / 3.0, 0.5, 0, true}, // low down
+        {1000.0, 0.5, 1000.5, 0.5, 1e-5, true},              // moved by a third of a bin: still read right
+        {1000.0, 0.5, 1003.0, 0.5, 0, false},                // moved by two bins
+        {1000.0, 0.5, 1001.2, 0.6, 0, true},                 // moved by 0.8 bin, onto the bin read: read right
+        {1000.0, 0.5, 999.2, 0.6, 0, false},        // moved by 0.55 bin away from it, louder to make up for the window
+        {1000.0, 0.5, 5000.0, 0.5, 0, false},       // another tone
+        {1000.0, 0.5, 1000.0, 0.1, 0, false},       // 14 dB weaker
+        {1000.0, 0.5, 1000.0, 0.5 * 1.5, 0, false}, // 3.5 dB stronger
+        {1000.0, 0.5, 1000.0, 0.0, 1e-4, false},    // gone, noise only
+    };
+    ToneAnalyzer analyzer;
+    for (const Case& c : cases) {
+        const std::vector<float> x = Synthesize(n, rate, {{c.hz, c.amplitude, 0.7}}, 0, c.sigma);
+        const std::optional<double> hz =
+            analyzer.FrequencyNear(x.data(), n, rate, c.wholeHz, c.wholeAmplitude / std::sqrt(2.0));
+        ASSERT_EQ(hz.has_value(), c.answer) << c.wholeHz << " Hz then " << c.hz << " Hz at " << c.amplitude;
+        if (!hz)
+            continue;
+        EXPECT_NEAR(*hz, c.hz, 0.01) << c.hz;
+        EXPECT_NEAR(*hz, analyzer.Analyze(x.data(), n, rate).frequencyHz, 0.01) << c.hz;
+    }
+    // Nothing to read: not finite, silence, no tone given.
+    std::vector<float> x = Synthesize(n, rate, {{1000.0, 0.5, 0}});
+    x[n / 2] = NAN;
+    EXPECT_FALSE(analyzer.FrequencyNear(x.data(), n, rate, 1000.0, 0.35));
+    const std::vector<float> silence(static_cast<size_t>(n), 0.0f);
+    EXPECT_FALSE(analyzer.FrequencyNear(silence.data(), n, rate, 1000.0, 0.35));
+    EXPECT_FALSE(analyzer.FrequencyNear(x.data(), n, rate, 0.0, 0.35));
+    EXPECT_FALSE(analyzer.FrequencyNear(x.data(), 5000, rate, 1000.0, 0.35));
+}
