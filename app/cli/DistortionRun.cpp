@@ -2,8 +2,8 @@
 #include "app/cli/DistortionRun.h"
 
 #include "analysis/Calibration.h"
-#include "analysis/MeasureExport.h"
 #include "analysis/DropoutDetector.h"
+#include "analysis/MeasureExport.h"
 #include "app/cli/ToneLoop.h"
 #include "platform/core/Profile.h"
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "app/cli/CommandLine.h"
-#include "app/common/ResultFile.h"
 #include "app/cli/ToneLoop.h"
+#include "app/common/ResultFile.h"
 
 #include <string>
 

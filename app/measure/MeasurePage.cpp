@@ -3,10 +3,10 @@
 
 #include "analysis/MeasureExport.h"
 #include "analysis/VoltLevels.h"
-#include "app/measure/CalibrateDlg.h"
 #include "app/instruments/ResponseWnd.h"
 #include "app/instruments/ScopeWnd.h"
 #include "app/instruments/SpectrumWnd.h"
+#include "app/measure/CalibrateDlg.h"
 #include "audio/AudioManager.h"
 #include "platform/core/CFile.h"
 #include "platform/core/NumberText.h"

@@ -5,8 +5,8 @@
 // that cannot be written) gives its exit code and leaves no file; and the
 // windows and their combined figures. On a private sound server: a server
 // that stalls or dies during the measurement ends it in bounded time.
-#include "app/cli/DistortionRun.h"
 #include "analysis/DropoutDetector.h"
+#include "app/cli/DistortionRun.h"
 #include "app/cli/ToneLoop.h"
 #include "platform/waveaudio/WaveBackend.h"
 #include "platform/waveaudio/loopback/LoopbackCard.h"

@@ -5,8 +5,8 @@
 // calibrated, export, XY, and its settings kept.
 #include "tests/app/MeasureFixture.h"
 
-#include "app/measure/CalibrateDlg.h"
 #include "app/instruments/ScopeWnd.h"
+#include "app/measure/CalibrateDlg.h"
 #include "platform/core/Profile.h"
 
 #include <cmath>
