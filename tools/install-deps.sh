@@ -46,15 +46,20 @@ if [ "$with_tests" = yes ]; then
   )
 fi
 
-# A minimal Debian has no sudo: there it has to run as root.
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  if ! command -v sudo >/dev/null 2>&1; then
-    echo "$0: installing packages needs root: run it as root, or install sudo" >&2
+# Runs a command as root, through sudo when not root already; a minimal
+# Debian has no sudo, and there only root can install. Asked for only when
+# something is missing, so that a user without sudo can run the lab on a
+# machine that has everything.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    echo "$0: installing what is missing needs root: run it as root, or install sudo" >&2
     exit 1
   fi
-  SUDO="sudo"
-fi
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -65,8 +70,8 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  as_root apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # The read-out must keep its decimal point under a locale that writes a comma
@@ -78,9 +83,9 @@ has_comma_locale() { locale -a 2>/dev/null | grep -Eqix 'de_DE\.utf-?8'; }
 if [ "$with_tests" = yes ] && ! has_comma_locale; then
   echo "Generating the locale de_DE.UTF-8"
   if [ -f /etc/locale.gen ] && ! grep -Eq '^de_DE\.UTF-8 UTF-8' /etc/locale.gen; then
-    echo "de_DE.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    echo "de_DE.UTF-8 UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
   fi
-  $SUDO localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 || true
+  as_root localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 || true
   if ! has_comma_locale; then
     echo "$0: could not generate the locale de_DE.UTF-8" >&2
     exit 1
