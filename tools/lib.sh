@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Set-up shared by the scripts that run the built program on a virtual display
 # (tools/measure.sh, tools/screenshot.sh, tests/app/smoke.sh,
-# tests/app/shutdown.sh, tests/app/program_e2e.sh). Sourced, not run:
+# tests/app/shutdown.sh, tests/app/program_e2e.sh) and by the checkers that
+# go over the project's files (tools/check-format.sh, tools/check-scripts.sh).
+# Sourced, not run:
 #
 #   . "$(dirname "$0")/lib.sh"                 from tools/
 #   . "$(dirname "$0")/../../tools/lib.sh"     from tests/app/
@@ -10,6 +12,8 @@
 # It sets root to the project's folder, found upwards from the sourcing
 # script's own folder, and offers:
 #
+#   project_files       prints the project's files, relative to root, one a
+#                       line, sorted; the same list with or without git
 #   build_program       configures the build folder (SOUNDLAB_BUILD_DIR, or
 #                       build/), builds the program there quietly and sets
 #                       build to that folder
@@ -28,6 +32,15 @@ root=$(cd "$(dirname "$0")" && until [ -f tools/lib.sh ]; do
 done && pwd) || {
     echo "$0: the project's folder (with tools/lib.sh) is not above $(dirname "$0")" >&2
     exit 2
+}
+
+project_files() {
+    # Found in the tree rather than asked of git, which a fresh machine or an
+    # unpacked source tree may lack. Left out: the repository's own folder
+    # and the build folders (build*/ at the top, and any other folder CMake
+    # has configured), whose generated sources are not the project's.
+    (cd "$root" && find . \( -name .git -o -type d \( -path './build*' -o -exec test -f '{}/CMakeCache.txt' ';' \) \) \
+        -prune -o -type f -print) | sed 's|^\./||' | LC_ALL=C sort
 }
 
 build_program() {

@@ -175,8 +175,7 @@ int DistortionRun::Check(const ToneReport& report) const
 
 int DistortionRun::Write(const ToneReport& report)
 {
-    const Calibration calibration =
-        CalibrationStore::Read(PlayCaptureLoop::kSampleRate, PlayCaptureLoop::kSampleRate);
+    const Calibration calibration = CalibrationStore::Read(PlayCaptureLoop::kSampleRate, PlayCaptureLoop::kSampleRate);
     if (!WriteFile(DistortionCsv(report, calibration)))
         return kExitFile;
     return kExitOk;

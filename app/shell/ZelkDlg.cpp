@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/ZelkDlg.h"
 
+#include "app/measure/MeasurePage.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/Action.h"
-#include "app/measure/MeasurePage.h"
 #include "audio/AudioManager.h"
 #include "platform/gdi/Icon.h"
 #include "platform/wnd/CDataExchange.h"

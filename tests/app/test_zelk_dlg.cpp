@@ -3,8 +3,8 @@
 // box, and closing it while the tone plays and the input is recorded.
 #include "tests/app/MainDialogFixture.h"
 
-#include "app/shell/AboutDlg.h"
 #include "app/measure/MeasurePage.h"
+#include "app/shell/AboutDlg.h"
 #include "platform/wnd/CMenu.h"
 
 #include <fstream>
