@@ -2,6 +2,7 @@
 #include "app/instruments/ScopeWnd.h"
 
 #include "analysis/MeasureExport.h"
+#include "audio/AudioTypes.h"
 #include "platform/core/CFile.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
@@ -81,7 +82,10 @@ CString FormatSeconds(double d)
 
 } // namespace
 
-CScopeWnd::CScopeWnd(CWnd* pOwner) : CToolWindow(IDD_SCOPE, kSection, pOwner) {}
+CScopeWnd::CScopeWnd(CWnd* pOwner, CAudioManagerWnd* pSource, const CCalibrationSource* pCalibration)
+    : CToolWindow(IDD_SCOPE, kSection, pOwner, pSource), m_pCalibration(pCalibration)
+{
+}
 
 CScopeWnd::~CScopeWnd()
 {
@@ -248,7 +252,7 @@ void CScopeWnd::LayOut(int cx, int cy)
 
 void CScopeWnd::OnDestroy()
 {
-    SaveSize();
+    Closing();
     CWnd::OnDestroy();
 }
 
@@ -395,6 +399,12 @@ void CScopeWnd::SetRunning(bool bRunning)
 void CScopeWnd::OnRunStop()
 {
     SetRunning(!m_bRunning);
+}
+
+void CScopeWnd::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide)
+{
+    const Calibration cal = m_pCalibration != nullptr ? m_pCalibration->CurrentCalibration() : Calibration{};
+    Feed(pSamples, nBytes, static_cast<int>(wfx.nSamplesPerSec), nSide == AUDIO_DIR_RECORD, cal);
 }
 
 void CScopeWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal)

@@ -6,15 +6,16 @@
 // and offset; XY) and over the automatic measurements and the cursors'
 // read-out. Scales and levels are in volts once the input is calibrated,
 // else in fractions of full scale. Its size and settings are kept in the
-// profile's "scope" section. The measurement page creates it, hands it
-// every buffer it receives (Feed) while it is open, and closes it when the
-// page goes.
+// profile's "scope" section. The measurement page creates it and closes it
+// when the page goes; the audio manager window hands it the buffers while
+// it is open.
 #pragma once
 
 #include "analysis/Calibration.h"
 #include "analysis/SampleHistory.h"
 #include "analysis/ScopeMeasure.h"
 #include "analysis/ScopeTrigger.h"
+#include "app/instruments/CalibrationSource.h"
 #include "app/instruments/ToolWindow.h"
 #include "platform/wnd/CButton.h"
 #include "platform/wnd/CComboBox.h"
@@ -27,15 +28,16 @@ class CScopeWnd : public CToolWindow {
   public:
     enum class Mode { Auto, Normal, Single };
 
-    explicit CScopeWnd(CWnd* pOwner);
+    // pSource: the buffers' source; pCalibration: where the levels in volts
+    // come from, or null for none. Neither is owned; both outlive the window.
+    CScopeWnd(CWnd* pOwner, CAudioManagerWnd* pSource, const CCalibrationSource* pCalibration);
     ~CScopeWnd() override;
 
-    // One buffer of the measured side: nBytes of interleaved 16-bit stereo
-    // at nRate Hz; cal gives volts when bInput (a captured buffer) and the
-    // input is calibrated.
-    void Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal);
+    // One buffer of the measured side, handed by the audio manager window
+    // while the window is open.
+    void OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide) override;
     // No more buffers until the source is back: forgets what it holds.
-    void OnSourceLost();
+    void OnSourceLost() override;
 
     bool IsRunning() const { return m_bRunning; }
     Mode GetMode() const;
@@ -78,6 +80,9 @@ class CScopeWnd : public CToolWindow {
     void OnExportPng();
 
   private:
+    // One buffer: nBytes of interleaved 16-bit stereo at nRate Hz; cal gives
+    // volts when bInput (a captured buffer) and the input is calibrated.
+    void Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal);
     void ApplySettings();
     void ApplyTrigger();
     void FillScales();
@@ -120,4 +125,5 @@ class CScopeWnd : public CToolWindow {
     CString m_strCursors;
     int m_nRowsHeight = 0;
     int m_nReadoutHeight = 0;
+    const CCalibrationSource* const m_pCalibration; // not owned
 };
