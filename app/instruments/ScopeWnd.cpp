@@ -34,11 +34,7 @@ constexpr int kDefaultVoltScale = 8;
 const char* const kChannelNames[] = {"左", "右"};
 const char* const kSlopeNames[] = {"上升沿", "下降沿"};
 const char* const kModeNames[] = {"自动", "常规", "单次"};
-// Seconds of signal per picture: 21 pictures a second at most, so that a
-// short buffer (or a high rate) does not draw more often than the eye needs.
-constexpr double kPictureSeconds = 1.0 / 21;
-// Samples kept on each side of a sweep for the trace's interpolation.
-constexpr int kMargin = 9;
+constexpr int kMargin = CScopeAcquisition::kMargin;
 const char kRunText[] = "运行";
 const char kStopText[] = "停止";
 
@@ -337,7 +333,8 @@ double CScopeWnd::SweepFrames() const
     const int i = std::clamp(m_cbTimebase.GetCurSel(), 0, static_cast<int>(std::size(kTimebases)) - 1);
     const double rate = m_nRate > 0 ? m_nRate : 48000;
     // At most what the history holds, less the margins.
-    return std::min(kTimebases[i] * CScopeView::kDivisionsX * rate, static_cast<double>((1 << 20) - 4 * kMargin));
+    return std::min(kTimebases[i] * CScopeView::kDivisionsX * rate,
+                    static_cast<double>(CScopeAcquisition::kHistoryFrames - 4 * kMargin));
 }
 
 void CScopeWnd::ApplySettings()
@@ -376,9 +373,7 @@ void CScopeWnd::ApplyTrigger()
     s.level = m_dLevel;
     // A tenth of a division of the trigger channel, and at least two steps.
     s.hysteresis = std::max(0.1 * m_view.GetChannel(s.channel).fsPerDiv, 2.0 / 32768);
-    const ScopeTrigger::Settings& old = m_trigger.GetSettings();
-    if (old.channel != s.channel || old.slope != s.slope || old.level != s.level || old.hysteresis != s.hysteresis)
-        m_trigger.SetSettings(s);
+    m_acquisition.SetTrigger(s);
     m_view.SetTrigger(s.channel, s.level, m_dPosition, GetMode() != Mode::Auto || m_nTriggeredSweeps > 0);
 }
 
@@ -386,10 +381,7 @@ void CScopeWnd::SetRunning(bool bRunning)
 {
     if (bRunning && !m_bRunning) {
         // What came while stopped is gone: the stream starts afresh.
-        m_history.Clear();
-        m_trigger.Reset();
-        m_dLastTrigger = -1;
-        m_nShownAt = 0;
+        m_acquisition.Restart();
     }
     m_bRunning = bRunning;
     SetDlgItemText(IDC_O_RUN, bRunning ? kStopText : kRunText);
@@ -412,10 +404,7 @@ void CScopeWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput, 
     if (m_hWnd == nullptr || pSamples == nullptr || nBytes < 4 || nRate <= 0)
         return;
     if (nRate != m_nRate) {
-        m_history.Clear();
-        m_trigger.Reset();
-        m_dLastTrigger = -1;
-        m_nShownAt = 0;
+        m_acquisition.Restart();
         m_nRate = nRate;
     }
     const bool bVolts = bInput && cal.InputCalibrated();
@@ -430,63 +419,24 @@ void CScopeWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput, 
     }
     if (!m_bRunning)
         return;
-    const auto* pFrames = reinterpret_cast<const int16_t*>(pSamples);
-    const size_t nFrames = static_cast<size_t>(nBytes) / 4;
-    m_history.Push(pFrames, nFrames);
-    m_trigger.Scan(pFrames, nFrames);
-
-    const double span = SweepFrames();
-    const double pre = m_dPosition * span;
-    // Pictures at most kPictureSeconds apart in signal time, however short
-    // the buffers: a credit of time that each picture spends.
-    m_dPictureCredit = std::min(m_dPictureCredit + static_cast<double>(nFrames) / nRate, 2 * kPictureSeconds);
-    const bool bSingle = GetMode() == Mode::Single;
-    const double before = pre + kMargin + 1, after = span - pre + kMargin + 1;
-    const std::optional<double> t = bSingle ? m_trigger.First(before, after, m_history.Oldest(), m_dLastTrigger)
-                                            : m_trigger.Newest(before, after, m_history.Oldest());
-    // A single sweep shows at once; it is the only one.
-    if (t && *t > m_dLastTrigger && (bSingle || m_dPictureCredit >= kPictureSeconds)) {
-        m_dPictureCredit = std::max(0.0, m_dPictureCredit - kPictureSeconds);
-        m_dLastTrigger = *t;
-        ShowSweep(*t - pre, true);
-        if (bSingle)
-            SetRunning(false);
+    const std::optional<CScopeAcquisition::Start> start =
+        m_acquisition.Push(reinterpret_cast<const int16_t*>(pSamples), static_cast<size_t>(nBytes) / 4, nRate,
+                           SweepFrames(), m_dPosition, GetMode());
+    if (!start)
         return;
-    }
-    // Auto: without a trigger for a sweep's time (and a tenth of a second),
-    // the newest signal runs free.
-    const double wait = std::max(span, m_nRate / 10.0);
-    if (GetMode() == Mode::Auto && m_dPictureCredit >= kPictureSeconds &&
-        static_cast<double>(m_history.Total() - m_nShownAt) >= wait) {
-        m_dPictureCredit -= kPictureSeconds;
-        const double held = static_cast<double>(m_history.Size());
-        const double start = held >= span + 2 * kMargin + 2
-                                 ? static_cast<double>(m_history.Total()) - span - kMargin - 1
-                                 : static_cast<double>(m_history.Oldest() + kMargin);
-        ShowSweep(start, false);
-    }
+    ShowSweep(start->frame, start->triggered);
+    if (start->triggered && GetMode() == Mode::Single)
+        SetRunning(false);
 }
 
 void CScopeWnd::ShowSweep(double dStart, bool bTriggered)
 {
     const double span = SweepFrames();
-    const auto first = static_cast<int64_t>(std::floor(dStart)) - kMargin;
-    const int64_t oldest = static_cast<int64_t>(m_history.Oldest());
-    const int64_t total = static_cast<int64_t>(m_history.Total());
-    // Whatever of the sweep and its margins the history holds.
-    const int64_t from = std::max(first, oldest);
-    const int64_t to = std::min<int64_t>(first + static_cast<int64_t>(std::ceil(span)) + 2 * kMargin + 2, total);
-    if (to - from < 2)
+    CScopeAcquisition::Cut cut;
+    if (!m_acquisition.CutSweep(dStart, span, cut))
         return;
-    const size_t n = static_cast<size_t>(to - from);
-    std::vector<float> channels[2];
-    for (int ch = 0; ch < 2; ++ch) {
-        channels[ch].resize(n);
-        m_history.Range(ch, static_cast<uint64_t>(from), n, channels[ch].data());
-    }
-    // The sweep itself, without the margins: what is measured and exported.
-    const int64_t sweepFrom = std::max<int64_t>(from, static_cast<int64_t>(std::ceil(dStart)));
-    const int64_t sweepTo = std::min<int64_t>(to, static_cast<int64_t>(std::floor(dStart + span)) + 1);
+    std::vector<float>* channels = cut.channels;
+    const int64_t from = cut.first, sweepFrom = cut.sweepFrom, sweepTo = cut.sweepTo;
     m_shownFrames.clear();
     for (int64_t k = sweepFrom; k < sweepTo; ++k)
         for (int ch = 0; ch < 2; ++ch)
@@ -501,13 +451,14 @@ void CScopeWnd::ShowSweep(double dStart, bool bTriggered)
                                        static_cast<size_t>(sweepTo - sweepFrom), m_nRate);
     m_dShownTrigger = bTriggered ? dStart + m_dPosition * span : std::numeric_limits<double>::quiet_NaN();
     m_dShownStart = dStart;
-    m_nShownAt = m_history.Total();
+    m_acquisition.NoteShown();
     ++m_nSweeps;
     if (bTriggered)
         ++m_nTriggeredSweeps;
     // One picture for the sweep, its markers and its headline.
     m_view.HoldRedraw(true);
-    m_view.SetTrigger(m_trigger.GetSettings().channel, m_dLevel, m_dPosition, bTriggered || GetMode() != Mode::Auto);
+    m_view.SetTrigger(m_acquisition.TriggerSettings().channel, m_dLevel, m_dPosition,
+                      bTriggered || GetMode() != Mode::Auto);
     m_view.ShowRecord(std::move(channels[0]), std::move(channels[1]), dStart - static_cast<double>(from), m_nRate);
     ShowReadouts(false);
     m_view.HoldRedraw(false);
@@ -518,7 +469,7 @@ void CScopeWnd::ShowReadouts(bool bNow)
     if (m_hWnd == nullptr)
         return;
     CString head = FormatTimebase(m_view.Timebase());
-    const int ch = m_trigger.GetSettings().channel;
+    const int ch = m_acquisition.TriggerSettings().channel;
     CString trig;
     trig.Format("  触发：%s %s %.4g %s  %s", kChannelNames[ch], kSlopeNames[m_cbSlope.GetCurSel() == 1 ? 1 : 0],
                 m_view.InUnit(ch, m_dLevel), m_view.Unit(ch), kModeNames[static_cast<int>(GetMode())]);
@@ -531,7 +482,7 @@ void CScopeWnd::ShowReadouts(bool bNow)
 
     // The measurements' text at most five times a second of signal: more
     // often no one can read it, and every change lays the line out anew.
-    const uint64_t total = m_history.Total();
+    const uint64_t total = m_acquisition.Total();
     // The first sweep's values show at once.
     const bool bMeasureText = bNow || !m_bMeasureShown || total < m_nReadoutAt ||
                               total - m_nReadoutAt >= static_cast<uint64_t>(std::max(1, m_nRate / 5));
@@ -570,10 +521,7 @@ void CScopeWnd::ShowReadouts(bool bNow)
 
 void CScopeWnd::OnSourceLost()
 {
-    m_history.Clear();
-    m_trigger.Reset();
-    m_dLastTrigger = -1;
-    m_nShownAt = 0;
+    m_acquisition.Restart();
 }
 
 std::string CScopeWnd::RecordCsv() const

@@ -12,10 +12,9 @@
 #pragma once
 
 #include "analysis/Calibration.h"
-#include "analysis/SampleHistory.h"
 #include "analysis/ScopeMeasure.h"
-#include "analysis/ScopeTrigger.h"
 #include "app/instruments/CalibrationSource.h"
+#include "app/instruments/ScopeAcquisition.h"
 #include "app/instruments/ToolWindow.h"
 #include "platform/wnd/CButton.h"
 #include "platform/wnd/CComboBox.h"
@@ -26,7 +25,7 @@
 
 class CScopeWnd : public CToolWindow {
   public:
-    enum class Mode { Auto, Normal, Single };
+    using Mode = CScopeAcquisition::Mode;
 
     // pSource: the buffers' source; pCalibration: where the levels in volts
     // come from, or null for none. Neither is owned; both outlive the window.
@@ -99,8 +98,7 @@ class CScopeWnd : public CToolWindow {
     bool ParseLevel(const CString& text, double& rFs) const;
     void ShowLevelText();
 
-    SampleHistory m_history{1 << 20};
-    ScopeTrigger m_trigger;
+    CScopeAcquisition m_acquisition;
     int m_nRate = 0;
     bool m_bVolts = false;
     double m_dVoltsPerFs = 0; // volts at a full-scale sample when m_bVolts
@@ -108,12 +106,9 @@ class CScopeWnd : public CToolWindow {
     double m_dLevel = 0;      // trigger level, full scale
     double m_dPosition = 0.5; // where the trigger falls in the sweep
     double m_dOffset[2] = {0, 0};
-    double m_dShownTrigger = 0;  // NaN: the sweep shown runs free
-    double m_dShownStart = 0;    // frame where the sweep shown starts
-    double m_dLastTrigger = -1;  // the newest crossing a sweep was shown for
-    int m_nMeasured = 0;         // the channel the measurements are of
-    uint64_t m_nShownAt = 0;     // history total when the last sweep was shown
-    double m_dPictureCredit = 0; // seconds of signal not yet spent on pictures
+    double m_dShownTrigger = 0; // NaN: the sweep shown runs free
+    double m_dShownStart = 0;   // frame where the sweep shown starts
+    int m_nMeasured = 0;        // the channel the measurements are of
     int m_nSweeps = 0;
     int m_nTriggeredSweeps = 0;
     bool m_bSettingText = false;        // the program writes an edit: no EN_CHANGE handling
