@@ -31,50 +31,8 @@ const double kFsScales[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5
 constexpr int kDefaultFsScale = 7;
 const double kVoltScales[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10};
 constexpr int kDefaultVoltScale = 8;
-const char* const kChannelNames[] = {"左", "右"};
-const char* const kSlopeNames[] = {"上升沿", "下降沿"};
-const char* const kModeNames[] = {"自动", "常规", "单次"};
-constexpr int kMargin = CScopeAcquisition::kMargin;
 const char kRunText[] = "运行";
 const char kStopText[] = "停止";
-
-CString FormatTimebase(double d)
-{
-    CString s;
-    if (d >= 1)
-        s.Format("%g s/格", d);
-    else if (d >= 1e-3)
-        s.Format("%g ms/格", d * 1e3);
-    else
-        s.Format("%g µs/格", d * 1e6);
-    return s;
-}
-
-CString FormatScale(double d, bool bVolts)
-{
-    CString s;
-    if (!bVolts)
-        s.Format("%g FS/格", d);
-    else if (d >= 1)
-        s.Format("%g V/格", d);
-    else
-        s.Format("%g mV/格", d * 1e3);
-    return s;
-}
-
-CString FormatSeconds(double d)
-{
-    CString s;
-    if (!std::isfinite(d))
-        return "—";
-    if (std::abs(d) >= 1)
-        s.Format("%.4g s", d);
-    else if (std::abs(d) >= 1e-3)
-        s.Format("%.4g ms", d * 1e3);
-    else
-        s.Format("%.4g µs", d * 1e6);
-    return s;
-}
 
 } // namespace
 
@@ -134,13 +92,13 @@ BOOL CScopeWnd::OnInitDialog()
 {
     CDialog::OnInitDialog();
     for (double d : kTimebases)
-        m_cbTimebase.AddString(FormatTimebase(d));
-    for (const char* p : kChannelNames)
-        m_cbTriggerChannel.AddString(p);
-    for (const char* p : kSlopeNames)
-        m_cbSlope.AddString(p);
-    for (const char* p : kModeNames)
-        m_cbMode.AddString(p);
+        m_cbTimebase.AddString(CScopeReadout::TimebaseText(d));
+    for (int ch = 0; ch < 2; ++ch)
+        m_cbTriggerChannel.AddString(CScopeReadout::ChannelName(ch));
+    for (bool bFalling : {false, true})
+        m_cbSlope.AddString(CScopeReadout::SlopeName(bFalling));
+    for (int n = 0; n < 3; ++n)
+        m_cbMode.AddString(CScopeReadout::ModeName(n));
     const int nTimebases = static_cast<int>(std::size(kTimebases));
     m_cbTimebase.SetCurSel(SavedChoice("timebase", kDefaultTimebase, nTimebases));
     m_cbTriggerChannel.SetCurSel(SavedChoice("trigger_channel", 0, 2));
@@ -217,7 +175,7 @@ void CScopeWnd::FillScales()
         const double* p = m_bVolts ? kVoltScales : kFsScales;
         const int n = m_bVolts ? static_cast<int>(std::size(kVoltScales)) : static_cast<int>(std::size(kFsScales));
         for (int i = 0; i < n; ++i)
-            cb.AddString(FormatScale(p[i], m_bVolts));
+            cb.AddString(CScopeReadout::ScaleText(p[i], m_bVolts));
         // A scale for each unit: volts' and full scale's are kept apart.
         CString entry;
         entry.Format("scale_%s_%s", ch == 0 ? "left" : "right", m_bVolts ? "v" : "fs");
@@ -334,7 +292,7 @@ double CScopeWnd::SweepFrames() const
     const double rate = m_nRate > 0 ? m_nRate : 48000;
     // At most what the history holds, less the margins.
     return std::min(kTimebases[i] * CScopeView::kDivisionsX * rate,
-                    static_cast<double>(CScopeAcquisition::kHistoryFrames - 4 * kMargin));
+                    static_cast<double>(CScopeAcquisition::kHistoryFrames - 4 * CScopeAcquisition::kMargin));
 }
 
 void CScopeWnd::ApplySettings()
@@ -468,44 +426,15 @@ void CScopeWnd::ShowReadouts(bool bNow)
 {
     if (m_hWnd == nullptr)
         return;
-    CString head = FormatTimebase(m_view.Timebase());
-    const int ch = m_acquisition.TriggerSettings().channel;
-    CString trig;
-    trig.Format("  触发：%s %s %.4g %s  %s", kChannelNames[ch], kSlopeNames[m_cbSlope.GetCurSel() == 1 ? 1 : 0],
-                m_view.InUnit(ch, m_dLevel), m_view.Unit(ch), kModeNames[static_cast<int>(GetMode())]);
-    head += trig;
-    if (!m_bRunning)
-        head += "  已停止";
-    else if (m_nSweeps > 0 && !std::isfinite(m_dShownTrigger))
-        head += "  未触发";
-    m_view.SetHeadline(head);
-
-    // The measurements' text at most five times a second of signal: more
-    // often no one can read it, and every change lays the line out anew.
-    const uint64_t total = m_acquisition.Total();
-    // The first sweep's values show at once.
-    const bool bMeasureText = bNow || !m_bMeasureShown || total < m_nReadoutAt ||
-                              total - m_nReadoutAt >= static_cast<uint64_t>(std::max(1, m_nRate / 5));
-    CString text;
-    if (!bMeasureText) {
-        text = m_strMeasure;
-    } else if (m_nSweeps == 0) {
-        text = "没有信号";
-    } else {
-        const ScopeMeasurements& m = m_measurements;
-        const char* unit = m_view.Unit(m_nMeasured);
-        CString f = "—";
-        if (std::isfinite(m.frequencyHz))
-            f.Format("%.6g Hz", m.frequencyHz);
-        text.Format("%s：频率 %s  周期 %s  Vpp %.4g %s  Vrms %.4g %s  平均 %.4g %s  上升时间 %s",
-                    kChannelNames[m_nMeasured], f.GetString(), FormatSeconds(m.periodS).GetString(),
-                    m_view.InUnit(m_nMeasured, m.vpp), unit, m_view.InUnit(m_nMeasured, m.vrms), unit,
-                    m_view.InUnit(m_nMeasured, m.mean), unit, FormatSeconds(m.riseTimeS).GetString());
-    }
-    if (bMeasureText) {
-        m_nReadoutAt = total;
-        m_bMeasureShown = m_nSweeps > 0;
-    }
+    CScopeReadout::Trigger t;
+    t.channel = m_acquisition.TriggerSettings().channel;
+    t.falling = m_cbSlope.GetCurSel() == 1;
+    t.level = m_dLevel;
+    t.mode = static_cast<int>(GetMode());
+    m_view.SetHeadline(
+        CScopeReadout::Headline(m_view, t, m_bRunning, m_nSweeps > 0 && !std::isfinite(m_dShownTrigger)));
+    const CString text =
+        m_readout.MeasureLine(m_view, m_measurements, m_nMeasured, m_nSweeps, m_acquisition.Total(), m_nRate, bNow);
     if (text != m_strMeasure) {
         m_strMeasure = text;
         SetDlgItemText(IDC_O_MEASURE, text);

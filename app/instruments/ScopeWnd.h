@@ -15,6 +15,7 @@
 #include "analysis/ScopeMeasure.h"
 #include "app/instruments/CalibrationSource.h"
 #include "app/instruments/ScopeAcquisition.h"
+#include "app/instruments/ScopeReadout.h"
 #include "app/instruments/ToolWindow.h"
 #include "platform/wnd/CButton.h"
 #include "platform/wnd/CComboBox.h"
@@ -114,9 +115,9 @@ class CScopeWnd : public CToolWindow {
     bool m_bSettingText = false;        // the program writes an edit: no EN_CHANGE handling
     std::vector<int16_t> m_shownFrames; // the sweep shown, as it came
     ScopeMeasurements m_measurements{};
-    uint64_t m_nReadoutAt = 0;    // history total when the measurements' text was made
-    bool m_bMeasureShown = false; // the text holds a sweep's values
-    CString m_strMeasure;
+    CScopeReadout m_readout;
+    CString m_strMeasure; // the texts shown now
+
     CString m_strCursors;
     int m_nRowsHeight = 0;
     int m_nReadoutHeight = 0;
