@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/instruments/ResponseWnd.h"
 
+#include "app/instruments/ResponseReadout.h"
+
 #include "analysis/MeasureExport.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioTypes.h"
@@ -454,70 +456,15 @@ void CResponseWnd::ShowResult()
     ++m_nResults;
     FitScale();
     m_view.ShowResponse(m_shown.points);
-    ShowStatus(ResultText(bDivided));
-}
-
-CString CResponseWnd::ResultText(bool bDivided) const
-{
-    const ResponseResult& r = m_shown;
-    CString text;
-    switch (r.status) {
-    case ResponseResult::Status::TooWeak:
-        if (ChosenReference() == SweepResponse::Reference::Right && r.snrDb >= SweepResponse::kMinSnrDb)
-            text = "信号太弱：右声道（参考）没有收到扫频信号。请把输出直接接到右声道输入。";
-        else
-            text.Format("信号太弱：扫频只高出噪声 %.1f "
-                        "dB。请检查电路是否接在输出和左声道输入之间、是否通电，以及输入上是否还有别的声音（如正在播放的"
-                        "模拟音）。",
-                        r.snrDb);
-        break;
-    case ResponseResult::Status::Truncated:
-        text.Format("扫频返回太晚，没有录完整（延迟超过 %.1f 秒？）。", SweepResponse::kMaxLatencySeconds);
-        break;
-    case ResponseResult::Status::Overload:
-    case ResponseResult::Status::Ok: {
-        const double dMs = std::round(r.latencyMs * 1000.0) / 1000.0 + 0.0;
-        text.Format("延迟 %.3f ms（%.2f 个采样，%d Hz）　", dMs, r.latencySamples + 0.0, m_nRecRate);
-        CString snr;
-        // Over digital silence (a loop inside the computer) the noise is nil.
-        if (std::isfinite(r.snrDb))
-            snr.Format("信噪比 %.1f dB", r.snrDb);
-        else
-            snr = "信噪比 ∞";
-        text += snr;
-        if (ChosenReference() == SweepResponse::Reference::Right)
-            text += "　（左声道 / 右声道）";
-        if (bDivided)
-            text += "　已除去参考";
-        if (r.status == ResponseResult::Status::Overload)
-            text += "\n过载：输入达到满刻度，结果不可信。请降低电平或电路增益。";
-        break;
-    }
-    }
-    return text;
+    ShowStatus(CResponseReadout::ResultText(m_shown, ChosenReference() == SweepResponse::Reference::Right, bDivided,
+                                            m_nRecRate));
 }
 
 void CResponseWnd::FitScale()
 {
-    // The scale from the figures shown: whole 10 dB steps above the highest
-    // and below the lowest.
-    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-    double dMax = -1e300, dMin = 1e300;
-    const bool bDistortion = m_chkDistortion.GetCheck() == BST_CHECKED;
-    for (const ResponsePoint& p : m_shown.points) {
-        for (double d : {p.magnitudeDb, bDistortion ? p.magnitudeDb + p.h2Db : kNone,
-                         bDistortion ? p.magnitudeDb + p.h3Db : kNone}) {
-            if (std::isfinite(d)) {
-                dMax = std::max(dMax, d);
-                dMin = std::min(dMin, d);
-            }
-        }
-    }
-    if (dMax >= dMin) {
-        const double dTop = 10.0 * std::ceil((dMax + 1.0) / 10.0);
-        const double dRange = std::clamp(dTop - 10.0 * std::floor((dMin - 1.0) / 10.0), 40.0, 160.0);
+    double dTop = 0, dRange = 0;
+    if (CResponseReadout::Scale(m_shown.points, m_chkDistortion.GetCheck() == BST_CHECKED, dTop, dRange))
         m_view.SetScale(dTop, dRange);
-    }
 }
 
 void CResponseWnd::ShowStatus(const CString& text)

@@ -116,7 +116,6 @@ class CResponseWnd : public CToolWindow {
     // good one of its stretch, which it sets when it is that one.
     double AnchorShift(const CSweepWorker::Recording& recording, const ResponseResult& result);
     void ShowResult();
-    CString ResultText(bool bDivided) const;
     // The view's dB scale around the magnitude (and the harmonics when shown).
     void FitScale();
     void ShowStatus(const CString& text);
