@@ -186,7 +186,7 @@ void CResponseWnd::StopAll()
 void CResponseWnd::CloseStream()
 {
     m_output.Close();
-    ++m_nSpan;
+    m_anchor.NewStream();
 }
 
 void CResponseWnd::StopJob()
@@ -271,11 +271,7 @@ CResponseWnd::Place CResponseWnd::PlaceBuffer(const short* pSamples, int nRate, 
         return place;
     unsigned nStart = 0;
     place.placed = g_pAudioManager != nullptr && g_pAudioManager->CapturePosition(pSamples, &nStart, &place.index);
-    if (!place.placed || nStart != m_nCaptureStart || nRate != m_nCountRate) {
-        m_nCaptureStart = nStart;
-        m_nCountRate = nRate;
-        ++m_nSpan;
-    }
+    m_anchor.NoteCapture(place.placed, nStart, nRate);
     return place;
 }
 
@@ -337,10 +333,10 @@ void CResponseWnd::OnSweepBuffer(const short* pSamples, uint64_t nFrames, int nR
     }
     // A recording takes buffers that follow on from one another, or none.
     if (!m_left.empty() && m_nRecordSpan != 0 &&
-        (!place.placed || m_nRecordSpan != m_nSpan || place.index != m_nRecordNext)) {
+        (!place.placed || m_nRecordSpan != m_anchor.Span() || place.index != m_nRecordNext)) {
         // A buffer missed while this thread was busy: measured again, a few
         // times; capture started anew or a new rate: given up.
-        if (place.placed && m_nRecordSpan == m_nSpan && m_nRetries < kRetries) {
+        if (place.placed && m_nRecordSpan == m_anchor.Span() && m_nRetries < kRetries) {
             ++m_nRetries;
             m_bRetrying = true;
             Measure();
@@ -352,7 +348,7 @@ void CResponseWnd::OnSweepBuffer(const short* pSamples, uint64_t nFrames, int nR
     }
     if (m_left.empty()) {
         m_nRecordFrom = place.index * nFrames;
-        m_nRecordSpan = place.placed ? m_nSpan : 0;
+        m_nRecordSpan = place.placed ? m_anchor.Span() : 0;
     }
     m_nRecordNext = place.index + 1;
     const auto* p = reinterpret_cast<const int16_t*>(pSamples);
@@ -417,7 +413,7 @@ LRESULT CResponseWnd::OnJobDone(WPARAM wParam, LPARAM /*lParam*/)
     m_pRecSweep = rec.sweep;
     m_nRecRate = static_cast<int>(rec.sweep->GetSettings().sampleRate);
     if (rec.fresh)
-        m_dRecShift = AnchorShift(rec, result);
+        m_dRecShift = m_anchor.Shift(rec.distance, rec.span, result.status == ResponseResult::Status::Ok);
     result.latencySamples += m_dRecShift;
     result.latencyMs = result.latencySamples * 1000.0 / m_nRecRate;
     m_rawReference = rec.reference;
@@ -427,20 +423,6 @@ LRESULT CResponseWnd::OnJobDone(WPARAM wParam, LPARAM /*lParam*/)
     m_raw = std::move(result);
     ShowResult();
     return 0;
-}
-
-double CResponseWnd::AnchorShift(const CSweepWorker::Recording& recording, const ResponseResult& result)
-{
-    // The first good result of a stretch of unbroken streams sets the
-    // distance; later ones read their latency against it.
-    if (!std::isfinite(recording.distance) || result.status != ResponseResult::Status::Ok)
-        return 0;
-    if (!m_bAnchored || m_nAnchorSpan != recording.span) {
-        m_bAnchored = true;
-        m_nAnchorSpan = recording.span;
-        m_dAnchor = recording.distance;
-    }
-    return recording.distance - m_dAnchor;
 }
 
 void CResponseWnd::LoadReference()

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "analysis/SweepResponse.h"
+#include "app/instruments/LatencyAnchor.h"
 #include "app/instruments/ResponseReference.h"
 #include "app/instruments/SweepOutput.h"
 #include "app/instruments/SweepWorker.h"
@@ -93,8 +94,7 @@ class CResponseWnd : public CToolWindow {
         bool placed = false; // known at all
         uint64_t index = 0;  // its number since that start
     };
-    // Places a buffer and begins a new stretch of unbroken streams at a new
-    // start of capture or rate.
+    // Places a buffer and tells the anchor its start of capture and rate.
     Place PlaceBuffer(const short* pSamples, int nRate, bool bInput);
     // Waiting: lets the sound of a sweep broken off pass, then starts the
     // sweep at this buffer's rate.
@@ -112,9 +112,6 @@ class CResponseWnd : public CToolWindow {
     void StopJob();
     void CloseStream();
     void GiveUp(const CString& why);
-    // The latency shift of a fresh recording's analysis against the first
-    // good one of its stretch, which it sets when it is that one.
-    double AnchorShift(const CSweepWorker::Recording& recording, const ResponseResult& result);
     void ShowResult();
     // The view's dB scale around the magnitude (and the harmonics when shown).
     void FitScale();
@@ -127,28 +124,15 @@ class CResponseWnd : public CToolWindow {
 
     State m_state = State::Idle;
     // The sweep's stream stays open from one measurement to the next while
-    // the window is open, playing silence between the sweeps. Its frames and
-    // the captured ones then keep one distance, so that the latency of later
-    // runs is that of the first run on these streams plus how far the path
-    // itself moved: the streams' start, which falls anywhere in the capture's
-    // buffers, no longer enters.
+    // the window is open, playing silence between the sweeps, so that later
+    // runs read their latency against the first (CLatencyAnchor).
     CSweepOutput m_output;
-    // The start of capture (CAudioManager::CapturePosition) and the rate of
-    // the last captured buffer, and which stretch of unbroken streams that
-    // is: a new start, rate or playback stream begins a new one.
-    unsigned m_nCaptureStart = 0;
-    int m_nCountRate = 0;
-    unsigned m_nSpan = 1;
+    CLatencyAnchor m_anchor;
     // The recording's first frame among its start's frames, its stretch
     // (0: unknown) and the number of the buffer it takes next.
     uint64_t m_nRecordFrom = 0;
     unsigned m_nRecordSpan = 0;
     uint64_t m_nRecordNext = 0;
-    // The distance of the first result in this stretch: captured frame of
-    // the recording's start minus the output frame of the sweep's start.
-    bool m_bAnchored = false;
-    unsigned m_nAnchorSpan = 0;
-    double m_dAnchor = 0;
     double m_dRecShift = 0; // added to the latency of every analysis of the recording held
     // Captured frames to let pass before the next sweep, after one was
     // broken off (-1: as many as the longest latency, from the next buffer).

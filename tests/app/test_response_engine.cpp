@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The frequency response window's engine without the window: the analysis
 // worker on a recording of known delay and gain, awaited or given at once,
-// timing out and stopped; the sweep's stream on the loopback card; the
-// stored reference kept per rate and way of referencing and divided out.
+// timing out and stopped; the latency anchoring; the sweep's stream on the
+// loopback card; the stored reference kept per rate and way of referencing
+// and divided out.
+#include "app/instruments/LatencyAnchor.h"
 #include "app/instruments/ResponseReference.h"
 #include "app/instruments/SweepOutput.h"
 #include "app/instruments/SweepWorker.h"
@@ -17,6 +19,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -176,6 +180,41 @@ TEST(SweepWorkerTest, StoppedItEndsWithoutAWordWhileWaitingOrAnalysing)
     EXPECT_EQ(notices.Jobs(), std::vector<unsigned>{3});
     EXPECT_FALSE(worker.Finish(2).has_value());
     EXPECT_TRUE(worker.Finish(3).has_value());
+}
+
+// Later runs on unbroken streams read against the first good one; a new
+// start of capture, capture rate or playback stream starts over.
+TEST(LatencyAnchorTest, LaterRunsReadAgainstTheFirstGoodOneOfTheirStretch)
+{
+    constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+    CLatencyAnchor anchor;
+    anchor.NoteCapture(true, 1, 48000);
+    const unsigned nFirst = anchor.Span();
+    anchor.NoteCapture(true, 1, 48000); // the same start and rate
+    EXPECT_EQ(anchor.Span(), nFirst);
+    struct Step {
+        double distance;
+        bool good;
+        double shift;
+    } steps[] = {
+        {kUnknown, true, 0}, // no anchor from an unknown distance
+        {500, false, 0},     // nor from a result that is not good
+        {1000, true, 0},     // the anchor
+        {1003.5, true, 3.5}, {998, true, -2}, {kUnknown, true, 0},
+    };
+    for (const Step& st : steps)
+        EXPECT_EQ(anchor.Shift(st.distance, anchor.Span(), st.good), st.shift) << st.distance;
+    // Each of these begins a new stretch, whose first good run anchors anew.
+    const std::function<void()> breaks[] = {[&] { anchor.NoteCapture(true, 2, 48000); },
+                                            [&] { anchor.NoteCapture(true, 2, 44100); },
+                                            [&] { anchor.NoteCapture(false, 2, 44100); }, [&] { anchor.NewStream(); }};
+    for (const auto& brk : breaks) {
+        const unsigned nBefore = anchor.Span();
+        brk();
+        EXPECT_NE(anchor.Span(), nBefore);
+        EXPECT_EQ(anchor.Shift(2000, anchor.Span(), true), 0);
+        EXPECT_EQ(anchor.Shift(2010, anchor.Span(), true), 10);
+    }
 }
 
 class SweepOutputTest : public LoopbackSandbox {};
