@@ -64,20 +64,58 @@ class CAudioManager final : public CDeviceOwner {
     // a copy held by the window. User-interface thread.
     bool CapturePosition(const void* pCopy, unsigned* pStart, uint64_t* pIndex) const;
 
+    // Which thread may touch each member below. "UI" is the user-interface
+    // thread; "playback" and "capture" are the two devices' worker threads,
+    // which call FillPlayBuffer and OnRecordBuffer.
+
+    // The two devices: made by the constructor and deleted by the
+    // destructor, never replaced in between, so any thread may follow the
+    // pointers. Their Start and Stop are the UI's (the playback thread also
+    // stops its own device at the end of a source, which does not wait for
+    // itself); the control panel also keeps the volume word
+    // m_pSoundOut->m_dwVolume, which only the UI reads and writes.
     CRecordIn* m_pRecordIn = nullptr;
     CSoundOut* m_pSoundOut = nullptr;
+    // The state word: any thread, always through IsState and SetState (one
+    // atomic read-modify-write each); the playback thread clears the playback
+    // bits when its source runs out.
     std::atomic<DWORD> m_dwState{0};
+    // The scratch file: opened and closed by the UI (Init, destructor),
+    // rewound and emptied by the UI in SetState; written by the capture
+    // thread while AUDIO_RECORD_TEMP is set and read by the playback thread
+    // while AUDIO_PLAY_TEMP is set. CFile takes its own lock around each
+    // call, so a seek or an empty never lands inside a read or a write.
     CFile m_fileTemp;
+    // The six buffers of each side, allocated by the constructor for the
+    // manager's life. A play buffer's bytes are the playback thread's while
+    // it fills and queues it; a record buffer's the capture device's until
+    // OnRecordBuffer, on the capture thread, has written and copied it.
     BYTE* m_pPlayBuf[AUDIO_BUFFER_COUNT] = {};
     BYTE* m_pRecordBuf[AUDIO_BUFFER_COUNT] = {};
+    // The formats and their mode numbers: written only by SetFormat on the
+    // UI, with the device of that side stopped, and read by that device when
+    // it starts and by its thread while it runs (the stop and the start that
+    // bracket the write order it); any UI code may read them.
     WAVEFORMATEX m_wfxRecord = {};
     int m_nRecordMode = 0;
     WAVEFORMATEX m_wfxPlay = {};
     int m_nPlayMode = 0;
+    // Fixed by the constructor; both devices' threads send to it.
     HWND m_hNotifyWnd = nullptr;
+    // The tone's frequency in Hz: written by the UI (control panel), read by
+    // the playback thread for each buffer.
     std::atomic<int> m_nToneFreq{0};
+    // The side the views show, AUDIO_DIR_RECORD or AUDIO_DIR_PLAY: written and
+    // read by the UI (control panel, audio manager window, ShownFormat);
+    // atomic so that a test or a future device thread may read it too.
     std::atomic<int> m_nShowSource{AUDIO_DIR_RECORD};
+    // The chosen file's path: UI only.
     CString m_strPlayFile;
+    // The chosen file: opened and closed by the UI (control panel), read by
+    // the playback thread while AUDIO_PLAY_FILE is set. The UI opens it
+    // before setting that bit and closes it only after clearing the bit,
+    // stopping the device and waiting half a second more, so that a read
+    // already past the bit's check has ended (see CAction::OnPlayFile).
     CFile m_filePlay;
 
     // Copies of captured buffers that the window has not given back, at

@@ -4,6 +4,7 @@
 #include "audio/AudioManager.h"
 #include "platform/wnd/CPaintDC.h"
 
+#include <algorithm>
 #include <iterator>
 
 int g_nRecordDataCount = 0;
@@ -99,6 +100,48 @@ void CAudioManagerWnd::ShowBuffer(WPARAM wParam, LPARAM lParam)
     m_reflect.ShowSpectrum(samples, static_cast<int>(lParam));
 }
 
+void CAudioManagerWnd::AddBufferSink(CBufferSink* pSink)
+{
+    if (pSink != nullptr && std::find(m_sinks.begin(), m_sinks.end(), pSink) == m_sinks.end())
+        m_sinks.push_back(pSink);
+}
+
+void CAudioManagerWnd::RemoveBufferSink(CBufferSink* pSink)
+{
+    const auto it = std::find(m_sinks.begin(), m_sinks.end(), pSink);
+    if (it == m_sinks.end() || pSink == nullptr)
+        return;
+    // A hand-out walks the list by index: the slot stays until it is done.
+    if (m_nHandingOut > 0)
+        *it = nullptr;
+    else
+        m_sinks.erase(it);
+}
+
+int CAudioManagerWnd::BufferSinkCount() const
+{
+    return static_cast<int>(std::count_if(m_sinks.begin(), m_sinks.end(), [](CBufferSink* p) { return p != nullptr; }));
+}
+
+void CAudioManagerWnd::HandOut(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide)
+{
+    ++m_nHandingOut;
+    // Those that join meanwhile are past the end taken here: they start
+    // with the next buffer.
+    const size_t nCount = m_sinks.size();
+    for (size_t i = 0; i < nCount; ++i) {
+        CBufferSink* pSink = m_sinks[i];
+        if (pSink == nullptr)
+            continue;
+        if (pSamples != nullptr)
+            pSink->OnShownBuffer(pSamples, nBytes, wfx, nSide);
+        else
+            pSink->OnSourceLost();
+    }
+    if (--m_nHandingOut == 0)
+        m_sinks.erase(std::remove(m_sinks.begin(), m_sinks.end(), nullptr), m_sinks.end());
+}
+
 LRESULT CAudioManagerWnd::OnPlayData(WPARAM wParam, LPARAM lParam)
 {
     // The audio manager is gone while this window is being torn down; the
@@ -107,9 +150,8 @@ LRESULT CAudioManagerWnd::OnPlayData(WPARAM wParam, LPARAM lParam)
         return 1;
     if (g_pAudioManager->m_nShowSource.load() == AUDIO_DIR_PLAY) {
         ShowBuffer(wParam, lParam);
-        if (m_pSink != nullptr)
-            m_pSink->OnShownBuffer(reinterpret_cast<const short*>(wParam), static_cast<int>(lParam),
-                                   g_pAudioManager->m_wfxPlay, AUDIO_DIR_PLAY);
+        HandOut(reinterpret_cast<const short*>(wParam), static_cast<int>(lParam), g_pAudioManager->m_wfxPlay,
+                AUDIO_DIR_PLAY);
     }
     return 1;
 }
@@ -124,9 +166,9 @@ LRESULT CAudioManagerWnd::OnRecordData(WPARAM wParam, LPARAM lParam)
         const int c = g_nRecordDataCount++;
         if (c % 4 == 0 && !m_bServerLost)
             ShowBuffer(wParam, lParam);
-        if (m_pSink != nullptr && !m_bServerLost)
-            m_pSink->OnShownBuffer(reinterpret_cast<const short*>(wParam), static_cast<int>(lParam),
-                                   g_pAudioManager->m_wfxRecord, AUDIO_DIR_RECORD);
+        if (!m_bServerLost)
+            HandOut(reinterpret_cast<const short*>(wParam), static_cast<int>(lParam), g_pAudioManager->m_wfxRecord,
+                    AUDIO_DIR_RECORD);
     }
     g_pAudioManager->ReleaseRecordCopy(reinterpret_cast<const void*>(wParam));
     return 1;
@@ -153,8 +195,7 @@ LRESULT CAudioManagerWnd::OnAudioServer(WPARAM wParam, LPARAM /*lParam*/)
     if (wParam == 0) {
         m_bServerLost = true;
         ClearViews();
-        if (m_pSink != nullptr)
-            m_pSink->OnSourceLost();
+        HandOut(nullptr, 0, WAVEFORMATEX{}, 0);
         readout = kServerLostText;
         m_waveShow.m_wndCaption.Invalidate(TRUE);
     } else if (wParam == 2) {

@@ -3,7 +3,8 @@
 // owns the one audio manager (g_pAudioManager), hosts the waveform view above
 // the spectrum view and the transport toolbar along its bottom edge, and is
 // the audio manager's notification window: it routes the buffers of the
-// displayed side to both views, rescales the spectrum view when a format or
+// displayed side to both views and to every registered buffer sink (the
+// measurement page, each open tool window), rescales the spectrum view when a format or
 // the display source changes, says so in the waveform view's caption while
 // the sound server is away or stalled, and keeps the record button in step
 // with the state word. The main dialog creates it in its display frame; the
@@ -15,6 +16,8 @@
 #include "views/BufferSink.h"
 #include "views/Reflect.h"
 #include "views/WaveShow.h"
+
+#include <vector>
 
 // Toolbar commands, in button order; buttons 2 to 4 show as a gap.
 constexpr UINT ID_TB_PLAY = 1000;
@@ -37,9 +40,18 @@ class CAudioManagerWnd : public CWnd {
     static const CMessageMap* GetThisMessageMap();
     const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
 
-    // The one sink that also gets every buffer of the shown side (the
-    // measurement page), or null. Not owned; cleared before it goes.
-    void SetBufferSink(CBufferSink* pSink) { m_pSink = pSink; }
+    // The users of the shown side's buffers beside the views: each joins when
+    // it opens and leaves when it closes (or goes), and until then gets every
+    // buffer and the server's loss, in the order they joined. Not owned.
+    // User-interface thread only. Either may be called from inside a sink's
+    // own OnShownBuffer or OnSourceLost: one that leaves then gets nothing
+    // more, not even the rest of that hand-out; one that joins then gets the
+    // next buffer. Adding one that is there already, or removing one that is
+    // not, does nothing.
+    void AddBufferSink(CBufferSink* pSink);
+    void RemoveBufferSink(CBufferSink* pSink);
+    // Sinks registered now, for tests.
+    int BufferSinkCount() const;
 
     CWaveShow m_waveShow;
     CReflect m_reflect;
@@ -58,6 +70,10 @@ class CAudioManagerWnd : public CWnd {
   private:
     // Draws one buffer in both views.
     void ShowBuffer(WPARAM wParam, LPARAM lParam);
+    // Hands one buffer, or the loss of the server (pSamples null), to every
+    // sink that is registered when it starts and still is when its turn
+    // comes.
+    void HandOut(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide);
     // Both views back to their empty grid, read-outs cleared.
     void ClearViews();
     // Stops all audio and deletes the audio manager, once.
@@ -68,7 +84,10 @@ class CAudioManagerWnd : public CWnd {
     // True from the sound server's loss until it is back: buffers still in
     // the queue from before are old and are not drawn over the notice.
     bool m_bServerLost = false;
-    CBufferSink* m_pSink = nullptr;
+    // Registered sinks; a sink that leaves during a hand-out leaves a null
+    // here, swept out when the outermost hand-out ends.
+    std::vector<CBufferSink*> m_sinks;
+    int m_nHandingOut = 0; // hand-outs under way, nested ones counted
 };
 
 // WM_RECORD_DATA messages counted while the capture side is shown; 0 at

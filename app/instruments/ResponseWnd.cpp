@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/instruments/ResponseWnd.h"
 
+#include "app/instruments/ResponseReadout.h"
+
 #include "analysis/MeasureExport.h"
 #include "app/common/wnd/WindowExport.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioTypes.h"
+#include "platform/core/CFile.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
 #include "platform/wnd/CDataExchange.h"
 #include "platform/wnd/CFileDialog.h"
@@ -13,12 +17,9 @@
 #include "res/ResourceIds.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <iterator>
 #include <limits>
-#include <mutex>
 
 namespace {
 
@@ -42,153 +43,17 @@ double GiveUpSeconds()
     return s.leadSeconds + s.sweepSeconds + s.tailSeconds + kGraceSeconds;
 }
 
-double Wrap(double dDeg)
-{
-    dDeg = std::remainder(dDeg, 360.0);
-    return dDeg <= -180.0 ? dDeg + 360.0 : dDeg;
-}
-
-// A stored reference is one rate's and one way of referencing's: a loopback
-// measured against the sweep holds the card's own response, one measured
-// against the right input only the difference between the two inputs.
-std::string ReferenceEntry(int nRate, SweepResponse::Reference reference)
-{
-    return std::string(reference == SweepResponse::Reference::Right ? "reference_right_" : "reference_") +
-           std::to_string(nRate);
-}
-
-// Points as "f m p;" triples in the C locale, whatever the process' locale.
-std::string FormatPoints(const std::vector<ResponsePoint>& points)
-{
-    std::string text;
-    char buf[64];
-    for (const ResponsePoint& p : points) {
-        for (double d : {p.frequencyHz, p.magnitudeDb, p.phaseDeg}) {
-            const auto r = std::to_chars(buf, buf + sizeof buf, d);
-            text.append(buf, r.ptr);
-            text += ' ';
-        }
-        text.back() = ';';
-    }
-    return text;
-}
-
-std::vector<ResponsePoint> ParsePoints(const std::string& text)
-{
-    std::vector<ResponsePoint> points;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        ResponsePoint pt;
-        double* fields[] = {&pt.frequencyHz, &pt.magnitudeDb, &pt.phaseDeg};
-        for (double* pField : fields) {
-            const auto r = std::from_chars(p, end, *pField);
-            if (r.ec != std::errc() || r.ptr == end || !std::isfinite(*pField))
-                return {};
-            p = r.ptr + 1; // the space or the semicolon
-        }
-        points.push_back(pt);
-    }
-    return points;
-}
-
 } // namespace
 
-// One analysis on the worker thread: it waits for the recording (or is
-// given it at once), analyses it and posts WM_RESPONSE_JOB with its number;
-// or posts that it timed out. Shared with the window under the mutex until
-// the worker is joined.
-struct CResponseWnd::Job {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool recorded = false;
-    bool cancel = false;
-    bool timedOut = false;
-    std::vector<float> left, right;
-    std::shared_ptr<const LogSweep> sweep;
-    SweepResponse::Reference reference = SweepResponse::Reference::Sweep;
-    SweepResponse::Smoothing smoothing = SweepResponse::Smoothing::None;
-    std::chrono::steady_clock::time_point deadline;
-    ResponseResult result;
-    HWND hWnd = nullptr;
-    unsigned id = 0;
-    // A new recording: its distance between the streams and their stretch
-    // (NaN: unknown); an analysis anew of the one held: its latency shift.
-    bool fresh = false;
-    double distance = std::numeric_limits<double>::quiet_NaN();
-    unsigned span = 0;
-    double shift = 0;
-
-    void Run()
-    {
-        {
-            std::unique_lock lock(mutex);
-            if (!cv.wait_until(lock, deadline, [&] { return recorded || cancel; })) {
-                timedOut = true;
-                ::PostMessage(hWnd, WM_RESPONSE_JOB, id, 0);
-                return;
-            }
-            if (cancel)
-                return;
-        }
-        SweepResponse analysis(*sweep);
-        ResponseResult r = analysis.Analyze(left,
-                                            reference == SweepResponse::Reference::Right ? std::span<const float>(right)
-                                                                                         : std::span<const float>(),
-                                            reference, smoothing);
-        std::lock_guard lock(mutex);
-        result = std::move(r);
-        if (!cancel)
-            ::PostMessage(hWnd, WM_RESPONSE_JOB, id, 0);
-    }
-};
-
-// What the sweep's stream plays, filled on the device's thread: silence, or
-// a sweep from the first frame of the buffer after it was armed.
-struct CResponseWnd::Output {
-    std::mutex mutex;
-    std::shared_ptr<const LogSweep> sweep;
-    bool armed = false;
-    size_t played = 0;
-    uint64_t frames = 0;     // frames handed to the stream so far
-    int64_t sweepFrame = -1; // the sweep's first frame among them; -1: not begun
-
-    void Arm(std::shared_ptr<const LogSweep> p)
-    {
-        std::lock_guard lock(mutex);
-        sweep = std::move(p);
-        armed = true;
-        played = 0;
-        sweepFrame = -1;
-    }
-    // The sweep's first frame, and from now on silence.
-    int64_t Disarm()
-    {
-        std::lock_guard lock(mutex);
-        sweep.reset();
-        armed = false;
-        return sweepFrame;
-    }
-    void Fill(int16_t* pFrames, int nFrames)
-    {
-        std::lock_guard lock(mutex);
-        if (armed) {
-            armed = false;
-            sweepFrame = static_cast<int64_t>(frames);
-        }
-        const std::vector<double>* s = sweep ? &sweep->Samples() : nullptr;
-        for (int i = 0; i < nFrames; ++i) {
-            int16_t v = 0;
-            if (s != nullptr && played < s->size())
-                v = static_cast<int16_t>(std::clamp(std::lround((*s)[played++] * 32768.0), -32768L, 32767L));
-            pFrames[2 * i] = v;
-            pFrames[2 * i + 1] = v;
-        }
-        frames += static_cast<uint64_t>(nFrames);
-    }
-};
-
-CResponseWnd::CResponseWnd(CWnd* pOwner) : CToolWindow(IDD_RESPONSE, kSection, pOwner) {}
+CResponseWnd::CResponseWnd(CWnd* pOwner, CAudioManagerWnd* pSource)
+    : CToolWindow(IDD_RESPONSE, kSection, pOwner, pSource), m_worker([this](unsigned nJob) {
+          // On the worker's thread: the handle is read there only while the
+          // window is open, for the worker is stopped before it closes.
+          ::PostMessage(m_hWnd, WM_RESPONSE_JOB, nJob, 0);
+      }),
+      m_reference(kSection)
+{
+}
 
 CResponseWnd::~CResponseWnd()
 {
@@ -308,7 +173,7 @@ void CResponseWnd::OnDestroy()
     // ends; what it would have posted is dropped with the handle.
     StopAll();
     m_state = State::Idle;
-    SaveSize();
+    Closing();
     CWnd::OnDestroy();
 }
 
@@ -320,24 +185,13 @@ void CResponseWnd::StopAll()
 
 void CResponseWnd::CloseStream()
 {
-    m_stream.Stop();
-    m_pOut.reset();
-    m_nStreamRate = 0;
-    ++m_nSpan;
+    m_output.Close();
+    m_anchor.NewStream();
 }
 
 void CResponseWnd::StopJob()
 {
-    if (m_pJob) {
-        {
-            std::lock_guard lock(m_pJob->mutex);
-            m_pJob->cancel = true;
-        }
-        m_pJob->cv.notify_all();
-    }
-    if (m_worker.joinable())
-        m_worker.join();
-    m_pJob.reset();
+    m_worker.Stop();
     m_left.clear();
     m_right.clear();
 }
@@ -346,15 +200,8 @@ bool CResponseWnd::ReadLevel(double& rDbfs) const
 {
     CString text;
     GetDlgItemText(IDC_R_LEVEL, text);
-    std::string s = text.Str();
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    size_t b = 0;
-    while (b < s.size() && s[b] == ' ')
-        ++b;
     double d = 0;
-    const auto r = std::from_chars(s.data() + b, s.data() + s.size(), d);
-    if (b == s.size() || r.ec != std::errc() || r.ptr != s.data() + s.size() || !(d <= 0 && d >= kMinLevel))
+    if (!ParseNumber(text.Str(), d) || !(d <= 0 && d >= kMinLevel))
         return false;
     rDbfs = d;
     return true;
@@ -384,8 +231,8 @@ void CResponseWnd::Measure()
         m_nRetries = 0;
     // A sweep broken off is silenced; its sound still on the way must pass
     // before the next recording starts.
-    if (m_state == State::Sweeping && m_pOut)
-        m_pOut->Disarm();
+    if (m_state == State::Sweeping)
+        m_output.Disarm();
     if (m_state == State::Sweeping)
         m_nSettleFrames = -1;
     StopJob();
@@ -398,104 +245,98 @@ void CResponseWnd::Measure()
     WriteProfileDouble(kSection, "level_dbfs", dLevel);
     // The side and the rate come with the next buffer the page hands on.
     m_state = State::Waiting;
-    StartJob({}, {}, false,
-             std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(GiveUpSeconds() * 1000)));
+    m_worker.Await(++m_nJob, std::chrono::steady_clock::now() +
+                                 std::chrono::milliseconds(static_cast<long>(GiveUpSeconds() * 1000)));
     ShowStatus("等待录音…");
 }
 
-void CResponseWnd::StartJob(std::vector<float> left, std::vector<float> right, bool bRecorded,
-                            std::chrono::steady_clock::time_point deadline)
+void CResponseWnd::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide)
 {
-    m_pJob = std::make_unique<Job>();
-    m_pJob->hWnd = m_hWnd;
-    m_pJob->id = ++m_nJob;
-    m_pJob->reference = ChosenReference();
-    m_pJob->smoothing = ChosenSmoothing();
-    m_pJob->recorded = bRecorded;
-    m_pJob->left = std::move(left);
-    m_pJob->right = std::move(right);
-    m_pJob->sweep = bRecorded ? m_pRecSweep : nullptr;
-    m_pJob->deadline = deadline;
-    Job* pJob = m_pJob.get();
-    m_worker = std::thread([pJob] { pJob->Run(); });
-}
-
-void CResponseWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput)
-{
+    const int nRate = static_cast<int>(wfx.nSamplesPerSec);
     if (m_hWnd == nullptr || pSamples == nullptr || nBytes < 4 || nRate <= 0)
         return;
-    // Where this buffer lies among the frames of its start of capture; a
-    // new start (or rate) begins a new stretch.
+    const bool bInput = nSide == AUDIO_DIR_RECORD;
     const uint64_t nFrames = static_cast<uint64_t>(nBytes) / 4;
+    const Place place = PlaceBuffer(pSamples, nRate, bInput);
+    if (m_state == State::Waiting)
+        OnWaitingBuffer(nFrames, nRate, bInput);
+    else if (m_state == State::Sweeping)
+        OnSweepBuffer(pSamples, nFrames, nRate, bInput, place);
+}
+
+CResponseWnd::Place CResponseWnd::PlaceBuffer(const short* pSamples, int nRate, bool bInput)
+{
+    Place place;
+    if (!bInput)
+        return place;
     unsigned nStart = 0;
-    uint64_t nIndex = 0;
-    bool bPlaced = false;
-    if (bInput) {
-        bPlaced = g_pAudioManager != nullptr && g_pAudioManager->CapturePosition(pSamples, &nStart, &nIndex);
-        if (!bPlaced || nStart != m_nCaptureStart || nRate != m_nCountRate) {
-            m_nCaptureStart = nStart;
-            m_nCountRate = nRate;
-            ++m_nSpan;
-        }
-    }
-    if (m_state == State::Waiting) {
-        if (!bInput) {
-            GiveUp("视图显示的是播放端，没有录音可测：请切换到录音端（停止播放并开始录音或监听）后再按“测量”。");
-            return;
-        }
-        if (m_nSettleFrames < 0)
-            m_nSettleFrames = static_cast<int64_t>(std::ceil(SweepResponse::kMaxLatencySeconds * nRate));
-        if (m_nSettleFrames > 0) {
-            m_nSettleFrames = std::max<int64_t>(0, m_nSettleFrames - static_cast<int64_t>(nFrames));
-            return;
-        }
-        double dLevel = kDefaultLevel;
-        ReadLevel(dLevel);
-        LogSweep::Settings settings;
-        settings.sampleRate = nRate;
-        settings.levelDbfs = dLevel;
-        m_pSweep = std::make_shared<const LogSweep>(settings);
-        m_nRate = nRate;
-        m_nWanted = m_pSweep->Samples().size() +
-                    static_cast<size_t>(std::ceil(SweepResponse::kMaxLatencySeconds * static_cast<double>(nRate)));
-        m_left.clear();
-        m_right.clear();
-        m_left.reserve(m_nWanted);
-        m_right.reserve(m_nWanted);
-        if (m_pOut && m_stream.IsPlaying() && m_nStreamRate == nRate) {
-            m_pOut->Arm(m_pSweep); // from the stream's next buffer
-        } else {
-            CloseStream();
-            auto pOut = std::make_shared<Output>();
-            pOut->Arm(m_pSweep); // from the stream's first frame
-            const MMRESULT r =
-                m_stream.Start(nRate, [pOut](int16_t* pFrames, int nFrames) { pOut->Fill(pFrames, nFrames); });
-            if (r != MMSYSERR_NOERROR) {
-                GiveUp("无法打开播放设备，扫频信号没有播放。");
-                return;
-            }
-            m_pOut = std::move(pOut);
-            m_nStreamRate = nRate;
-        }
-        m_state = State::Sweeping;
-        CString text;
-        text.Format("正在扫频（%.0f dBFS，%d Hz）…", dLevel, nRate);
-        ShowStatus(text);
-        // The recording starts with the next buffer: this one came before the
-        // sweep was played.
+    place.placed = g_pAudioManager != nullptr && g_pAudioManager->CapturePosition(pSamples, &nStart, &place.index);
+    m_anchor.NoteCapture(place.placed, nStart, nRate);
+    return place;
+}
+
+void CResponseWnd::OnWaitingBuffer(uint64_t nFrames, int nRate, bool bInput)
+{
+    if (!bInput) {
+        GiveUp("视图显示的是播放端，没有录音可测：请切换到录音端（停止播放并开始录音或监听）后再按“测量”。");
         return;
     }
-    if (m_state != State::Sweeping)
+    if (m_nSettleFrames < 0)
+        m_nSettleFrames = static_cast<int64_t>(std::ceil(SweepResponse::kMaxLatencySeconds * nRate));
+    if (m_nSettleFrames > 0) {
+        m_nSettleFrames = std::max<int64_t>(0, m_nSettleFrames - static_cast<int64_t>(nFrames));
         return;
+    }
+    double dLevel = kDefaultLevel;
+    ReadLevel(dLevel);
+    if (!StartSweep(nRate, dLevel))
+        return;
+    m_state = State::Sweeping;
+    CString text;
+    text.Format("正在扫频（%.0f dBFS，%d Hz）…", dLevel, nRate);
+    ShowStatus(text);
+    // The recording starts with the next buffer: this one came before the
+    // sweep was played.
+}
+
+bool CResponseWnd::StartSweep(int nRate, double dLevel)
+{
+    LogSweep::Settings settings;
+    settings.sampleRate = nRate;
+    settings.levelDbfs = dLevel;
+    m_pSweep = std::make_shared<const LogSweep>(settings);
+    m_nRate = nRate;
+    m_nWanted = m_pSweep->Samples().size() +
+                static_cast<size_t>(std::ceil(SweepResponse::kMaxLatencySeconds * static_cast<double>(nRate)));
+    m_left.clear();
+    m_right.clear();
+    m_left.reserve(m_nWanted);
+    m_right.reserve(m_nWanted);
+    if (m_output.PlaysAt(nRate)) {
+        m_output.Arm(m_pSweep); // from the stream's next buffer
+        return true;
+    }
+    // A new stream begins a new stretch; the sweep plays from its first frame.
+    CloseStream();
+    if (m_output.Start(nRate, m_pSweep) != MMSYSERR_NOERROR) {
+        GiveUp("无法打开播放设备，扫频信号没有播放。");
+        return false;
+    }
+    return true;
+}
+
+void CResponseWnd::OnSweepBuffer(const short* pSamples, uint64_t nFrames, int nRate, bool bInput, const Place& place)
+{
     if (!bInput || nRate != m_nRate) {
         GiveUp("录音端或采样率在扫频时改变了，测量已放弃。");
         return;
     }
     // A recording takes buffers that follow on from one another, or none.
-    if (!m_left.empty() && m_nRecordSpan != 0 && (!bPlaced || m_nRecordSpan != m_nSpan || nIndex != m_nRecordNext)) {
+    if (!m_left.empty() && m_nRecordSpan != 0 &&
+        (!place.placed || m_nRecordSpan != m_anchor.Span() || place.index != m_nRecordNext)) {
         // A buffer missed while this thread was busy: measured again, a few
         // times; capture started anew or a new rate: given up.
-        if (bPlaced && m_nRecordSpan == m_nSpan && m_nRetries < kRetries) {
+        if (place.placed && m_nRecordSpan == m_anchor.Span() && m_nRetries < kRetries) {
             ++m_nRetries;
             m_bRetrying = true;
             Measure();
@@ -506,10 +347,10 @@ void CResponseWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
         return;
     }
     if (m_left.empty()) {
-        m_nRecordFrom = nIndex * nFrames;
-        m_nRecordSpan = bPlaced ? m_nSpan : 0;
+        m_nRecordFrom = place.index * nFrames;
+        m_nRecordSpan = place.placed ? m_anchor.Span() : 0;
     }
-    m_nRecordNext = nIndex + 1;
+    m_nRecordNext = place.index + 1;
     const auto* p = reinterpret_cast<const int16_t*>(pSamples);
     for (size_t i = 0; i < nFrames && m_left.size() < m_nWanted; ++i) {
         m_left.push_back(static_cast<float>(p[2 * i]) / 32768.0f);
@@ -522,23 +363,19 @@ void CResponseWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
 void CResponseWnd::Deliver()
 {
     // The sweep and its tail are in: silence again until the next one.
-    const int64_t nSweepFrame = m_pOut ? m_pOut->Disarm() : -1;
-    if (!m_pJob)
+    const int64_t nSweepFrame = m_output.Disarm();
+    CSweepWorker::Recording r;
+    r.fresh = true;
+    r.span = m_nRecordSpan;
+    if (nSweepFrame >= 0 && m_nRecordSpan != 0)
+        r.distance = static_cast<double>(m_nRecordFrom) - static_cast<double>(nSweepFrame);
+    r.left = std::move(m_left);
+    r.right = std::move(m_right);
+    r.sweep = m_pSweep;
+    r.reference = ChosenReference();
+    r.smoothing = ChosenSmoothing();
+    if (!m_worker.Deliver(std::move(r)))
         return;
-    {
-        std::lock_guard lock(m_pJob->mutex);
-        m_pJob->fresh = true;
-        m_pJob->span = m_nRecordSpan;
-        if (nSweepFrame >= 0 && m_nRecordSpan != 0)
-            m_pJob->distance = static_cast<double>(m_nRecordFrom) - static_cast<double>(nSweepFrame);
-        m_pJob->left = std::move(m_left);
-        m_pJob->right = std::move(m_right);
-        m_pJob->sweep = m_pSweep;
-        m_pJob->reference = ChosenReference();
-        m_pJob->smoothing = ChosenSmoothing();
-        m_pJob->recorded = true;
-    }
-    m_pJob->cv.notify_all();
     m_state = State::Analysing;
     ShowStatus("分析中…");
 }
@@ -560,131 +397,56 @@ void CResponseWnd::GiveUp(const CString& why)
 
 LRESULT CResponseWnd::OnJobDone(WPARAM wParam, LPARAM /*lParam*/)
 {
-    if (!m_pJob || wParam != m_nJob)
+    std::optional<CSweepWorker::Outcome> outcome = m_worker.Finish(static_cast<unsigned>(wParam));
+    if (!outcome)
         return 0; // a late result of a job given up
-    if (m_worker.joinable())
-        m_worker.join(); // it has posted: it ends at once
-    std::unique_ptr<Job> pJob = std::move(m_pJob);
-    if (pJob->timedOut) {
+    if (outcome->timedOut) {
         CString text;
         text.Format("超时：%.1f 秒后仍未录到完整的扫频信号，测量已放弃。请检查录音是否在运行。", GiveUpSeconds());
         GiveUp(text);
         return 0;
     }
+    CSweepWorker::Recording& rec = outcome->recording;
+    ResponseResult& result = outcome->result;
     m_state = State::Idle;
     m_bHaveRecord = true;
-    m_pRecSweep = pJob->sweep;
-    m_nRecRate = static_cast<int>(pJob->sweep->GetSettings().sampleRate);
-    if (pJob->fresh) {
-        // The first good result of a stretch of unbroken streams sets the
-        // distance; later ones read their latency against it.
-        m_dRecShift = 0;
-        if (std::isfinite(pJob->distance) && pJob->result.status == ResponseResult::Status::Ok) {
-            if (!m_bAnchored || m_nAnchorSpan != pJob->span) {
-                m_bAnchored = true;
-                m_nAnchorSpan = pJob->span;
-                m_dAnchor = pJob->distance;
-            }
-            m_dRecShift = pJob->distance - m_dAnchor;
-        }
-    }
-    pJob->result.latencySamples += m_dRecShift;
-    pJob->result.latencyMs = pJob->result.latencySamples * 1000.0 / m_nRecRate;
-    m_rawReference = pJob->reference;
+    m_pRecSweep = rec.sweep;
+    m_nRecRate = static_cast<int>(rec.sweep->GetSettings().sampleRate);
+    if (rec.fresh)
+        m_dRecShift = m_anchor.Shift(rec.distance, rec.span, result.status == ResponseResult::Status::Ok);
+    result.latencySamples += m_dRecShift;
+    result.latencyMs = result.latencySamples * 1000.0 / m_nRecRate;
+    m_rawReference = rec.reference;
     LoadReference();
-    m_recLeft = std::move(pJob->left);
-    m_recRight = std::move(pJob->right);
-    m_raw = std::move(pJob->result);
+    m_recLeft = std::move(rec.left);
+    m_recRight = std::move(rec.right);
+    m_raw = std::move(result);
     ShowResult();
     return 0;
 }
 
 void CResponseWnd::LoadReference()
 {
-    m_reference = ParsePoints(GetProfileString(kSection, ReferenceEntry(m_nRecRate, m_rawReference).c_str(), "").Str());
+    m_reference.Load(m_nRecRate, m_rawReference);
 }
 
 void CResponseWnd::ShowResult()
 {
     m_shown = m_raw;
     // The reference divided out where its points are the result's.
-    bool bDivided = false;
-    if (!m_reference.empty() && m_reference.size() == m_shown.points.size()) {
-        bDivided = true;
-        for (size_t i = 0; i < m_reference.size(); ++i)
-            if (std::fabs(m_reference[i].frequencyHz / m_shown.points[i].frequencyHz - 1) > 1e-6)
-                bDivided = false;
-        if (bDivided) {
-            for (size_t i = 0; i < m_reference.size(); ++i) {
-                m_shown.points[i].magnitudeDb -= m_reference[i].magnitudeDb;
-                m_shown.points[i].phaseDeg = Wrap(m_shown.points[i].phaseDeg - m_reference[i].phaseDeg);
-            }
-        }
-    }
+    const bool bDivided = m_reference.DivideOut(m_shown);
     ++m_nResults;
-
     FitScale();
     m_view.ShowResponse(m_shown.points);
-
-    const ResponseResult& r = m_shown;
-    CString text;
-    switch (r.status) {
-    case ResponseResult::Status::TooWeak:
-        if (ChosenReference() == SweepResponse::Reference::Right && r.snrDb >= SweepResponse::kMinSnrDb)
-            text = "信号太弱：右声道（参考）没有收到扫频信号。请把输出直接接到右声道输入。";
-        else
-            text.Format("信号太弱：扫频只高出噪声 %.1f "
-                        "dB。请检查电路是否接在输出和左声道输入之间、是否通电，以及输入上是否还有别的声音（如正在播放的"
-                        "模拟音）。",
-                        r.snrDb);
-        break;
-    case ResponseResult::Status::Truncated:
-        text.Format("扫频返回太晚，没有录完整（延迟超过 %.1f 秒？）。", SweepResponse::kMaxLatencySeconds);
-        break;
-    case ResponseResult::Status::Overload:
-    case ResponseResult::Status::Ok: {
-        const double dMs = std::round(r.latencyMs * 1000.0) / 1000.0 + 0.0;
-        text.Format("延迟 %.3f ms（%.2f 个采样，%d Hz）　", dMs, r.latencySamples + 0.0, m_nRecRate);
-        CString snr;
-        // Over digital silence (a loop inside the computer) the noise is nil.
-        if (std::isfinite(r.snrDb))
-            snr.Format("信噪比 %.1f dB", r.snrDb);
-        else
-            snr = "信噪比 ∞";
-        text += snr;
-        if (ChosenReference() == SweepResponse::Reference::Right)
-            text += "　（左声道 / 右声道）";
-        if (bDivided)
-            text += "　已除去参考";
-        if (r.status == ResponseResult::Status::Overload)
-            text += "\n过载：输入达到满刻度，结果不可信。请降低电平或电路增益。";
-        break;
-    }
-    }
-    ShowStatus(text);
+    ShowStatus(CResponseReadout::ResultText(m_shown, ChosenReference() == SweepResponse::Reference::Right, bDivided,
+                                            m_nRecRate));
 }
 
 void CResponseWnd::FitScale()
 {
-    // The scale from the figures shown: whole 10 dB steps above the highest
-    // and below the lowest.
-    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-    double dMax = -1e300, dMin = 1e300;
-    const bool bDistortion = m_chkDistortion.GetCheck() == BST_CHECKED;
-    for (const ResponsePoint& p : m_shown.points) {
-        for (double d : {p.magnitudeDb, bDistortion ? p.magnitudeDb + p.h2Db : kNone,
-                         bDistortion ? p.magnitudeDb + p.h3Db : kNone}) {
-            if (std::isfinite(d)) {
-                dMax = std::max(dMax, d);
-                dMin = std::min(dMin, d);
-            }
-        }
-    }
-    if (dMax >= dMin) {
-        const double dTop = 10.0 * std::ceil((dMax + 1.0) / 10.0);
-        const double dRange = std::clamp(dTop - 10.0 * std::floor((dMin - 1.0) / 10.0), 40.0, 160.0);
+    double dTop = 0, dRange = 0;
+    if (CResponseReadout::Scale(m_shown.points, m_chkDistortion.GetCheck() == BST_CHECKED, dTop, dRange))
         m_view.SetScale(dTop, dRange);
-    }
 }
 
 void CResponseWnd::ShowStatus(const CString& text)
@@ -703,7 +465,13 @@ void CResponseWnd::OnAnalysisChanged()
     if (m_state != State::Idle || !m_bHaveRecord || !m_pRecSweep)
         return;
     StopJob();
-    StartJob(m_recLeft, m_recRight, true, std::chrono::steady_clock::now());
+    CSweepWorker::Recording r;
+    r.left = m_recLeft;
+    r.right = m_recRight;
+    r.sweep = m_pRecSweep;
+    r.reference = ChosenReference();
+    r.smoothing = ChosenSmoothing();
+    m_worker.Analyse(++m_nJob, std::move(r));
     m_state = State::Analysing;
     ShowStatus("分析中…");
 }
@@ -726,16 +494,13 @@ void CResponseWnd::OnSetReference()
         AfxMessageBox("还没有可作参考的测量结果。", MB_OK | MB_ICONWARNING);
         return;
     }
-    m_reference = m_raw.points;
-    WriteProfileString(kSection, ReferenceEntry(m_nRecRate, m_rawReference).c_str(), FormatPoints(m_reference).c_str());
+    m_reference.Store(m_nRecRate, m_rawReference, m_raw.points);
     ShowResult();
 }
 
 void CResponseWnd::OnClearReference()
 {
-    m_reference.clear();
-    if (m_nRecRate > 0)
-        WriteProfileString(kSection, ReferenceEntry(m_nRecRate, m_rawReference).c_str(), "");
+    m_reference.Clear(m_nRecRate, m_rawReference);
     if (m_bHaveRecord)
         ShowResult();
 }

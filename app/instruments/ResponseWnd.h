@@ -1,44 +1,48 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The frequency response window ("频率响应…" on the measurement page): a
 // resizable top-level window that plays a LogSweep on both output channels
-// through a playback stream of its own, takes the captured frames the page
-// hands it (Feed) until the sweep and its tail are in, and has
-// SweepResponse work out the left input's response on a thread of its own;
-// the result comes back to the user-interface thread as a posted message and
-// shows as a Bode plot (CResponseView) with the latency and the SNR. A
-// stored reference (per sample rate, in the profile's "response" section)
-// is divided out of every result until it is cleared. Size and settings are
-// kept in the same section. The page creates it, keeps it (so the last
-// result is there when it is opened again) and closes it when it goes.
+// through a playback stream of its own (CSweepOutput), takes the captured
+// frames the audio manager window hands it until the sweep and its tail are
+// in, and has SweepResponse work out the left input's response on a thread
+// of its own (CSweepWorker); the result comes back to the user-interface
+// thread as a posted message and shows as a Bode plot (CResponseView) with
+// the latency and the SNR. A stored reference (CResponseReference, in the
+// profile's "response" section) is divided out of every result until it is
+// cleared. Size and settings are kept in the same section. The page creates
+// it, keeps it (so the last result is there when it is opened again) and
+// closes it when it goes.
 #pragma once
 
 #include "analysis/SweepResponse.h"
+#include "app/instruments/LatencyAnchor.h"
+#include "app/instruments/ResponseReference.h"
+#include "app/instruments/SweepOutput.h"
+#include "app/instruments/SweepWorker.h"
 #include "app/instruments/ToolWindow.h"
-#include "audio/PlayStream.h"
 #include "platform/wnd/CButton.h"
 #include "platform/wnd/CComboBox.h"
 #include "views/ResponseView.h"
 
-#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CResponseWnd : public CToolWindow {
   public:
-    explicit CResponseWnd(CWnd* pOwner);
+    // pSource: the buffers' source (not owned; it outlives the window).
+    CResponseWnd(CWnd* pOwner, CAudioManagerWnd* pSource);
     ~CResponseWnd() override;
 
     // Creates and shows the window and starts a measurement, or brings it
     // to the front when it is open. FALSE when it cannot be made.
     BOOL Open();
 
-    // One buffer the views show: nBytes of interleaved 16-bit stereo at
-    // nRate Hz, bInput when it is a captured one.
-    void Feed(const short* pSamples, int nBytes, int nRate, bool bInput);
+    // One buffer the views show, handed by the audio manager window while
+    // the window is open.
+    void OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide) override;
     // The views' source stopped: a sweep under way is given up.
-    void OnSourceLost();
+    void OnSourceLost() override;
 
     // Starts a measurement (the "测量" button).
     void Measure();
@@ -55,7 +59,7 @@ class CResponseWnd : public CToolWindow {
     // The result shown: the analysis with the stored reference divided out.
     const ResponseResult& Shown() const { return m_shown; }
     bool HasResult() const { return m_bHaveRecord; }
-    bool ReferenceActive() const { return !m_reference.empty(); }
+    bool ReferenceActive() const { return m_reference.Active(); }
     // Writes the shown result as CSV or the view's picture (bPng) to a
     // path; FALSE after saying why in a box.
     BOOL ExportTo(bool bPng, LPCSTR lpszPath);
@@ -85,11 +89,21 @@ class CResponseWnd : public CToolWindow {
     LRESULT OnJobDone(WPARAM wParam, LPARAM lParam);
 
   private:
-    struct Job;
-    // Starts the worker on a recording; with bRecorded false it waits for
-    // the recording (handed over by Deliver) until the deadline.
-    void StartJob(std::vector<float> left, std::vector<float> right, bool bRecorded,
-                  std::chrono::steady_clock::time_point deadline);
+    // Where a captured buffer lies among the frames of its start of capture.
+    struct Place {
+        bool placed = false; // known at all
+        uint64_t index = 0;  // its number since that start
+    };
+    // Places a buffer and tells the anchor its start of capture and rate.
+    Place PlaceBuffer(const short* pSamples, int nRate, bool bInput);
+    // Waiting: lets the sound of a sweep broken off pass, then starts the
+    // sweep at this buffer's rate.
+    void OnWaitingBuffer(uint64_t nFrames, int nRate, bool bInput);
+    // Makes the sweep and plays it; false after giving up.
+    bool StartSweep(int nRate, double dLevel);
+    // Sweeping: takes the buffer into the recording when it follows on.
+    void OnSweepBuffer(const short* pSamples, uint64_t nFrames, int nRate, bool bInput, const Place& place);
+    // The recording is in: to the worker.
     void Deliver();
     // Ends the sweep's stream and the worker; a result it has not posted
     // yet is dropped.
@@ -110,31 +124,15 @@ class CResponseWnd : public CToolWindow {
 
     State m_state = State::Idle;
     // The sweep's stream stays open from one measurement to the next while
-    // the window is open, playing silence between the sweeps. Its frames and
-    // the captured ones then keep one distance, so that the latency of later
-    // runs is that of the first run on these streams plus how far the path
-    // itself moved: the streams' start, which falls anywhere in the capture's
-    // buffers, no longer enters.
-    struct Output;
-    CPlayStream m_stream;
-    std::shared_ptr<Output> m_pOut; // shared with the device's thread
-    int m_nStreamRate = 0;
-    // The start of capture (CAudioManager::CapturePosition) and the rate of
-    // the last captured buffer, and which stretch of unbroken streams that
-    // is: a new start, rate or playback stream begins a new one.
-    unsigned m_nCaptureStart = 0;
-    int m_nCountRate = 0;
-    unsigned m_nSpan = 1;
+    // the window is open, playing silence between the sweeps, so that later
+    // runs read their latency against the first (CLatencyAnchor).
+    CSweepOutput m_output;
+    CLatencyAnchor m_anchor;
     // The recording's first frame among its start's frames, its stretch
     // (0: unknown) and the number of the buffer it takes next.
     uint64_t m_nRecordFrom = 0;
     unsigned m_nRecordSpan = 0;
     uint64_t m_nRecordNext = 0;
-    // The distance of the first result in this stretch: captured frame of
-    // the recording's start minus the output frame of the sweep's start.
-    bool m_bAnchored = false;
-    unsigned m_nAnchorSpan = 0;
-    double m_dAnchor = 0;
     double m_dRecShift = 0; // added to the latency of every analysis of the recording held
     // Captured frames to let pass before the next sweep, after one was
     // broken off (-1: as many as the longest latency, from the next buffer).
@@ -147,9 +145,8 @@ class CResponseWnd : public CToolWindow {
     size_t m_nWanted = 0;                     // frames to record
     int m_nRate = 0;                          // of the recording coming
     std::vector<float> m_left, m_right;       // the recording coming in
-    std::unique_ptr<Job> m_pJob;
-    std::thread m_worker;
-    unsigned m_nJob = 0; // which job's result is awaited
+    CSweepWorker m_worker;
+    unsigned m_nJob = 0; // the number of the last job started
 
     // The last recording and its analysis, kept while the window is closed.
     bool m_bHaveRecord = false;
@@ -159,9 +156,9 @@ class CResponseWnd : public CToolWindow {
     ResponseResult m_raw;                                                      // as analysed
     SweepResponse::Reference m_rawReference = SweepResponse::Reference::Sweep; // how m_raw was referenced
     ResponseResult m_shown;                                                    // the reference divided out
-    std::vector<ResponsePoint> m_reference; // of m_nRecRate and m_rawReference; empty: none
+    CResponseReference m_reference;                                            // of m_nRecRate and m_rawReference
     CString m_strStatus;
-    int m_nResults = 0;
     int m_nRowHeight = 0;
     int m_nStatusHeight = 0;
+    int m_nResults = 0;
 };

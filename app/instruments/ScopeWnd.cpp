@@ -3,6 +3,8 @@
 
 #include "analysis/MeasureExport.h"
 #include "app/common/wnd/WindowExport.h"
+#include "audio/AudioTypes.h"
+#include "platform/core/CFile.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
 #include "platform/wnd/CDataExchange.h"
@@ -29,44 +31,15 @@ const double kFsScales[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5
 constexpr int kDefaultFsScale = 7;
 const double kVoltScales[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10};
 constexpr int kDefaultVoltScale = 8;
-const char* const kChannelNames[] = {"左", "右"};
-const char* const kSlopeNames[] = {"上升沿", "下降沿"};
-const char* const kModeNames[] = {"自动", "常规", "单次"};
-// Seconds of signal per picture: 21 pictures a second at most, so that a
-// short buffer (or a high rate) does not draw more often than the eye needs.
-constexpr double kPictureSeconds = 1.0 / 21;
-// Samples kept on each side of a sweep for the trace's interpolation.
-constexpr int kMargin = 9;
 const char kRunText[] = "运行";
 const char kStopText[] = "停止";
 
-CString FormatTimebase(double d)
-{
-    CString s;
-    if (d >= 1)
-        s.Format("%g s/格", d);
-    else if (d >= 1e-3)
-        s.Format("%g ms/格", d * 1e3);
-    else
-        s.Format("%g µs/格", d * 1e6);
-    return s;
-}
-
-CString FormatScale(double d, bool bVolts)
-{
-    CString s;
-    if (!bVolts)
-        s.Format("%g FS/格", d);
-    else if (d >= 1)
-        s.Format("%g V/格", d);
-    else
-        s.Format("%g mV/格", d * 1e3);
-    return s;
-}
-
 } // namespace
 
-CScopeWnd::CScopeWnd(CWnd* pOwner) : CToolWindow(IDD_SCOPE, kSection, pOwner) {}
+CScopeWnd::CScopeWnd(CWnd* pOwner, CAudioManagerWnd* pSource, const CCalibrationSource* pCalibration)
+    : CToolWindow(IDD_SCOPE, kSection, pOwner, pSource), m_pCalibration(pCalibration)
+{
+}
 
 CScopeWnd::~CScopeWnd()
 {
@@ -119,13 +92,13 @@ BOOL CScopeWnd::OnInitDialog()
 {
     CDialog::OnInitDialog();
     for (double d : kTimebases)
-        m_cbTimebase.AddString(FormatTimebase(d));
-    for (const char* p : kChannelNames)
-        m_cbTriggerChannel.AddString(p);
-    for (const char* p : kSlopeNames)
-        m_cbSlope.AddString(p);
-    for (const char* p : kModeNames)
-        m_cbMode.AddString(p);
+        m_cbTimebase.AddString(CScopeReadout::TimebaseText(d));
+    for (int ch = 0; ch < 2; ++ch)
+        m_cbTriggerChannel.AddString(CScopeReadout::ChannelName(ch));
+    for (bool bFalling : {false, true})
+        m_cbSlope.AddString(CScopeReadout::SlopeName(bFalling));
+    for (int n = 0; n < 3; ++n)
+        m_cbMode.AddString(CScopeReadout::ModeName(n));
     const int nTimebases = static_cast<int>(std::size(kTimebases));
     m_cbTimebase.SetCurSel(SavedChoice("timebase", kDefaultTimebase, nTimebases));
     m_cbTriggerChannel.SetCurSel(SavedChoice("trigger_channel", 0, 2));
@@ -202,7 +175,7 @@ void CScopeWnd::FillScales()
         const double* p = m_bVolts ? kVoltScales : kFsScales;
         const int n = m_bVolts ? static_cast<int>(std::size(kVoltScales)) : static_cast<int>(std::size(kFsScales));
         for (int i = 0; i < n; ++i)
-            cb.AddString(FormatScale(p[i], m_bVolts));
+            cb.AddString(CScopeReadout::ScaleText(p[i], m_bVolts));
         // A scale for each unit: volts' and full scale's are kept apart.
         CString entry;
         entry.Format("scale_%s_%s", ch == 0 ? "left" : "right", m_bVolts ? "v" : "fs");
@@ -233,7 +206,7 @@ void CScopeWnd::LayOut(int cx, int cy)
 
 void CScopeWnd::OnDestroy()
 {
-    SaveSize();
+    Closing();
     CWnd::OnDestroy();
 }
 
@@ -316,9 +289,10 @@ void CScopeWnd::ShowLevelText()
 double CScopeWnd::SweepFrames() const
 {
     const int i = std::clamp(m_cbTimebase.GetCurSel(), 0, static_cast<int>(std::size(kTimebases)) - 1);
-    const double rate = m_history.Rate() > 0 ? m_history.Rate() : 48000;
+    const double rate = m_nRate > 0 ? m_nRate : 48000;
     // At most what the history holds, less the margins.
-    return std::min(kTimebases[i] * CScopeView::kDivisionsX * rate, static_cast<double>((1 << 20) - 4 * kMargin));
+    return std::min(kTimebases[i] * CScopeView::kDivisionsX * rate,
+                    static_cast<double>(CScopeAcquisition::kHistoryFrames - 4 * CScopeAcquisition::kMargin));
 }
 
 void CScopeWnd::ApplySettings()
@@ -357,9 +331,7 @@ void CScopeWnd::ApplyTrigger()
     s.level = m_dLevel;
     // A tenth of a division of the trigger channel, and at least two steps.
     s.hysteresis = std::max(0.1 * m_view.GetChannel(s.channel).fsPerDiv, 2.0 / 32768);
-    const ScopeTrigger::Settings& old = m_trigger.GetSettings();
-    if (old.channel != s.channel || old.slope != s.slope || old.level != s.level || old.hysteresis != s.hysteresis)
-        m_trigger.SetSettings(s);
+    m_acquisition.SetTrigger(s);
     m_view.SetTrigger(s.channel, s.level, m_dPosition, GetMode() != Mode::Auto || m_nTriggeredSweeps > 0);
 }
 
@@ -367,10 +339,7 @@ void CScopeWnd::SetRunning(bool bRunning)
 {
     if (bRunning && !m_bRunning) {
         // What came while stopped is gone: the stream starts afresh.
-        m_history.Clear();
-        m_trigger.Reset();
-        m_dLastTrigger = -1;
-        m_nShownAt = 0;
+        m_acquisition.Restart();
     }
     m_bRunning = bRunning;
     SetDlgItemText(IDC_O_RUN, bRunning ? kStopText : kRunText);
@@ -382,14 +351,19 @@ void CScopeWnd::OnRunStop()
     SetRunning(!m_bRunning);
 }
 
+void CScopeWnd::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide)
+{
+    const Calibration cal = m_pCalibration != nullptr ? m_pCalibration->CurrentCalibration() : Calibration{};
+    Feed(pSamples, nBytes, static_cast<int>(wfx.nSamplesPerSec), nSide == AUDIO_DIR_RECORD, cal);
+}
+
 void CScopeWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal)
 {
     if (m_hWnd == nullptr || pSamples == nullptr || nBytes < 4 || nRate <= 0)
         return;
-    if (!m_history.Continues(nRate)) {
-        m_trigger.Reset();
-        m_dLastTrigger = -1;
-        m_nShownAt = 0;
+    if (nRate != m_nRate) {
+        m_acquisition.Restart();
+        m_nRate = nRate;
     }
     const bool bVolts = bInput && cal.InputCalibrated();
     // A full-scale sample is the peak of a full-scale sine.
@@ -403,64 +377,24 @@ void CScopeWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput, 
     }
     if (!m_bRunning)
         return;
-    const auto* pFrames = reinterpret_cast<const int16_t*>(pSamples);
-    const size_t nFrames = static_cast<size_t>(nBytes) / 4;
-    m_history.Push(pSamples, nBytes);
-    m_trigger.Scan(pFrames, nFrames);
-
-    const double span = SweepFrames();
-    const double pre = m_dPosition * span;
-    // Pictures at most kPictureSeconds apart in signal time, however short
-    // the buffers: a credit of time that each picture spends.
-    m_dPictureCredit = std::min(m_dPictureCredit + static_cast<double>(nFrames) / nRate, 2 * kPictureSeconds);
-    const bool bSingle = GetMode() == Mode::Single;
-    const double before = pre + kMargin + 1, after = span - pre + kMargin + 1;
-    const std::optional<double> t = bSingle
-                                        ? m_trigger.First(before, after, m_history.Samples().Oldest(), m_dLastTrigger)
-                                        : m_trigger.Newest(before, after, m_history.Samples().Oldest());
-    // A single sweep shows at once; it is the only one.
-    if (t && *t > m_dLastTrigger && (bSingle || m_dPictureCredit >= kPictureSeconds)) {
-        m_dPictureCredit = std::max(0.0, m_dPictureCredit - kPictureSeconds);
-        m_dLastTrigger = *t;
-        ShowSweep(*t - pre, true);
-        if (bSingle)
-            SetRunning(false);
+    const std::optional<CScopeAcquisition::Start> start =
+        m_acquisition.Push(reinterpret_cast<const int16_t*>(pSamples), static_cast<size_t>(nBytes) / 4, nRate,
+                           SweepFrames(), m_dPosition, GetMode());
+    if (!start)
         return;
-    }
-    // Auto: without a trigger for a sweep's time (and a tenth of a second),
-    // the newest signal runs free.
-    const double wait = std::max(span, m_history.Rate() / 10.0);
-    if (GetMode() == Mode::Auto && m_dPictureCredit >= kPictureSeconds &&
-        static_cast<double>(m_history.Samples().Total() - m_nShownAt) >= wait) {
-        m_dPictureCredit -= kPictureSeconds;
-        const double held = static_cast<double>(m_history.Samples().Size());
-        const double start = held >= span + 2 * kMargin + 2
-                                 ? static_cast<double>(m_history.Samples().Total()) - span - kMargin - 1
-                                 : static_cast<double>(m_history.Samples().Oldest() + kMargin);
-        ShowSweep(start, false);
-    }
+    ShowSweep(start->frame, start->triggered);
+    if (start->triggered && GetMode() == Mode::Single)
+        SetRunning(false);
 }
 
 void CScopeWnd::ShowSweep(double dStart, bool bTriggered)
 {
     const double span = SweepFrames();
-    const auto first = static_cast<int64_t>(std::floor(dStart)) - kMargin;
-    const int64_t oldest = static_cast<int64_t>(m_history.Samples().Oldest());
-    const int64_t total = static_cast<int64_t>(m_history.Samples().Total());
-    // Whatever of the sweep and its margins the history holds.
-    const int64_t from = std::max(first, oldest);
-    const int64_t to = std::min<int64_t>(first + static_cast<int64_t>(std::ceil(span)) + 2 * kMargin + 2, total);
-    if (to - from < 2)
+    CScopeAcquisition::Cut cut;
+    if (!m_acquisition.CutSweep(dStart, span, cut))
         return;
-    const size_t n = static_cast<size_t>(to - from);
-    std::vector<float> channels[2];
-    for (int ch = 0; ch < 2; ++ch) {
-        channels[ch].resize(n);
-        m_history.Samples().Range(ch, static_cast<uint64_t>(from), n, channels[ch].data());
-    }
-    // The sweep itself, without the margins: what is measured and exported.
-    const int64_t sweepFrom = std::max<int64_t>(from, static_cast<int64_t>(std::ceil(dStart)));
-    const int64_t sweepTo = std::min<int64_t>(to, static_cast<int64_t>(std::floor(dStart + span)) + 1);
+    std::vector<float>* channels = cut.channels;
+    const int64_t from = cut.first, sweepFrom = cut.sweepFrom, sweepTo = cut.sweepTo;
     m_shownFrames.clear();
     for (int64_t k = sweepFrom; k < sweepTo; ++k)
         for (int ch = 0; ch < 2; ++ch)
@@ -472,18 +406,18 @@ void CScopeWnd::ShowSweep(double dStart, bool bTriggered)
     m_nMeasured = nMeasured;
     if (sweepTo > sweepFrom)
         m_measurements = MeasureRecord(channels[nMeasured].data() + (sweepFrom - from),
-                                       static_cast<size_t>(sweepTo - sweepFrom), m_history.Rate());
+                                       static_cast<size_t>(sweepTo - sweepFrom), m_nRate);
     m_dShownTrigger = bTriggered ? dStart + m_dPosition * span : std::numeric_limits<double>::quiet_NaN();
     m_dShownStart = dStart;
-    m_nShownAt = m_history.Samples().Total();
+    m_acquisition.NoteShown();
     ++m_nSweeps;
     if (bTriggered)
         ++m_nTriggeredSweeps;
     // One picture for the sweep, its markers and its headline.
     m_view.HoldRedraw(true);
-    m_view.SetTrigger(m_trigger.GetSettings().channel, m_dLevel, m_dPosition, bTriggered || GetMode() != Mode::Auto);
-    m_view.ShowRecord(std::move(channels[0]), std::move(channels[1]), dStart - static_cast<double>(from),
-                      m_history.Rate());
+    m_view.SetTrigger(m_acquisition.TriggerSettings().channel, m_dLevel, m_dPosition,
+                      bTriggered || GetMode() != Mode::Auto);
+    m_view.ShowRecord(std::move(channels[0]), std::move(channels[1]), dStart - static_cast<double>(from), m_nRate);
     ShowReadouts(false);
     m_view.HoldRedraw(false);
 }
@@ -492,44 +426,15 @@ void CScopeWnd::ShowReadouts(bool bNow)
 {
     if (m_hWnd == nullptr)
         return;
-    CString head = FormatTimebase(m_view.Timebase());
-    const int ch = m_trigger.GetSettings().channel;
-    CString trig;
-    trig.Format("  触发：%s %s %.4g %s  %s", kChannelNames[ch], kSlopeNames[m_cbSlope.GetCurSel() == 1 ? 1 : 0],
-                m_view.InUnit(ch, m_dLevel), m_view.Unit(ch), kModeNames[static_cast<int>(GetMode())]);
-    head += trig;
-    if (!m_bRunning)
-        head += "  已停止";
-    else if (m_nSweeps > 0 && !std::isfinite(m_dShownTrigger))
-        head += "  未触发";
-    m_view.SetHeadline(head);
-
-    // The measurements' text at most five times a second of signal: more
-    // often no one can read it, and every change lays the line out anew.
-    const uint64_t total = m_history.Samples().Total();
-    // The first sweep's values show at once.
-    const bool bMeasureText = bNow || !m_bMeasureShown || total < m_nReadoutAt ||
-                              total - m_nReadoutAt >= static_cast<uint64_t>(std::max(1, m_history.Rate() / 5));
-    CString text;
-    if (!bMeasureText) {
-        text = m_strMeasure;
-    } else if (m_nSweeps == 0) {
-        text = "没有信号";
-    } else {
-        const ScopeMeasurements& m = m_measurements;
-        const char* unit = m_view.Unit(m_nMeasured);
-        CString f = "—";
-        if (std::isfinite(m.frequencyHz))
-            f.Format("%.6g Hz", m.frequencyHz);
-        text.Format("%s：频率 %s  周期 %s  Vpp %.4g %s  Vrms %.4g %s  平均 %.4g %s  上升时间 %s",
-                    kChannelNames[m_nMeasured], f.GetString(), FormatSeconds(m.periodS).c_str(),
-                    m_view.InUnit(m_nMeasured, m.vpp), unit, m_view.InUnit(m_nMeasured, m.vrms), unit,
-                    m_view.InUnit(m_nMeasured, m.mean), unit, FormatSeconds(m.riseTimeS).c_str());
-    }
-    if (bMeasureText) {
-        m_nReadoutAt = total;
-        m_bMeasureShown = m_nSweeps > 0;
-    }
+    CScopeReadout::Trigger t;
+    t.channel = m_acquisition.TriggerSettings().channel;
+    t.falling = m_cbSlope.GetCurSel() == 1;
+    t.level = m_dLevel;
+    t.mode = static_cast<int>(GetMode());
+    m_view.SetHeadline(
+        CScopeReadout::Headline(m_view, t, m_bRunning, m_nSweeps > 0 && !std::isfinite(m_dShownTrigger)));
+    const CString text =
+        m_readout.MeasureLine(m_view, m_measurements, m_nMeasured, m_nSweeps, m_acquisition.Total(), m_nRate, bNow);
     if (text != m_strMeasure) {
         m_strMeasure = text;
         SetDlgItemText(IDC_O_MEASURE, text);
@@ -545,10 +450,7 @@ void CScopeWnd::ShowReadouts(bool bNow)
 
 void CScopeWnd::OnSourceLost()
 {
-    m_history.Clear();
-    m_trigger.Reset();
-    m_dLastTrigger = -1;
-    m_nShownAt = 0;
+    m_acquisition.Restart();
 }
 
 std::string CScopeWnd::RecordCsv() const
@@ -558,7 +460,7 @@ std::string CScopeWnd::RecordCsv() const
     const double scale = (VoltsPerFs() > 0 ? VoltsPerFs() : 1.0) / 32768.0;
     const size_t n = m_shownFrames.size() / 2;
     for (size_t k = 0; k < n; ++k) {
-        AppendFixed(out, static_cast<double>(k) / std::max(1, m_history.Rate()), 7);
+        AppendFixed(out, static_cast<double>(k) / std::max(1, m_nRate), 7);
         out += ',';
         AppendFixed(out, m_shownFrames[2 * k] * scale, 6);
         out += ',';
@@ -578,7 +480,7 @@ BOOL CScopeWnd::ExportTo(Export kind, LPCSTR lpszPath)
         return WindowExport::SavePicture({&m_view}, lpszPath);
     if (kind == Export::Csv)
         return WindowExport::Save(lpszPath, RecordCsv());
-    const std::vector<uint8_t> wav = WavFileBytes(m_shownFrames.data(), m_shownFrames.size() / 2, m_history.Rate());
+    const std::vector<uint8_t> wav = WavFileBytes(m_shownFrames.data(), m_shownFrames.size() / 2, m_nRate);
     return WindowExport::Save(lpszPath, std::string(wav.begin(), wav.end()));
 }
 

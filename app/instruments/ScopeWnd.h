@@ -6,15 +6,16 @@
 // and offset; XY) and over the automatic measurements and the cursors'
 // read-out. Scales and levels are in volts once the input is calibrated,
 // else in fractions of full scale. Its size and settings are kept in the
-// profile's "scope" section. The measurement page creates it, hands it
-// every buffer it receives (Feed) while it is open, and closes it when the
-// page goes.
+// profile's "scope" section. The measurement page creates it and closes it
+// when the page goes; the audio manager window hands it the buffers while
+// it is open.
 #pragma once
 
 #include "analysis/Calibration.h"
 #include "analysis/ScopeMeasure.h"
-#include "analysis/ScopeTrigger.h"
-#include "app/common/SignalHistory.h"
+#include "app/instruments/CalibrationSource.h"
+#include "app/instruments/ScopeAcquisition.h"
+#include "app/instruments/ScopeReadout.h"
 #include "app/instruments/ToolWindow.h"
 #include "platform/wnd/CButton.h"
 #include "platform/wnd/CComboBox.h"
@@ -25,17 +26,18 @@
 
 class CScopeWnd : public CToolWindow {
   public:
-    enum class Mode { Auto, Normal, Single };
+    using Mode = CScopeAcquisition::Mode;
 
-    explicit CScopeWnd(CWnd* pOwner);
+    // pSource: the buffers' source; pCalibration: where the levels in volts
+    // come from, or null for none. Neither is owned; both outlive the window.
+    CScopeWnd(CWnd* pOwner, CAudioManagerWnd* pSource, const CCalibrationSource* pCalibration);
     ~CScopeWnd() override;
 
-    // One buffer of the measured side: nBytes of interleaved 16-bit stereo
-    // at nRate Hz; cal gives volts when bInput (a captured buffer) and the
-    // input is calibrated.
-    void Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal);
+    // One buffer of the measured side, handed by the audio manager window
+    // while the window is open.
+    void OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide) override;
     // No more buffers until the source is back: forgets what it holds.
-    void OnSourceLost();
+    void OnSourceLost() override;
 
     bool IsRunning() const { return m_bRunning; }
     Mode GetMode() const;
@@ -78,6 +80,9 @@ class CScopeWnd : public CToolWindow {
     void OnExportPng();
 
   private:
+    // One buffer: nBytes of interleaved 16-bit stereo at nRate Hz; cal gives
+    // volts when bInput (a captured buffer) and the input is calibrated.
+    void Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal);
     void ApplySettings();
     void ApplyTrigger();
     void FillScales();
@@ -94,29 +99,27 @@ class CScopeWnd : public CToolWindow {
     bool ParseLevel(const CString& text, double& rFs) const;
     void ShowLevelText();
 
-    SignalHistory m_history{1 << 20};
-    ScopeTrigger m_trigger;
+    CScopeAcquisition m_acquisition;
+    int m_nRate = 0;
     bool m_bVolts = false;
     double m_dVoltsPerFs = 0; // volts at a full-scale sample when m_bVolts
     bool m_bRunning = true;
     double m_dLevel = 0;      // trigger level, full scale
     double m_dPosition = 0.5; // where the trigger falls in the sweep
     double m_dOffset[2] = {0, 0};
-    double m_dShownTrigger = 0;  // NaN: the sweep shown runs free
-    double m_dShownStart = 0;    // frame where the sweep shown starts
-    double m_dLastTrigger = -1;  // the newest crossing a sweep was shown for
-    int m_nMeasured = 0;         // the channel the measurements are of
-    uint64_t m_nShownAt = 0;     // history total when the last sweep was shown
-    double m_dPictureCredit = 0; // seconds of signal not yet spent on pictures
+    double m_dShownTrigger = 0; // NaN: the sweep shown runs free
+    double m_dShownStart = 0;   // frame where the sweep shown starts
+    int m_nMeasured = 0;        // the channel the measurements are of
     int m_nSweeps = 0;
     int m_nTriggeredSweeps = 0;
     bool m_bSettingText = false;        // the program writes an edit: no EN_CHANGE handling
     std::vector<int16_t> m_shownFrames; // the sweep shown, as it came
     ScopeMeasurements m_measurements{};
-    uint64_t m_nReadoutAt = 0;    // history total when the measurements' text was made
-    bool m_bMeasureShown = false; // the text holds a sweep's values
-    CString m_strMeasure;
+    CScopeReadout m_readout;
+    CString m_strMeasure; // the texts shown now
+
     CString m_strCursors;
     int m_nRowsHeight = 0;
     int m_nReadoutHeight = 0;
+    const CCalibrationSource* const m_pCalibration; // not owned
 };

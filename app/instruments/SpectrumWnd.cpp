@@ -2,6 +2,8 @@
 #include "app/instruments/SpectrumWnd.h"
 
 #include "app/common/wnd/WindowExport.h"
+#include "audio/AudioTypes.h"
+#include "platform/core/CFile.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
 #include "platform/wnd/CDataExchange.h"
@@ -46,7 +48,10 @@ constexpr double kPictureSeconds = 1.0 / 21;
 
 } // namespace
 
-CSpectrumWnd::CSpectrumWnd(CWnd* pOwner) : CToolWindow(IDD_SPECTRUM, kSection, pOwner) {}
+CSpectrumWnd::CSpectrumWnd(CWnd* pOwner, CAudioManagerWnd* pSource, const CCalibrationSource* pCalibration)
+    : CToolWindow(IDD_SPECTRUM, kSection, pOwner, pSource), m_pCalibration(pCalibration)
+{
+}
 
 CSpectrumWnd::~CSpectrumWnd()
 {
@@ -140,7 +145,7 @@ void CSpectrumWnd::LayOutView(int cx, int cy)
 
 void CSpectrumWnd::OnDestroy()
 {
-    SaveSize();
+    Closing();
     CWnd::OnDestroy();
 }
 
@@ -200,6 +205,12 @@ void CSpectrumWnd::ApplyAxis()
 void CSpectrumWnd::ApplyScale()
 {
     m_view.SetScale(m_dTopDb, m_dRangeDb, m_bVolts ? "dBV" : "dBFS", m_bVolts ? m_dVoltsOffsetDb : 0.0);
+}
+
+void CSpectrumWnd::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide)
+{
+    const Calibration cal = m_pCalibration != nullptr ? m_pCalibration->CurrentCalibration() : Calibration{};
+    Feed(pSamples, nBytes, static_cast<int>(wfx.nSamplesPerSec), nSide == AUDIO_DIR_RECORD, cal);
 }
 
 void CSpectrumWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal)

@@ -3,15 +3,15 @@
 // resizable top-level window with the dB spectrum view of the measured side's
 // left channel under a row of controls (transform size, window, averaging,
 // peak hold, log axis, scale top and range, waterfall) and CSV and PNG
-// export. Its size
-// and settings are kept in the profile's "spectrum" section. The measurement
-// page creates it, hands it every buffer it receives (Feed) while it is open,
-// and closes it when the page goes.
+// export. Its size and settings are kept in the profile's "spectrum"
+// section. The measurement page creates it and closes it when the page goes;
+// the audio manager window hands it the buffers while it is open.
 #pragma once
 
 #include "analysis/Calibration.h"
 #include "analysis/DbSpectrum.h"
 #include "app/common/SignalHistory.h"
+#include "app/instruments/CalibrationSource.h"
 #include "app/instruments/ToolWindow.h"
 #include "platform/wnd/CButton.h"
 #include "platform/wnd/CComboBox.h"
@@ -22,16 +22,16 @@
 
 class CSpectrumWnd : public CToolWindow {
   public:
-    explicit CSpectrumWnd(CWnd* pOwner);
+    // pSource: the buffers' source; pCalibration: where the levels in volts
+    // come from, or null for none. Neither is owned; both outlive the window.
+    CSpectrumWnd(CWnd* pOwner, CAudioManagerWnd* pSource, const CCalibrationSource* pCalibration);
     ~CSpectrumWnd() override;
 
-    // One buffer of the measured side: nBytes of interleaved 16-bit stereo
-    // at nRate Hz; cal says whether its levels read in dBV (bInput: the
-    // buffer is a captured one). Each buffer draws the spectrum of the newest
-    // transform-length samples once that many have come.
-    void Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal);
+    // One buffer of the measured side, handed by the audio manager window
+    // while the window is open.
+    void OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide) override;
     // No more buffers until the source is back: forgets what it holds.
-    void OnSourceLost();
+    void OnSourceLost() override;
 
     // The spectrum as the export writes it: "frequency_hz,dbfs" and one line
     // per bin.
@@ -67,6 +67,9 @@ class CSpectrumWnd : public CToolWindow {
     void OnExportPng();
 
   private:
+    // One buffer: nBytes of interleaved 16-bit stereo at nRate Hz; cal gives
+    // volts when bInput (a captured buffer) and the input is calibrated.
+    void Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal);
     // The settings of the controls into the analysis and the view.
     void ApplySettings();
     void ApplyAxis();
@@ -82,5 +85,6 @@ class CSpectrumWnd : public CToolWindow {
     double m_dRangeDb = 120;                       // scale range, dB
     int m_nRowHeight = 0;                          // pixels above the view: the controls' row
     int m_nRedraws = 0;
-    double m_dPictureCredit = 0; // seconds of signal not yet spent on pictures
+    double m_dPictureCredit = 0;                    // seconds of signal not yet spent on pictures
+    const CCalibrationSource* const m_pCalibration; // not owned
 };

@@ -3,9 +3,10 @@
 
 #include "platform/core/Profile.h"
 #include "platform/wnd/ControlTypes.h"
+#include "views/AudioManagerWnd.h"
 
-CToolWindow::CToolWindow(UINT nIDTemplate, const char* pszSection, CWnd* pOwner)
-    : CDialog(nIDTemplate, pOwner), m_pszSection(pszSection), m_nTemplate(nIDTemplate)
+CToolWindow::CToolWindow(UINT nIDTemplate, const char* pszSection, CWnd* pOwner, CAudioManagerWnd* pSource)
+    : CDialog(nIDTemplate, pOwner), m_pszSection(pszSection), m_nTemplate(nIDTemplate), m_pSource(pSource)
 {
 }
 
@@ -18,6 +19,8 @@ BOOL CToolWindow::Open()
     }
     if (!Create(m_nTemplate, m_pParentWnd))
         return FALSE;
+    if (m_pSource != nullptr)
+        m_pSource->AddBufferSink(this);
     ShowWindow(SW_SHOW);
     return TRUE;
 }
@@ -38,8 +41,10 @@ void CToolWindow::RestoreSize()
     }
 }
 
-void CToolWindow::SaveSize()
+void CToolWindow::Closing()
 {
+    if (m_pSource != nullptr)
+        m_pSource->RemoveBufferSink(this);
     RECT rc;
     GetWindowRect(&rc);
     WriteProfileInt(m_pszSection, "width", rc.right - rc.left);

@@ -3,15 +3,22 @@
 // oscilloscope, the frequency response) share: one window however often it
 // is asked for, Enter that does not close it, Escape and the close box that
 // do, and the size it had last time, kept in the window's section of the
-// user's settings. Each derived window destroys itself in its own
-// destructor, while its handlers still exist.
+// user's settings. Each is a buffer sink: it joins the audio manager window
+// when it opens and leaves it when it closes, so that it gets the buffers of
+// the side the views show exactly while it is open. Each derived window
+// destroys itself in its own destructor, while its handlers still exist.
 #pragma once
 
 #include "platform/wnd/CDialog.h"
+#include "views/BufferSink.h"
 
-class CToolWindow : public CDialog {
+class CAudioManagerWnd;
+
+class CToolWindow : public CDialog, public CBufferSink {
   public:
-    CToolWindow(UINT nIDTemplate, const char* pszSection, CWnd* pOwner);
+    // pSource: where the buffers come from (not owned; it outlives the
+    // window), or null for none.
+    CToolWindow(UINT nIDTemplate, const char* pszSection, CWnd* pOwner, CAudioManagerWnd* pSource);
 
     // Creates and shows the window, or brings it to the front when it is
     // open. FALSE when it cannot be made.
@@ -23,8 +30,9 @@ class CToolWindow : public CDialog {
     void OnCancel() override;
     // The size it had last time, within reason: for OnInitDialog.
     void RestoreSize();
-    // Keeps the size for next time: for the WM_DESTROY handler.
-    void SaveSize();
+    // Leaves the buffers' source and keeps the size for next time: for the
+    // WM_DESTROY handler.
+    void Closing();
     // The choice kept under pszEntry in the window's section when it is one
     // of the nCount a list offers, else nDefault.
     int SavedChoice(const char* pszEntry, int nDefault, int nCount) const;
@@ -36,4 +44,5 @@ class CToolWindow : public CDialog {
 
   private:
     const UINT m_nTemplate;
+    CAudioManagerWnd* const m_pSource;
 };

@@ -163,7 +163,7 @@ CMeasurePage::~CMeasurePage()
     m_pScope.reset();
     m_pResponse.reset();
     if (m_pAudioWnd != nullptr)
-        m_pAudioWnd->SetBufferSink(nullptr);
+        m_pAudioWnd->RemoveBufferSink(this);
     m_testTone.Stop();
 }
 
@@ -246,7 +246,7 @@ BOOL CMeasurePage::OnInitDialog()
     ShowReadouts();
 
     if (m_pAudioWnd != nullptr)
-        m_pAudioWnd->SetBufferSink(this);
+        m_pAudioWnd->AddBufferSink(this);
     return TRUE;
 }
 
@@ -270,17 +270,6 @@ void CMeasurePage::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFO
     const size_t nFrames = static_cast<size_t>(nBytes) / 4;
     m_history.Push(pSamples, nBytes);
     m_lastBuffer.assign(pSamples, pSamples + nFrames * 2);
-    CSpectrumWnd* pSpectrum = SpectrumWindow();
-    CScopeWnd* pScope = ScopeWindow();
-    if (pSpectrum != nullptr || pScope != nullptr) {
-        const Calibration cal = CurrentCalibration();
-        if (pSpectrum != nullptr)
-            pSpectrum->Feed(pSamples, nBytes, nRate, nSide == AUDIO_DIR_RECORD, cal);
-        if (pScope != nullptr)
-            pScope->Feed(pSamples, nBytes, nRate, nSide == AUDIO_DIR_RECORD, cal);
-    }
-    if (CResponseWnd* pResponse = ResponseWindow())
-        pResponse->Feed(pSamples, nBytes, nRate, nSide == AUDIO_DIR_RECORD);
     // About four times a second of the signal's own time, while the page
     // shows: hidden, it only keeps the history, so that it reads at once
     // when its tab is chosen.
@@ -293,12 +282,6 @@ void CMeasurePage::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFO
 
 void CMeasurePage::OnSourceLost()
 {
-    if (CSpectrumWnd* pSpectrum = SpectrumWindow())
-        pSpectrum->OnSourceLost();
-    if (CScopeWnd* pScope = ScopeWindow())
-        pScope->OnSourceLost();
-    if (CResponseWnd* pResponse = ResponseWindow())
-        pResponse->OnSourceLost();
     m_history.Forget();
     m_nFramesAtUpdate = 0;
     m_bHaveReport = false;
@@ -513,7 +496,7 @@ void CMeasurePage::OnSpectrum()
     // Owned by the main dialog, like the calibration dialog, so that it
     // stays above it.
     if (!m_pSpectrum)
-        m_pSpectrum = std::make_unique<CSpectrumWnd>(TopWindow());
+        m_pSpectrum = std::make_unique<CSpectrumWnd>(TopWindow(), m_pAudioWnd, this);
     if (!m_pSpectrum->Open())
         AfxMessageBox("无法打开频谱窗口。", MB_OK | MB_ICONWARNING);
 }
@@ -526,7 +509,7 @@ CScopeWnd* CMeasurePage::ScopeWindow() const
 void CMeasurePage::OnScope()
 {
     if (!m_pScope)
-        m_pScope = std::make_unique<CScopeWnd>(TopWindow());
+        m_pScope = std::make_unique<CScopeWnd>(TopWindow(), m_pAudioWnd, this);
     if (!m_pScope->Open())
         AfxMessageBox("无法打开示波器窗口。", MB_OK | MB_ICONWARNING);
 }
@@ -539,7 +522,7 @@ CResponseWnd* CMeasurePage::ResponseWindow() const
 void CMeasurePage::OnResponse()
 {
     if (!m_pResponse)
-        m_pResponse = std::make_unique<CResponseWnd>(TopWindow());
+        m_pResponse = std::make_unique<CResponseWnd>(TopWindow(), m_pAudioWnd);
     if (!m_pResponse->Open())
         AfxMessageBox("无法打开频率响应窗口。", MB_OK | MB_ICONWARNING);
 }

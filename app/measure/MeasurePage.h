@@ -3,13 +3,16 @@
 // levels of both channels in dBFS (and volts once calibrated), the
 // distortion of the strongest tone on the left channel, the test tone,
 // calibration and export. It measures the side the views show, from the
-// buffers the audio manager window hands it, about four times a second.
+// buffers the audio manager window hands it, about four times a second. It
+// opens the tool windows, which take their buffers from the audio manager
+// window themselves and read the calibration from the page.
 // Created by CZelkDlg, which shows it while its tab is selected.
 #pragma once
 
 #include "analysis/Calibration.h"
 #include "analysis/ToneAnalyzer.h"
 #include "app/common/SignalHistory.h"
+#include "app/instruments/CalibrationSource.h"
 #include "audio/TestTone.h"
 #include "platform/wnd/CComboBox.h"
 #include "platform/wnd/CDialog.h"
@@ -25,7 +28,7 @@ class CResponseWnd;
 class CScopeWnd;
 class CSpectrumWnd;
 
-class CMeasurePage : public CDialog, public CBufferSink {
+class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSource {
   public:
     CMeasurePage(CAudioManager* pManager, CAudioManagerWnd* pAudioWnd);
     ~CMeasurePage() override;
@@ -46,7 +49,7 @@ class CMeasurePage : public CDialog, public CBufferSink {
     // Sample rate of the side measured now; 0 before the first buffer.
     int MeasuredRate() const { return m_history.Rate(); }
     // The calibration factors for the present capture and playback rates.
-    Calibration CurrentCalibration() const;
+    Calibration CurrentCalibration() const override;
     // Exports kind nKind (0 spectrum CSV, 1 waveform CSV, 2 waveform WAV, 3
     // picture of the views) to a path; FALSE after saying why in a box.
     BOOL ExportTo(int nKind, LPCSTR lpszPath);

@@ -83,8 +83,11 @@ BOOL CAction::OnInitDialog()
     pSlider->SendMessage(TBM_SETTICFREQ, 327, 0);
     if (m_pManager != nullptr) {
         CSoundOut* pOut = m_pManager->m_pSoundOut;
-        // Without an output device there is no volume to show: the slider
-        // shows the loudest, which is what the first device will play at.
+        // The volume word is the user-interface thread's alone (this panel
+        // reads and writes it; the playback thread never does), so it needs
+        // no lock. Without an output device there is no volume to show: the
+        // slider shows the loudest, which is what the first device will play
+        // at.
         if (waveOutGetVolume(nullptr, &pOut->m_dwVolume) != MMSYSERR_NOERROR)
             pOut->m_dwVolume = 0xFFFFFFFF;
         pSlider->SendMessage(TBM_SETPOS, TRUE, -static_cast<LPARAM>(LOWORD(pOut->m_dwVolume)));
@@ -263,6 +266,11 @@ void CAction::OnPlayFile()
             AfxMessageBox("无法播放所选文件：它不是普通文件。", MB_OK | MB_ICONWARNING);
             return;
         }
+        // The file is the playback thread's only while AUDIO_PLAY_FILE is
+        // set: the button says "play" here, so the bit is clear and no read
+        // of the old file is under way. It is opened before the bit is set;
+        // setting it (an atomic exchange) and starting the device publish
+        // the open file to the playback thread.
         m_pManager->m_filePlay.Close();
         if (!bExists || !m_pManager->m_filePlay.Open(path, CFile::modeRead | CFile::typeBinary)) {
             AfxMessageBox("无法打开所选文件。", MB_OK | MB_ICONWARNING);
@@ -271,9 +279,13 @@ void CAction::OnPlayFile()
         m_pManager->SetState(AUDIO_PLAY_FILE);
         SetDlgItemText(IDC_PLAY_FILE, kStopFileText);
     } else {
+        // In this order: the bit cleared first (SetState clears it before it
+        // stops the device), so that no new read of the file starts; the
+        // device stopped, which waits for its thread; then half a second
+        // more for a read that was past the bit's check when a device left
+        // open (its reset failed) kept running. Only then is it closed. The
+        // wait keeps serving the messages other threads send meanwhile.
         m_pManager->SetState(AUDIO_STOP_PLAY);
-        // The playback thread may still be reading the file; the wait keeps
-        // serving the messages other threads send meanwhile.
         Sleep(500);
         m_pManager->m_filePlay.Close();
         SetDlgItemText(IDC_PLAY_FILE, kPlayFileText);

@@ -8,8 +8,10 @@
 #include "res/ProgramResources.h"
 #include "views/AudioManagerWnd.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -314,6 +316,115 @@ TEST_F(AudioManagerWndTest, RecordButtonFollowsRecordingStoppedByAFullDisk)
     EXPECT_TRUE(WaitFor([&] { return BoxTexts().size() >= 2; }, std::chrono::seconds(2)));
     PumpMessagesFor(std::chrono::milliseconds(100));
     EXPECT_EQ(BoxTexts().size(), 2u);
+}
+
+// A user of the buffers that notes each buffer (by its first sample and
+// side) and each loss under its name, and does something from inside its
+// next call when asked to.
+struct NotingSink : CBufferSink {
+    NotingSink(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
+    void OnShownBuffer(const short* pSamples, int, const WAVEFORMATEX&, int nSide) override
+    {
+        m_log.push_back(m_name + ":" + std::to_string(pSamples[0]) + (nSide == AUDIO_DIR_PLAY ? "p" : "r"));
+        Act();
+    }
+    void OnSourceLost() override
+    {
+        m_log.push_back(m_name + ":lost");
+        Act();
+    }
+    void Act()
+    {
+        if (std::function<void()> f = std::move(m_next)) {
+            m_next = nullptr;
+            f();
+        }
+    }
+    std::string m_name;
+    std::vector<std::string>& m_log;
+    std::function<void()> m_next; // run once, from inside the next call
+};
+
+TEST_F(AudioManagerWndTest, EverySinkGetsTheShownSideAndTheLossInTheOrderItJoined)
+{
+    QuietCapture();
+    std::vector<std::string> log;
+    NotingSink a("a", log), b("b", log);
+    m_pWnd->AddBufferSink(&a);
+    m_pWnd->AddBufferSink(&b);
+    m_pWnd->AddBufferSink(&a); // once is enough
+    EXPECT_EQ(m_pWnd->BufferSinkCount(), 2);
+    auto send = [&](UINT nMsg, int peak) {
+        auto buf = BufferWithPeak(peak);
+        m_pWnd->SendMessage(nMsg, reinterpret_cast<WPARAM>(buf.data()), AUDIO_BUFFER_BYTES);
+    };
+    // Every captured buffer, drawn or not; a played one only while shown.
+    send(WM_RECORD_DATA, 100);
+    send(WM_RECORD_DATA, 200);
+    send(WM_PLAY_DATA, 300);
+    g_pAudioManager->m_nShowSource = AUDIO_DIR_PLAY;
+    send(WM_PLAY_DATA, 400);
+    send(WM_RECORD_DATA, 500);
+    g_pAudioManager->m_nShowSource = AUDIO_DIR_RECORD;
+    // The loss reaches each; what is still queued from before it, none.
+    m_pWnd->SendMessage(kAudioServerMessage, 0, 0);
+    send(WM_RECORD_DATA, 600);
+    m_pWnd->SendMessage(kAudioServerMessage, 1, 0);
+    // One that left gets nothing more.
+    m_pWnd->RemoveBufferSink(&a);
+    m_pWnd->RemoveBufferSink(&a);
+    send(WM_RECORD_DATA, 700);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:100r", "b:100r", "a:200r", "b:200r", "a:400p", "b:400p", "a:lost",
+                                             "b:lost", "b:700r"}));
+    m_pWnd->RemoveBufferSink(&b);
+    EXPECT_EQ(m_pWnd->BufferSinkCount(), 0);
+}
+
+// What a window does when it closes or opens another while it is handed a
+// buffer: the one that leaves, or is gone, gets nothing more, not even the
+// rest of that hand-out; one that joins starts with the next buffer.
+TEST_F(AudioManagerWndTest, SinksLeaveGoAndJoinFromInsideAHandOut)
+{
+    QuietCapture();
+    std::vector<std::string> log;
+    NotingSink a("a", log), c("c", log), d("d", log);
+    auto pGone = std::make_unique<NotingSink>("gone", log);
+    // a makes c leave before its turn and d join; "gone" leaves and is
+    // deleted inside its own call; c then joins again at the end.
+    m_pWnd->AddBufferSink(&a);
+    m_pWnd->AddBufferSink(pGone.get());
+    m_pWnd->AddBufferSink(&c);
+    a.m_next = [&] {
+        m_pWnd->RemoveBufferSink(&c);
+        m_pWnd->AddBufferSink(&d);
+    };
+    pGone->m_next = [&] {
+        m_pWnd->RemoveBufferSink(pGone.get());
+        pGone.reset();
+        m_pWnd->AddBufferSink(&c);
+    };
+    auto send = [&](int peak) {
+        auto buf = BufferWithPeak(peak);
+        m_pWnd->SendMessage(WM_RECORD_DATA, reinterpret_cast<WPARAM>(buf.data()), AUDIO_BUFFER_BYTES);
+    };
+    send(100);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:100r", "gone:100r"}));
+    log.clear();
+    send(200);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:200r", "d:200r", "c:200r"}));
+    EXPECT_EQ(m_pWnd->BufferSinkCount(), 3);
+
+    // The same inside the loss: d leaves itself and a with it.
+    log.clear();
+    d.m_next = [&] {
+        m_pWnd->RemoveBufferSink(&d);
+        m_pWnd->RemoveBufferSink(&a);
+    };
+    m_pWnd->SendMessage(kAudioServerMessage, 0, 0);
+    m_pWnd->SendMessage(kAudioServerMessage, 1, 0);
+    send(300);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:lost", "d:lost", "c:lost", "c:300r"}));
+    m_pWnd->RemoveBufferSink(&c);
 }
 
 } // namespace

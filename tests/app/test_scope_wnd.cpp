@@ -2,11 +2,14 @@
 // The oscilloscope window opened from the "测量" page on the loopback card:
 // a tone that stands still at 200 µs/div with its automatic measurements and
 // the cursors' read-out, the three trigger modes and stop/run, volts once
-// calibrated, export, XY, and its settings kept.
+// calibrated, export, XY, and its settings kept; and the tool windows'
+// buffers while they are open, whichever tab shows.
 #include "tests/app/MeasureFixture.h"
 
 #include "app/common/CalibrationStore.h"
 #include "app/instruments/ScopeWnd.h"
+#include "app/instruments/SpectrumWnd.h"
+#include "app/measure/CalibrateDlg.h"
 #include "platform/core/Profile.h"
 
 #include <cmath>
@@ -201,6 +204,41 @@ TEST_F(ScopeWndTest, VoltsExportXYAndSettingsKept)
     EXPECT_DOUBLE_EQ(pWnd->m_view.Timebase(), 2e-3);
     EXPECT_EQ(pWnd->GetMode(), CScopeWnd::Mode::Normal);
     ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
+}
+
+// The tool windows take their buffers from the audio manager window while
+// they are open, whichever tab the main dialog shows, and none once closed.
+TEST_F(ScopeWndTest, ToolWindowsTakeBuffersWhileOpenWhicheverTabShows)
+{
+    CScopeWnd* pScope = OpenScope();
+    ASSERT_NE(pScope, nullptr);
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_SPECTRUM)));
+    CSpectrumWnd* pSpectrum = Page().SpectrumWindow();
+    ASSERT_NE(pSpectrum, nullptr);
+    CAudioManagerWnd& audio = *m_pDlg->m_pAudioWnd;
+    EXPECT_EQ(audio.BufferSinkCount(), 3); // the page and the two windows
+    auto bothGrow = [&] {
+        const int nSweeps = pScope->Sweeps(), nRedraws = pSpectrum->Redraws();
+        return WaitFor([&] { return pScope->Sweeps() > nSweeps + 2 && pSpectrum->Redraws() > nRedraws + 2; },
+                       std::chrono::seconds(10));
+    };
+    EXPECT_TRUE(bothGrow()) << "with the page's tab shown";
+
+    // The control panel's tab: the page hides, the windows go on.
+    m_pDlg->m_tab.SetFocus();
+    ASSERT_TRUE(PressKey(&m_pDlg->m_tab, VK_LEFT));
+    ASSERT_EQ(m_pDlg->m_tab.GetCurSel(), 0);
+    ASSERT_FALSE(Page().IsWindowVisible());
+    EXPECT_TRUE(bothGrow()) << "with the control panel's tab shown";
+
+    // The scope closed: it gets nothing more while the spectrum goes on.
+    ASSERT_TRUE(RequestClose(pScope));
+    ASSERT_TRUE(WaitFor([&] { return Page().ScopeWindow() == nullptr; }));
+    EXPECT_EQ(audio.BufferSinkCount(), 2);
+    const int nSweeps = pScope->Sweeps();
+    const int nRedraws = pSpectrum->Redraws();
+    ASSERT_TRUE(WaitFor([&] { return pSpectrum->Redraws() > nRedraws + 4; }, std::chrono::seconds(10)));
+    EXPECT_EQ(pScope->Sweeps(), nSweeps);
 }
 
 } // namespace

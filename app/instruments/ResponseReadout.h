@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the frequency response window says of a result: the status line
+// (latency, SNR, or why there are no figures and what to check) and the dB
+// scale of its plot. Plain functions of the result, which the window calls
+// on the user-interface thread.
+#pragma once
+
+#include "analysis/SweepResponse.h"
+#include "platform/core/CString.h"
+
+#include <vector>
+
+class CResponseReadout {
+  public:
+    // The status line of a result r measured at nRate Hz; bAgainstRight:
+    // referenced to the right input; bDivided: a stored reference is
+    // divided out of it.
+    static CString ResultText(const ResponseResult& r, bool bAgainstRight, bool bDivided, int nRate);
+    // The plot's scale around the magnitude (and the harmonics with
+    // bDistortion): whole 10 dB steps above the highest and below the
+    // lowest, 40 to 160 dB. False when no point has a figure.
+    static bool Scale(const std::vector<ResponsePoint>& points, bool bDistortion, double& rTop, double& rRange);
+};
