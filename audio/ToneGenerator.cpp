@@ -24,19 +24,25 @@ int16_t SampleAt(double dPhase)
     return static_cast<int16_t>(static_cast<int>(std::sin(dPhase) * 32766.0));
 }
 
+// One frame: left and right the same (the last left alone when nCount is
+// odd); then the phase's step, wrapped by one subtraction as the formula has
+// it.
+void PutFrame(int16_t* pSamples, int i, int nCount, int16_t v, double& rPhase, double dIncrement)
+{
+    pSamples[i] = v;
+    if (i + 1 < nCount)
+        pSamples[i + 1] = v;
+    rPhase = rPhase + dIncrement;
+    if (rPhase > kTwoPi)
+        rPhase -= kTwoPi;
+}
+
 // The formula sample by sample, for steps that do not keep the phase within
 // a turn (a tone at or above the rate, none, or a phase from elsewhere).
 double GenerateBySine(int16_t* pSamples, int nCount, double dPhase, double dIncrement)
 {
-    for (int i = 0; i < nCount; i += 2) {
-        const int16_t v = SampleAt(dPhase);
-        pSamples[i] = v;
-        if (i + 1 < nCount)
-            pSamples[i + 1] = v;
-        dPhase = dPhase + dIncrement;
-        if (dPhase > kTwoPi)
-            dPhase -= kTwoPi;
-    }
+    for (int i = 0; i < nCount; i += 2)
+        PutFrame(pSamples, i, nCount, SampleAt(dPhase), dPhase, dIncrement);
     return dPhase;
 }
 
@@ -69,12 +75,7 @@ void GenerateSine(int16_t* pSamples, int nCount, int nFreq, int nRate)
             const int n = static_cast<int>(x);
             const double frac = std::fabs(x - n);
             const int16_t v = frac < kMargin || frac > 1.0 - kMargin ? SampleAt(phase) : static_cast<int16_t>(n);
-            pSamples[i] = v;
-            if (i + 1 < nCount)
-                pSamples[i + 1] = v;
-            phase = phase + increment;
-            if (phase > kTwoPi)
-                phase -= kTwoPi;
+            PutFrame(pSamples, i, nCount, v, phase, increment);
             const double sNext = s * cosStep + c * sinStep;
             c = c * cosStep - s * sinStep;
             s = sNext;

@@ -7,6 +7,8 @@
 
 #include "platform/core/Profile.h"
 
+#include "tests/support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,25 +21,6 @@ namespace {
 
 class CalibrationStoreTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
-        char templ[] = "/tmp/soundlab-calibration-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        m_folder = templ;
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_bHadOld = old != nullptr;
-        if (m_bHadOld)
-            m_old = old;
-        setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_bHadOld)
-            setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_folder);
-    }
     std::string FileText() const
     {
         std::ifstream in(GetProfilePath().Str());
@@ -51,9 +34,9 @@ class CalibrationStoreTest : public ::testing::Test {
         std::ofstream(GetProfilePath().Str()) << text;
     }
 
-    std::string m_folder;
-    std::string m_old;
-    bool m_bHadOld = false;
+    ScratchFolder m_scratch{"calibration"};
+    const std::string& m_folder = m_scratch.Folder();
+    ConfigHomeAt m_config{m_folder};
 };
 
 TEST_F(CalibrationStoreTest, EachRateKeepsItsOwnPairUnderTheFilesKeys)

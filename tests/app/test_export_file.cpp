@@ -8,6 +8,7 @@
 #include "app/common/ResultFile.h"
 
 #include "tests/app/FileSizeLimit.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,24 +26,12 @@ namespace fs = std::filesystem;
 
 class ExportFileTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
-        char templ[] = "/tmp/soundlab-export-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        m_folder = templ;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
-    static std::string Contents(const std::string& path)
-    {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    size_t Names() const { return static_cast<size_t>(std::distance(fs::directory_iterator(m_folder), {})); }
+    std::string Path(const std::string& name) const { return m_scratch.Path(name); }
+    static std::string Contents(const std::string& path) { return ScratchFolder::Contents(path); }
+    size_t Names() const { return m_scratch.Names(); }
 
-    std::string m_folder;
+    ScratchFolder m_scratch{"export"};
+    const std::string& m_folder = m_scratch.Folder();
 };
 
 TEST_F(ExportFileTest, AResultGoesThroughALinkAndOneThatNeverCameLeavesTheLink)

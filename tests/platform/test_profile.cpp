@@ -5,6 +5,8 @@
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
 
+#include "tests/support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -23,31 +25,9 @@ namespace {
 
 class ProfileTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
-        char templ[] = "/tmp/soundlab-profile-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        m_folder = templ;
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_bHadOld = old != nullptr;
-        if (m_bHadOld) {
-            m_old = old;
-        }
-        setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_bHadOld) {
-            setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-        } else {
-            unsetenv("XDG_CONFIG_HOME");
-        }
-        std::filesystem::remove_all(m_folder);
-    }
-
-    std::string m_folder;
-    std::string m_old;
-    bool m_bHadOld = false;
+    ScratchFolder m_scratch{"profile"};
+    const std::string& m_folder = m_scratch.Folder();
+    ConfigHomeAt m_config{m_folder + "/config"};
 };
 
 TEST_F(ProfileTest, ValuesReadBackExactlyAcrossSectionsAndMissingOnesGiveTheDefault)

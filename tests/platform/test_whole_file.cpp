@@ -7,6 +7,8 @@
 // file whole and nothing beside it.
 #include "platform/core/CFile.h"
 
+#include "tests/support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,22 +30,8 @@ namespace fs = std::filesystem;
 
 class WholeFileTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
-        char templ[] = "/tmp/soundlab-wholefile-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        m_folder = templ;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
-    static std::string Contents(const std::string& path)
-    {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Path(const std::string& name) const { return m_scratch.Path(name); }
+    static std::string Contents(const std::string& path) { return ScratchFolder::Contents(path); }
     static void Put(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
     static bool Write(const std::string& path, const std::string& text)
     {
@@ -59,7 +47,8 @@ class WholeFileTest : public ::testing::Test {
         return names;
     }
 
-    std::string m_folder;
+    ScratchFolder m_scratch{"wholefile"};
+    const std::string& m_folder = m_scratch.Folder();
 };
 
 // Links and files at the names a writer beside the target could pick (the
