@@ -163,7 +163,9 @@ EOF
     echo "response: exit $status after $(within "$t0" "$(now)" 100): $(cat "$work/out" "$work/err")"
     check "response measurement exits 0" "$status"
     grep -q "^latency: .* ms" "$work/out"; check "the latency is printed" $?
-    grep -q "^signal-to-noise ratio: " "$work/out"; check "the signal-to-noise ratio is printed" $?
+    # The path cannot answer before it is played into.
+    grep -Eq "^latency: [0-9.]+ ms \([0-9.]+ samples" "$work/out"; check "the latency is not negative" $?
+    grep -Eq "^signal-to-noise ratio: (> )?[0-9.]+ dB" "$work/out"; check "the signal-to-noise ratio is printed" $?
     head -n 1 "$work/response.csv" | grep -q '^frequency_hz,magnitude_db,phase_deg,h2_db,h3_db$'
     check "response header line" $?
     awk -F, 'NR > 1 { n++; m = $2 < 0 ? -$2 : $2; p = $3 < 0 ? -$3 : $3
@@ -266,6 +268,14 @@ status=0
 status=0
 "$program" --bogus 2>"$work/err" || status=$?
 [ "$status" -eq 2 ] && grep -q -- "--bogus" "$work/err"; check "an unknown option exits 2 naming it" $?
+# Without a display: an argument that is no option of ours is refused rather
+# than taken as the window's.
+status=0
+"$program" -v 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] && grep -q -- "unknown option -v" "$work/err"; check "-v exits 2 naming it" $?
+status=0
+"$program" --measure-distortion "$work/x.csv" --frequency 440 --frequency 880 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] && grep -q -- "--frequency given twice" "$work/err"; check "an option given twice exits 2" $?
 
 # The file is checked before any sound: no server is needed to find it unwritable.
 t0=$(now)
