@@ -87,6 +87,10 @@ ToneReport DistortionRun::Combine(const std::vector<ToneReport>& reports)
     c.sinadDb = -c.thdnDb;
     c.snrDb = -ToDb(PowerMean(reports, [](const ToneReport& r) { return FromDb(-r.snrDb); }));
     c.floorDbfs = ToDb(PowerMean(reports, [](const ToneReport& r) { return FromDb(r.floorDbfs); }));
+    c.harmonicsInBand = static_cast<int>(c.harmonicDb.size());
+    for (const ToneReport& r : reports)
+        c.harmonicsInBand = std::min(c.harmonicsInBand, r.harmonicsInBand);
+    c.harmonicFloorDb = ToDb(PowerMean(reports, [](const ToneReport& r) { return FromDb(r.harmonicFloorDb); }));
     for (size_t h = 0; h < c.harmonicDb.size(); ++h) {
         double sum = 0;
         for (const ToneReport& r : reports)
@@ -164,12 +168,25 @@ int DistortionRun::Check(const ToneReport& report) const
         Fail("the input overloaded (samples at full scale): lower --level or the circuit's gain");
         return kExitNoSignal;
     }
+    // The analysis finds a tone down to some 13 dB below the noise of the
+    // whole band (its lobe is narrow); there the figures read the noise.
+    if (!(report.snrDb >= kMinSnrDb)) {
+        char snr[32];
+        std::snprintf(snr, sizeof snr, "%.1f dB", report.snrDb);
+        Fail(std::string("the tone came back only ") + snr + " above the noise, and a result needs " +
+             std::to_string(static_cast<int>(kMinSnrDb)) +
+             " dB: the figures would be the noise's (raise --level, or check the circuit's gain)");
+        return kExitNoSignal;
+    }
     const double offBy = std::fabs(report.frequencyHz - m_options.frequencyHz);
     if (offBy > std::max(1.0, 0.01 * m_options.frequencyHz)) {
         Fail("the strongest tone on the input is at " + Hz(report.frequencyHz) + ", not the test tone's " +
              Hz(m_options.frequencyHz) + " (--frequency): the test tone did not come back");
         return kExitNoSignal;
     }
+    if (report.harmonicsInBand == 0)
+        Fail("note: every harmonic of " + Hz(report.frequencyHz) + " lies above half the rate (" +
+             Hz(PlayCaptureLoop::kSampleRate / 2.0) + "): no THD is measured (no_harmonic_in_band)");
     return kExitOk;
 }
 

@@ -29,6 +29,14 @@ class DistortionRun : private MeasureRun {
     // back: about ten steps of 16 bits, above a quiet input's noise.
     static constexpr double kOnsetPeakDbfs = -70;
 
+    // A tone less than this far above the noise (SNR, the fundamental over
+    // all noise in the band, harmonics aside) gives no result: below it the
+    // noise holds more than a tenth of the tone's power, THD+N reads 30 %
+    // and more of noise, and each harmonic reads the noise in its lobe.
+    // A card's dynamic range (AES17: THD+N of a -60 dBFS tone) stays
+    // measurable on a 16-bit card, whose noise lies near -93 dBFS.
+    static constexpr double kMinSnrDb = 10;
+
     // A gap in the tone (see DropoutDetector) starts the measured stretch
     // anew; this many gaps end the measurement.
     static constexpr int kMaxGaps = 5;

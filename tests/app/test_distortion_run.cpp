@@ -67,10 +67,10 @@ class DistortionRunTest : public ::testing::Test {
         return cl;
     }
 
-    // The rows of the result file after the header line.
-    std::map<std::string, double> Rows() const
+    // The rows of the result file after the header line, as written.
+    std::map<std::string, std::string> Fields() const
     {
-        std::map<std::string, double> rows;
+        std::map<std::string, std::string> rows;
         std::ifstream in(m_dir / "out.csv");
         std::string line;
         std::getline(in, line);
@@ -78,8 +78,17 @@ class DistortionRunTest : public ::testing::Test {
         while (std::getline(in, line)) {
             const size_t comma = line.find(',');
             if (comma != std::string::npos)
-                rows[line.substr(0, comma)] = std::strtod(line.c_str() + comma + 1, nullptr);
+                rows[line.substr(0, comma)] = line.substr(comma + 1);
         }
+        return rows;
+    }
+
+    // The same as numbers; a harmonic under the floor ("<N") as its bound N.
+    std::map<std::string, double> Rows() const
+    {
+        std::map<std::string, double> rows;
+        for (const auto& [name, value] : Fields())
+            rows[name] = std::strtod(value.c_str() + (value.rfind('<', 0) == 0 ? 1 : 0), nullptr);
         return rows;
     }
 
@@ -107,6 +116,53 @@ TEST_F(DistortionRunTest, ACleanToneComesBackAtItsFrequencyAndLevel)
         EXPECT_LT(rows["h3_db"], -100);
         EXPECT_NEAR(rows["snr_db"], 93.3 + level, 3);
         EXPECT_NEAR(rows["thdn_db"], -93.3 - level, 3);
+    }
+}
+
+// A tone that the analysis still finds but that hardly stands above the
+// noise is no result; one with every harmonic beyond half the rate is, with
+// no THD; harmonics under the floor read as a bound.
+TEST_F(DistortionRunTest, ATonePastTheNoiseOrItsHarmonicsPastTheBandSaysSo)
+{
+    struct Case {
+        const char* name;
+        double frequencyHz, levelDbfs;
+        int code;
+        const char* said; // on stderr
+    };
+    // The loop's noise is the dither's, -93.3 dBFS: at -100 dBFS the tone is
+    // 7 dB under it, at -75 dBFS 18 dB over.
+    const Case cases[] = {
+        {"-100 dBFS", 1000, -100, kExitNoSignal, "above the noise, and a result needs 10 dB"},
+        {"-75 dBFS", 1000, -75, kExitOk, ""},
+        {"12345.6 Hz", 12345.6, -6, kExitOk, "no THD is measured"},
+    };
+    LoopbackCard::SetSpeed(1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_dir / "out.csv");
+        testing::internal::CaptureStderr();
+        const int code = DistortionRun(Options(c.frequencyHz, c.levelDbfs), "soundlab").Run();
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(code, c.code) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(std::filesystem::exists(m_dir / "out.csv"), c.code == kExitOk);
+        if (c.code != kExitOk)
+            continue;
+        const std::map<std::string, std::string> fields = Fields();
+        if (c.frequencyHz * 2 > 24000) {
+            EXPECT_EQ(fields.at("thd_percent"), "no_harmonic_in_band");
+            EXPECT_EQ(fields.at("thd_db"), "no_harmonic_in_band");
+            EXPECT_EQ(fields.at("h2_db"), "");
+        } else {
+            // Little but noise in the harmonics' lobes: most read as the
+            // bound (a lobe's noise varies by a dB or so; the 16-bit steps
+            // leave a trace of H2 some 4 dB over it).
+            int bounds = 0;
+            for (int h = 2; h <= 9; ++h)
+                bounds += fields.at("h" + std::to_string(h) + "_db").rfind('<', 0) == 0 ? 1 : 0;
+            EXPECT_GE(bounds, 6);
+        }
     }
 }
 
@@ -322,7 +378,12 @@ TEST(DistortionRunWindows, CombinedFiguresAveragePowersAndKeepTheWorstStatus)
     a.harmonicDb[7] = b.harmonicDb[7] = std::nan("");
     a.snrDb = 60;
     b.snrDb = 70;
+    a.harmonicsInBand = b.harmonicsInBand = 7;
+    a.harmonicFloorDb = -100;
+    b.harmonicFloorDb = -110;
     ToneReport c = DistortionRun::Combine({a, b});
+    EXPECT_EQ(c.harmonicsInBand, 7);
+    EXPECT_NEAR(c.harmonicFloorDb, 10 * std::log10((1e-10 + 1e-11) / 2), 1e-9);
     EXPECT_EQ(c.status, ToneStatus::Ok);
     EXPECT_TRUE(c.tone);
     EXPECT_DOUBLE_EQ(c.frequencyHz, 1000.0);
