@@ -6,6 +6,7 @@
 // windows and their combined figures. On a private sound server: a server
 // that stalls or dies during the measurement ends it in bounded time.
 #include "analysis/DropoutDetector.h"
+#include "analysis/ResidualBursts.h"
 #include "app/cli/DistortionRun.h"
 #include "app/cli/PlayCaptureLoop.h"
 #include "audio/TestTone.h"
@@ -344,6 +345,12 @@ TEST(DropoutDetector, AGapInTheToneIsFoundButNotAZeroCrossingOrACrossoverDeadBan
         {"10 Hz with that dead band, a buffer missing", 10, 16000, 0.2, 2048, true},
         {"20 Hz, half a buffer missing", 20, 16000, 0, 1024, true},
         {"a tone too quiet to tell", 1000, 20, 0, 2048, false},
+        // An output that ran dry for 2.6 ms, and for 0.5 ms.
+        {"1 kHz, 2.6 ms missing", 1000, 16000, 0, 125, true},
+        {"1 kHz, 0.5 ms missing", 1000, 16000, 0, 24, true},
+        {"12345.6 Hz, 0.5 ms missing", 12345.6, 16000, 0, 24, true},
+        {"intact 12345.6 Hz", 12345.6, 16000, 0, 0, false},
+        {"1 kHz with a 20 % crossover dead band", 1000, 16000, 0.2, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,6 +366,59 @@ TEST(DropoutDetector, AGapInTheToneIsFoundButNotAZeroCrossingOrACrossoverDeadBan
         for (int16_t s : samples)
             found += detector.Add(s) ? 1 : 0;
         EXPECT_EQ(found, c.found ? 1 : 0);
+    }
+}
+
+// The command line's own tone, left channel, with `gap` samples of silence
+// put in at `at` (the output ran dry and then carried on).
+std::vector<int16_t> ToneWithGap(size_t n, size_t at, size_t gap)
+{
+    PlayCaptureLoop::Source tone = PlayCaptureLoop::Tone(1000, -6);
+    std::vector<int16_t> frames(2 * n);
+    tone(frames.data(), n);
+    std::vector<int16_t> left;
+    for (size_t i = 0; i < n; ++i) {
+        if (i == at)
+            left.insert(left.end(), gap, 0);
+        left.push_back(frames[2 * i]);
+    }
+    left.resize(n);
+    return left;
+}
+
+// A gap of 2.6 ms, too short for DropoutDetector, read as -13 dB of SNR and
+// a fundamental 0.25 Hz off when measured through: the windows now keep
+// clear of it, or, when none fits beside it, nothing is measured.
+TEST(DistortionRunWindows, WindowsKeepClearOfAGapOrThereIsNoResult)
+{
+    struct Case {
+        const char* name;
+        size_t n, gap;
+        int bursts;
+        bool measured;
+    };
+    const Case cases[] = {
+        {"intact, 2 s", 96000, 0, 0, true},
+        {"a 2.6 ms gap in 4 s", 192000, 125, 1, true},
+        {"a 0.5 ms gap in 4 s", 192000, 24, 1, true},
+        {"a 2.6 ms gap in the middle of 2 s", 96000, 125, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int16_t> stretch = ToneWithGap(c.n, c.n / 2 + 7, c.gap);
+        const DistortionRun::Measured m = DistortionRun::Measure(stretch, 1000);
+        EXPECT_EQ(m.bursts, c.bursts);
+        if (!c.measured) {
+            EXPECT_EQ(m.used, 0u);
+            continue;
+        }
+        // Only a block or two beside the gap is left out.
+        EXPECT_GE(m.used, c.n - c.gap - 3 * ResidualBursts::kMinBlock);
+        ASSERT_EQ(m.report.status, ToneStatus::Ok);
+        EXPECT_NEAR(m.report.frequencyHz, 1000, 0.01);
+        EXPECT_NEAR(m.report.fundamentalDbfs, -6, 0.01);
+        // The dither's floor alone, as on an intact loop.
+        EXPECT_NEAR(m.report.snrDb, 93.3 - 6, 1.5);
     }
 }
 
