@@ -330,6 +330,7 @@ std::string CommandLine::Usage(const std::string& program)
            "  2  bad usage: an unknown option, a missing or bad value\n"
            "  3  no sound server or device, or the audio stopped or kept dropping out\n"
            "  4  no tone or sweep came back (nothing connected?), it came back too\n"
-           "     late, or the input overloaded\n"
+           "     late, too weak (a tone under 10 dB above the noise) or broken in\n"
+           "     every capture, or the input overloaded\n"
            "  5  FILE cannot be written\n";
 }
