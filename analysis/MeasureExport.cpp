@@ -159,15 +159,28 @@ std::string DistortionCsv(const ToneReport& report, const Calibration& calibrati
     text += '\n';
     AppendRow(text, "fundamental_hz", held(report.frequencyHz), true, 3);
     AppendRow(text, "fundamental_dbfs", held(report.fundamentalDbfs), true, 2);
-    AppendRow(text, "thd_percent", held(report.thdPercent), false, 6);
-    AppendRow(text, "thd_db", held(report.thdDb), true, 2);
+    if (report.tone && report.harmonicsInBand == 0) {
+        // Every harmonic lies beyond half the rate: THD was not measured.
+        text += "thd_percent,no_harmonic_in_band\nthd_db,no_harmonic_in_band\n";
+    } else {
+        AppendRow(text, "thd_percent", held(report.thdPercent), false, 6);
+        AppendRow(text, "thd_db", held(report.thdDb), true, 2);
+    }
     AppendRow(text, "thdn_percent", held(report.thdnPercent), false, 6);
     AppendRow(text, "thdn_db", held(report.thdnDb), true, 2);
     AppendRow(text, "snr_db", held(report.snrDb), true, 2);
     AppendRow(text, "sinad_db", held(report.sinadDb), true, 2);
     for (size_t h = 0; h < report.harmonicDb.size(); ++h) {
         const std::string name = "h" + std::to_string(h + 2) + "_db";
-        AppendRow(text, name.c_str(), held(report.harmonicDb[h]), true, 2);
+        const double db = report.harmonicDb[h];
+        if (report.tone && std::isfinite(db) && db < report.harmonicFloorDb) {
+            // Only a bound: the harmonic is lost in its lobe's noise.
+            text += name + ",<";
+            AppendFixed(text, std::ceil(report.harmonicFloorDb) + 0.0, 0);
+            text += '\n';
+            continue;
+        }
+        AppendRow(text, name.c_str(), held(db), true, 2);
     }
     AppendRow(text, "floor_dbfs", report.floorDbfs, true, 2);
     if (calibration.InputCalibrated()) {

@@ -43,7 +43,10 @@ std::vector<uint8_t> WavFileBytes(const int16_t* pFrames, size_t nFrames, int nS
 // thdn_db, snr_db, sinad_db, h2_db to h9_db and floor_dbfs; with a calibrated
 // input also fundamental_vrms and floor_vrms. Frequencies to 0.001 Hz, dB to
 // 0.01 dB, percent and volts to 6 significant digits. Values that do not hold
-// (no tone found, a harmonic above half the rate) are left empty.
+// (no tone found, a harmonic above half the rate) are left empty. A harmonic
+// under the report's harmonicFloorDb reads "<N", the floor rounded up to a
+// whole dB; with every harmonic beyond half the rate thd_percent and thd_db
+// read no_harmonic_in_band.
 std::string DistortionCsv(const ToneReport& report, const Calibration& calibration);
 
 // Header `frequency_hz,magnitude_db,phase_deg,h2_db,h3_db`, then one row per

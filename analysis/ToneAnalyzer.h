@@ -26,6 +26,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -73,6 +74,15 @@ struct ToneReport {
     // above half the sample rate. Each is the power within its main lobe, so
     // it includes the noise of those 15 bins and reads no lower than that.
     std::array<double, 8> harmonicDb{};
+    // How many of H2 to H9 lie below half the sample rate. With none (a
+    // tone above a quarter of the rate: at 12345.6 Hz and 48000 Hz even H2
+    // is beyond) THD reads 0 % and -inf dB and means nothing, as no
+    // harmonic was measured; a read-out says so instead.
+    int harmonicsInBand = 0;
+    // A harmonic reading below this (dB relative to the fundamental) says
+    // only that the harmonic lies below it: the noise of a harmonic's lobe
+    // (about 17 bins) and 3 dB. -inf for digital silence around the tone.
+    double harmonicFloorDb = -std::numeric_limits<double>::infinity();
     // The measurement floor of this set-up: the noise floor in dBFS (AES17,
     // total noise power over the band), what no figure can go below; -inf
     // for digital silence, an invalid window or samples that are not finite.

@@ -105,12 +105,14 @@ void ToneComponents::FillDistortion(ToneReport& report, double dToneBin, int nHa
     double dHarmonics = 0;
     for (int h = 2; h <= ToneComponents::kHarmonics; ++h) {
         if (h * dToneBin < nHalf) {
+            ++report.harmonicsInBand;
             dHarmonics += c.component[h];
             report.harmonicDb[static_cast<size_t>(h - 2)] = PowerDb(c.component[h] / dFundamental);
         } else {
             report.harmonicDb[static_cast<size_t>(h - 2)] = std::numeric_limits<double>::quiet_NaN();
         }
     }
+    report.harmonicFloorDb = report.floorDbfs + PowerDb(17.0 / nHalf) - report.fundamentalDbfs + 3.0;
     report.thdPercent = 100.0 * std::sqrt(dHarmonics / dFundamental);
     report.thdDb = PowerDb(dHarmonics / dFundamental);
     // THD+N: the harmonics' lobes as measured (their noise included), the

@@ -75,9 +75,35 @@ struct ArgumentParse {
         error = std::move(message);
         return false;
     }
+    bool TakeOther(const std::vector<std::string>& args, size_t& i);
     bool TakeMeasurement(const Measurement& measurement, const std::string& value);
     bool TakeValue(const std::string& name, const std::string& value);
 };
+
+// The window toolkit's own arguments, which the window takes (and the
+// measurements refuse): those that take the next argument as their value,
+// those that stand alone, and those written "-name=value".
+const char* const kToolkitWithValue[] = {"-platform",        "-platformpluginpath", "-platformtheme", "-plugin",
+                                         "-qwindowgeometry", "-qwindowicon",        "-qwindowtitle",  "-session",
+                                         "-display",         "-geometry",           "-style",         "-stylesheet"};
+const char* const kToolkitFlags[] = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+const char* const kToolkitWithEquals[] = {"-style=", "-stylesheet=", "-qmljsdebugger=", "-dialogs=", "-fontengine="};
+
+// How many arguments from `arg` on belong to the toolkit: 0 when it is none
+// of its own.
+size_t ToolkitArguments(const std::string& arg)
+{
+    for (const char* name : kToolkitWithValue)
+        if (arg == name)
+            return 2;
+    for (const char* name : kToolkitFlags)
+        if (arg == name)
+            return 1;
+    for (const char* prefix : kToolkitWithEquals)
+        if (arg.rfind(prefix, 0) == 0)
+            return 1;
+    return 0;
+}
 
 const Measurement* MeasurementNamed(const std::string& name)
 {
@@ -115,11 +141,8 @@ bool ArgumentParse::Take(const std::vector<std::string>& args, size_t& i)
         version = true;
         return true;
     }
-    if (arg.rfind("--", 0) != 0) {
-        if (toolkitArgument.empty())
-            toolkitArgument = arg;
-        return true;
-    }
+    if (arg.rfind("--", 0) != 0 || arg == "--")
+        return TakeOther(args, i);
     // --name or --name=value
     const size_t eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
@@ -139,8 +162,33 @@ bool ArgumentParse::Take(const std::vector<std::string>& args, size_t& i)
     }
     if (const Measurement* measurement = MeasurementNamed(name))
         return TakeMeasurement(*measurement, value);
+    // Given twice, one of the values would be dropped unseen.
+    if (std::find(measureOptions.begin(), measureOptions.end(), name) != measureOptions.end())
+        return Fault("option " + name + " given twice");
     measureOptions.push_back(name);
     return TakeValue(name, value);
+}
+
+// An argument that is no option of ours: the window toolkit's (with its
+// value), else refused, so that a mistyped option never just opens the
+// window.
+bool ArgumentParse::TakeOther(const std::vector<std::string>& args, size_t& i)
+{
+    const std::string& arg = args[i];
+    if (arg == "--")
+        return Fault("option -- is not taken: every argument is an option or its value");
+    const size_t taken = ToolkitArguments(arg);
+    if (taken == 0) {
+        if (arg.size() > 1 && arg[0] == '-')
+            return Fault("unknown option " + arg);
+        return Fault("unexpected argument '" + arg + "'");
+    }
+    if (i + taken > args.size())
+        return Fault("option " + arg + " of the window toolkit needs a value");
+    if (toolkitArgument.empty())
+        toolkitArgument = arg;
+    i += taken - 1;
+    return true;
 }
 
 bool ArgumentParse::TakeMeasurement(const Measurement& measurement, const std::string& value)
@@ -239,8 +287,8 @@ std::string CommandLine::Usage(const std::string& program)
 {
     return "Usage: " + program + " [OPTION]...\n" +
            "A sound-card laboratory: sine generator, oscilloscope and spectrum analyser.\n"
-           "Without options it opens its window. Arguments with a single dash (such as\n"
-           "-platform xcb) are passed to the window toolkit.\n"
+           "Without options it opens its window. The window toolkit's own arguments\n"
+           "(such as -platform xcb) are passed to it; any other argument is refused.\n"
            "\n"
            "  --measure-distortion FILE  play a test tone on the default output (both\n"
            "                             channels), capture the default input, analyse\n"
@@ -282,6 +330,7 @@ std::string CommandLine::Usage(const std::string& program)
            "  2  bad usage: an unknown option, a missing or bad value\n"
            "  3  no sound server or device, or the audio stopped or kept dropping out\n"
            "  4  no tone or sweep came back (nothing connected?), it came back too\n"
-           "     late, or the input overloaded\n"
+           "     late, too weak (a tone under 10 dB above the noise) or broken in\n"
+           "     every capture, or the input overloaded\n"
            "  5  FILE cannot be written\n";
 }

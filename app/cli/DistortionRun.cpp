@@ -3,6 +3,7 @@
 
 #include "analysis/Calibration.h"
 #include "analysis/MeasureExport.h"
+#include "analysis/ResidualBursts.h"
 #include "app/cli/PlayCaptureLoop.h"
 #include "app/cli/SettledStretch.h"
 #include "app/common/CalibrationStore.h"
@@ -35,6 +36,13 @@ std::string Hz(double value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f Hz", value);
+    return text;
+}
+
+std::string Seconds(size_t samples)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(samples) / PlayCaptureLoop::kSampleRate);
     return text;
 }
 
@@ -87,6 +95,10 @@ ToneReport DistortionRun::Combine(const std::vector<ToneReport>& reports)
     c.sinadDb = -c.thdnDb;
     c.snrDb = -ToDb(PowerMean(reports, [](const ToneReport& r) { return FromDb(-r.snrDb); }));
     c.floorDbfs = ToDb(PowerMean(reports, [](const ToneReport& r) { return FromDb(r.floorDbfs); }));
+    c.harmonicsInBand = static_cast<int>(c.harmonicDb.size());
+    for (const ToneReport& r : reports)
+        c.harmonicsInBand = std::min(c.harmonicsInBand, r.harmonicsInBand);
+    c.harmonicFloorDb = ToDb(PowerMean(reports, [](const ToneReport& r) { return FromDb(r.harmonicFloorDb); }));
     for (size_t h = 0; h < c.harmonicDb.size(); ++h) {
         double sum = 0;
         for (const ToneReport& r : reports)
@@ -100,13 +112,51 @@ int DistortionRun::Run()
 {
     if (!OpenFile())
         return kExitFile;
-    std::vector<int16_t> stretch;
-    if (const int code = Capture(stretch); code != kExitOk)
-        return code;
-    const ToneReport report = Analyse(stretch);
-    if (const int code = Check(report); code != kExitOk)
-        return code;
-    return Write(report);
+    for (int capture = 1;; ++capture) {
+        std::vector<int16_t> stretch;
+        if (const int code = Capture(stretch); code != kExitOk)
+            return code;
+        const Measured measured = Measure(stretch, m_options.frequencyHz);
+        if (measured.used == 0) {
+            // Nothing clear to measure: first whether a tone came back at all.
+            if (const int code = Check(Analyse(stretch, WindowStarts(stretch.size(), kWindow))); code != kExitOk)
+                return code;
+            const std::string broken = "the tone came back broken (a gap, lost samples or a click) " +
+                                       std::to_string(measured.bursts) + " times within " + Seconds(stretch.size()) +
+                                       ", leaving no " + Seconds(kWindow) + " clear to measure";
+            if (capture < kMaxCaptures) {
+                Fail(broken + "; measuring again");
+                continue;
+            }
+            Fail(broken + ", in " + std::to_string(kMaxCaptures) +
+                 " captures (is the system too busy, or the circuit or a connection crackling?)");
+            return kExitNoSignal;
+        }
+        if (const int code = Check(measured.report); code != kExitOk)
+            return code;
+        if (measured.bursts > 0)
+            Fail("the tone came back broken (a gap, lost samples or a click) " + std::to_string(measured.bursts) +
+                 " times: measured between, over " + Seconds(measured.used) + " of " + Seconds(stretch.size()));
+        return Write(measured.report);
+    }
+}
+
+DistortionRun::Measured DistortionRun::Measure(const std::vector<int16_t>& stretch, double frequencyHz)
+{
+    Measured measured;
+    const std::vector<ResidualBursts::Span> spans =
+        ResidualBursts::CleanSpans(stretch, frequencyHz, PlayCaptureLoop::kSampleRate, &measured.bursts);
+    std::vector<size_t> starts;
+    for (const ResidualBursts::Span& span : spans) {
+        if (span.end - span.begin < kWindow)
+            continue;
+        for (size_t start : WindowStarts(span.end - span.begin, kWindow))
+            starts.push_back(span.begin + start);
+        measured.used += span.end - span.begin;
+    }
+    if (!starts.empty())
+        measured.report = Analyse(stretch, starts);
+    return measured;
 }
 
 int DistortionRun::Capture(std::vector<int16_t>& stretch)
@@ -140,12 +190,12 @@ int DistortionRun::Capture(std::vector<int16_t>& stretch)
     return kExitOk;
 }
 
-ToneReport DistortionRun::Analyse(const std::vector<int16_t>& stretch)
+ToneReport DistortionRun::Analyse(const std::vector<int16_t>& stretch, const std::vector<size_t>& starts)
 {
     ToneAnalyzer analyzer;
     std::vector<ToneReport> reports;
     std::vector<float> window(kWindow);
-    for (size_t start : WindowStarts(stretch.size(), kWindow)) {
+    for (size_t start : starts) {
         for (int i = 0; i < kWindow; ++i)
             window[i] = static_cast<float>(stretch[start + i]) / 32768.0f;
         reports.push_back(analyzer.Analyze(window.data(), kWindow, PlayCaptureLoop::kSampleRate));
@@ -164,12 +214,25 @@ int DistortionRun::Check(const ToneReport& report) const
         Fail("the input overloaded (samples at full scale): lower --level or the circuit's gain");
         return kExitNoSignal;
     }
+    // The analysis finds a tone down to some 13 dB below the noise of the
+    // whole band (its lobe is narrow); there the figures read the noise.
+    if (!(report.snrDb >= kMinSnrDb)) {
+        char snr[32];
+        std::snprintf(snr, sizeof snr, "%.1f dB", report.snrDb);
+        Fail(std::string("the tone came back only ") + snr + " above the noise, and a result needs " +
+             std::to_string(static_cast<int>(kMinSnrDb)) +
+             " dB: the figures would be the noise's (raise --level, or check the circuit's gain)");
+        return kExitNoSignal;
+    }
     const double offBy = std::fabs(report.frequencyHz - m_options.frequencyHz);
     if (offBy > std::max(1.0, 0.01 * m_options.frequencyHz)) {
         Fail("the strongest tone on the input is at " + Hz(report.frequencyHz) + ", not the test tone's " +
              Hz(m_options.frequencyHz) + " (--frequency): the test tone did not come back");
         return kExitNoSignal;
     }
+    if (report.harmonicsInBand == 0)
+        Fail("note: every harmonic of " + Hz(report.frequencyHz) + " lies above half the rate (" +
+             Hz(PlayCaptureLoop::kSampleRate / 2.0) + "): no THD is measured (no_harmonic_in_band)");
     return kExitOk;
 }
 

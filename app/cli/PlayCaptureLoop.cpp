@@ -122,6 +122,7 @@ struct PlayCaptureLoop::Session {
     HWAVEOUT hOut = nullptr;
     HWAVEIN hIn = nullptr;
     Clock::time_point lastCapture = Clock::now();
+    bool playing = false; // the output has been handed its first buffers
 };
 
 PlayCaptureLoop::PlayCaptureLoop(Source source) : m_source(std::move(source)) {}
@@ -181,11 +182,10 @@ PlayCaptureLoop::Result PlayCaptureLoop::Open(Session& s)
 
 PlayCaptureLoop::Result PlayCaptureLoop::Start(Session& s)
 {
-    for (WAVEHDR& h : s.out.headers) {
+    // Capture starts first; the output is handed its buffers in Pump once
+    // capture runs (PlayOut).
+    for (WAVEHDR& h : s.out.headers)
         waveOutPrepareHeader(s.hOut, &h, sizeof h);
-        m_source(reinterpret_cast<int16_t*>(h.lpData), kBufferFrames);
-        waveOutWrite(s.hOut, &h, sizeof h);
-    }
     for (WAVEHDR& h : s.in.headers) {
         waveInPrepareHeader(s.hIn, &h, sizeof h);
         waveInAddBuffer(s.hIn, &h, sizeof h);
@@ -223,7 +223,11 @@ PlayCaptureLoop::Result PlayCaptureLoop::Pump(Session& s, const Sink& onFrames)
             const size_t frames = h->dwBytesRecorded / s.fmt.nBlockAlign;
             if (frames > 0)
                 s.lastCapture = Clock::now();
-            if (!stop && frames > 0 && !onFrames(reinterpret_cast<const int16_t*>(h->lpData), frames))
+            // What came before the output started is none of the signal's.
+            const bool before = !s.playing;
+            if (before && frames > 0)
+                PlayOut(s);
+            if (!before && !stop && frames > 0 && !onFrames(reinterpret_cast<const int16_t*>(h->lpData), frames))
                 stop = true;
             waveInAddBuffer(s.hIn, h, sizeof *h);
         }
@@ -234,6 +238,15 @@ PlayCaptureLoop::Result PlayCaptureLoop::Pump(Session& s, const Sink& onFrames)
             return Result::Stalled;
         }
     }
+}
+
+void PlayCaptureLoop::PlayOut(Session& s)
+{
+    for (WAVEHDR& h : s.out.headers) {
+        m_source(reinterpret_cast<int16_t*>(h.lpData), kBufferFrames);
+        waveOutWrite(s.hOut, &h, sizeof h);
+    }
+    s.playing = true;
 }
 
 bool PlayCaptureLoop::Close(Session& s)

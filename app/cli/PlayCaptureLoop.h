@@ -44,9 +44,14 @@ class PlayCaptureLoop {
     static Source Once(std::vector<double> samples);
 
     // Opens the output and the input, plays and captures until onFrames
-    // returns false, then stops and closes both. onFrames gets the frames
-    // on the calling thread, in order, without a gap. On anything but Done,
-    // Message() says what went wrong.
+    // returns false, then stops and closes both. Capture starts first; once
+    // its first buffer has come the output is handed its first samples, and
+    // onFrames gets the frames from the next buffer on. Every frame held
+    // back was taken before the signal was played, so the signal comes back
+    // no earlier than the first frame passed on: a path's latency reads as
+    // itself plus what the input had taken and not yet handed over, never
+    // less. onFrames gets the frames on the calling thread, in order, without a gap. On
+    // anything but Done, Message() says what went wrong.
     Result Run(const Sink& onFrames);
     const std::string& Message() const { return m_message; }
 
@@ -56,6 +61,8 @@ class PlayCaptureLoop {
     Result Open(Session& s);
     Result Start(Session& s);
     Result Pump(Session& s, const Sink& onFrames);
+    // Fills and queues every output buffer: the signal starts.
+    void PlayOut(Session& s);
     // False when a device did not close in time (its worker may still touch
     // the session).
     static bool Close(Session& s);

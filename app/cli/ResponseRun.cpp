@@ -4,6 +4,7 @@
 #include "analysis/MeasureExport.h"
 #include "app/cli/PlayCaptureLoop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -33,6 +34,25 @@ SweepResponse::Smoothing SmoothingOf(int fraction)
     }
 }
 
+// The signal-to-noise ratio as printed. An input exactly silent before the
+// sweep came back (+inf) had every sample there below half a 16-bit step:
+// the sweep's mean square over that is the ratio's lower bound.
+std::string SnrText(const ResponseResult& result, const std::vector<float>& left, const LogSweep& sweep)
+{
+    if (!std::isinf(result.snrDb) || result.snrDb < 0)
+        return Figure("%.1f dB", result.snrDb);
+    const auto arrival = static_cast<size_t>(static_cast<double>(sweep.LeadSamples()) +
+                                             std::max(0.0, std::round(result.latencySamples)));
+    const size_t end = std::min(left.size(), arrival + sweep.SweepSamples());
+    double squares = 0;
+    for (size_t i = arrival; i < end; ++i)
+        squares += static_cast<double>(left[i]) * left[i];
+    const double halfStep = 0.5 / 32768.0;
+    const double signal = end > arrival ? squares / static_cast<double>(end - arrival) : 0.0;
+    return Figure("> %.1f dB", 10 * std::log10(signal / (halfStep * halfStep))) +
+           " (the input was silent before the sweep)";
+}
+
 } // namespace
 
 ResponseRun::ResponseRun(const CommandLine& options, std::string program)
@@ -53,9 +73,9 @@ int ResponseRun::Run()
     const LogSweep sweep(settings);
     SweepResponse analysis(sweep);
 
-    // Both inputs from the first captured frame, which is taken as the
-    // moment the sweep's first sample was played: what lies between is
-    // part of the latency.
+    // Both inputs from the first frame the loop hands over, which it takes
+    // before the sweep's first sample can have come back: what lies between
+    // is part of the latency.
     const size_t wanted = sweep.Samples().size() + analysis.ExtraSamples(kMaxLatencySeconds);
     std::vector<float> left, right;
     left.reserve(wanted);
@@ -90,9 +110,13 @@ int ResponseRun::Run()
         if (result.snrDb >= SweepResponse::kMinSnrDb)
             Fail("no sweep came back on the input's right channel, the reference (is the output wired straight "
                  "to it?)");
+        else if (std::isinf(result.snrDb))
+            Fail("no sweep came back on the input's left channel: it was silent where the sweep should be (is the "
+                 "circuit connected to the output and the input, and powered?)");
         else
             Fail("no sweep came back on the input's left channel, or too weak: " + Figure("%.1f", result.snrDb) +
-                 " dB over the noise (is the circuit connected to the output and the input, and powered?)");
+                 " dB over the noise, " + Figure("%.0f", SweepResponse::kMinSnrDb) +
+                 " dB needed (is the circuit connected to the output and the input, and powered?)");
         return kExitNoSignal;
     }
 
@@ -105,6 +129,6 @@ int ResponseRun::Run()
     std::fprintf(out, "latency%s: %.3f ms (%.2f samples at %u Hz)\n",
                  m_options.referenceRight ? " of the reference (right) input" : "", rounded(result.latencyMs, 0.001),
                  rounded(result.latencySamples, 0.01), PlayCaptureLoop::kSampleRate);
-    std::fprintf(out, "signal-to-noise ratio: %s dB\n", Figure("%.1f", result.snrDb).c_str());
+    std::fprintf(out, "signal-to-noise ratio: %s\n", SnrText(result, left, sweep).c_str());
     return kExitOk;
 }

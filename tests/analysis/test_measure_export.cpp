@@ -123,6 +123,7 @@ TEST(MeasureExport, DistortionCsvRows)
     report.thdDb = -80.0;
     report.thdnDb = -75.456;
     report.harmonicDb = {-80.004, -90, -100, -110, -120, -130, -140, NAN};
+    report.harmonicsInBand = 7;
     report.floorDbfs = -100.0;
 
     struct Case {
@@ -150,6 +151,21 @@ TEST(MeasureExport, DistortionCsvRows)
                                [](const std::string& s) { return s.find("vrms") != s.npos; }) != lines.end(),
                   c.vrmsAtFullScale > 0);
     }
+
+    // A harmonic under the floor it must clear reads as that bound, rounded
+    // up; with every harmonic beyond half the rate there is no THD.
+    ToneReport bounded = report;
+    bounded.harmonicFloorDb = -95.3;
+    const std::vector<std::string> marked = Lines(DistortionCsv(bounded, Calibration{}));
+    for (const char* row : {"h2_db,-80.00", "h3_db,-90.00", "h4_db,<-95", "h8_db,<-95", "h9_db,", "thd_db,-80.00"})
+        EXPECT_NE(std::find(marked.begin(), marked.end(), row), marked.end()) << row;
+    ToneReport high = report;
+    high.harmonicsInBand = 0;
+    high.harmonicDb.fill(NAN);
+    const std::vector<std::string> none = Lines(DistortionCsv(high, Calibration{}));
+    for (const char* row :
+         {"thd_percent,no_harmonic_in_band", "thd_db,no_harmonic_in_band", "h2_db,", "thdn_db,-75.46"})
+        EXPECT_NE(std::find(none.begin(), none.end(), row), none.end()) << row;
 
     // Without a tone only the status and the floor hold.
     ToneReport quiet;

@@ -155,6 +155,39 @@ TEST(ToneAnalyzer, HarmonicsAboveHalfTheRateAreNotANumber)
     EXPECT_NEAR(r.thdDb, -40.0, 0.1);
 }
 
+// The harmonics below half the rate are counted: none above a quarter of
+// it, where THD means nothing. In noise, a harmonic that is not there reads
+// the noise of its lobe, under the floor a harmonic must clear to be read
+// as a level; one 40 dB above the noise clears it.
+TEST(ToneAnalyzer, HarmonicsInBandAndTheFloorTheyMustClear)
+{
+    struct Case {
+        double rate, frequency;
+        int inBand;
+    };
+    const Case cases[] = {{48000, 1000.3, 8}, {44100, 7000.3, 2}, {48000, 9000.7, 1}, {48000, 12345.6, 0}};
+    ToneAnalyzer analyzer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frequency);
+        // H2 where it lies in the band (beyond, it would fold back as noise).
+        std::vector<Partial> partials = {{c.frequency, 0.5, 0.2}};
+        if (c.inBand > 0)
+            partials.push_back({2 * c.frequency, 0.5e-2, 1.0});
+        const std::vector<float> samples = Synthesize(65536, c.rate, partials, 0, 1e-3);
+        const ToneReport r = analyzer.Analyze(samples.data(), 65536, c.rate);
+        ASSERT_EQ(r.status, ToneStatus::Ok);
+        EXPECT_EQ(r.harmonicsInBand, c.inBand);
+        for (int h = 2; h <= 9; ++h)
+            EXPECT_EQ(std::isnan(r.harmonicDb[h - 2]), h > 1 + c.inBand) << "H" << h;
+        // The noise of 1e-3 RMS is 44 dB below H2's -40 dB within a lobe.
+        EXPECT_NEAR(r.harmonicFloorDb, -84.0 + 3.0, 1.5);
+        if (c.inBand >= 2) {
+            EXPECT_GT(r.harmonicDb[0], r.harmonicFloorDb);
+            EXPECT_LT(r.harmonicDb[1], r.harmonicFloorDb);
+        }
+    }
+}
+
 TEST(ToneAnalyzer, StatusOfSilenceNoiseDcAndClipping)
 {
     const int n = 65536;

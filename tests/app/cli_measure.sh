@@ -64,7 +64,8 @@ if [ "${1:-}" = --on-server ]; then
     # start_dut [B0 B1 B2 A1 A2]: the device under test between the two
     # null sinks, with its nonlinearity, and the filter when given.
     start_dut() {
-        "$dut" soundlab_null.monitor dut_out $DUT_A $DUT_B "$@" </dev/null 2>"$work/dut.log" &
+        DUT_GAP_EVERY="$gap_every" "$dut" soundlab_null.monitor dut_out $DUT_A $DUT_B "$@" </dev/null \
+            2>"$work/dut.log" &
         dut_pid=$!
         tries=0
         until pactl list sink-inputs 2>/dev/null | grep -q 'application.process.binary = "dut_nonlinear"'; do
@@ -89,12 +90,14 @@ if [ "${1:-}" = --on-server ]; then
             status=0
             "$program" "$@" 2>"$work/err" || status=$?
             took=$(within "$t0" "$(now)" 100)
-            if [ "$status" -ne 3 ] || ! grep -q "came back with a gap" "$work/err"; then break; fi
+            if ! { [ "$status" -eq 3 ] && grep -q "came back with a gap" "$work/err"; } &&
+                ! { [ "$status" -eq 4 ] && grep -q "came back broken" "$work/err"; }; then break; fi
             echo "attempt $attempt: the machine was too busy to play without gaps:"
             cat "$work/err"
         done
     }
 
+    gap_every=
     start_dut
     # Calibrated input: 2 V RMS at full scale.
     mkdir -p "$XDG_CONFIG_HOME/soundlab"
@@ -132,6 +135,40 @@ EOF
         check "fundamental_vrms $volts is 2 V at full scale" $?
     fi
 
+    # The circuit's output falls silent for 2.6 ms every 1.6 s, on a 50 Hz
+    # tone, where a gap shorter than a quarter period passes the watch on the
+    # tone's level during capture: measured between the gaps, the figures are
+    # the circuit's as without them (read through, the SNR was 15 dB and the
+    # fundamental 0.25 Hz off).
+    stop_dut
+    gap_every=1.6
+    start_dut
+    measure --measure-distortion "$work/gaps.csv" --frequency 50 --level $LEVEL --seconds 4
+    echo "gaps of 2.6 ms: exit $status after $took: $(cat "$work/err")"
+    check "with gaps the measurement exits 0" "$status"
+    grep -q "measured between" "$work/err"; check "the gaps are found and said" $?
+    if [ "$status" -eq 0 ]; then
+        snr=$(value "$work/gaps.csv" snr_db) || snr=0
+        awk -v s="$snr" 'BEGIN { exit !(s > 60) }'; check "snr_db $snr between the gaps is over 60" $?
+        h2=$(value "$work/gaps.csv" h2_db) || h2=0
+        near "$h2" "$exp_h2" $TOLERANCE_DB; check "h2_db $h2 between the gaps near $exp_h2" $?
+        hz=$(value "$work/gaps.csv" fundamental_hz) || hz=0
+        near "$hz" 50 0.01; check "fundamental_hz $hz between the gaps near 50" $?
+    fi
+    # Every 0.4 s: no 1.37 s window fits between, and there is no result.
+    stop_dut
+    gap_every=0.4
+    start_dut
+    status=0
+    "$program" --measure-distortion "$work/broken.csv" --frequency 50 --level $LEVEL --seconds 2 \
+        2>"$work/err" || status=$?
+    echo "gaps every 0.4 s: exit $status: $(cat "$work/err")"
+    [ "$status" -eq 4 ] && grep -q "came back broken" "$work/err"; check "gaps too close exit 4 and say so" $?
+    [ ! -e "$work/broken.csv" ]; check "no file is left when gaps leave nothing to measure" $?
+    stop_dut
+    gap_every=
+    start_dut
+
     # Overloaded: at 0 dBFS the circuit's output clips.
     measure --measure-distortion "$work/overload.csv" --frequency $FREQUENCY --level 0 --seconds 1.5
     echo "overload: exit $status after $took: $(cat "$work/err")"
@@ -163,7 +200,9 @@ EOF
     echo "response: exit $status after $(within "$t0" "$(now)" 100): $(cat "$work/out" "$work/err")"
     check "response measurement exits 0" "$status"
     grep -q "^latency: .* ms" "$work/out"; check "the latency is printed" $?
-    grep -q "^signal-to-noise ratio: " "$work/out"; check "the signal-to-noise ratio is printed" $?
+    # The path cannot answer before it is played into.
+    grep -Eq "^latency: [0-9.]+ ms \([0-9.]+ samples" "$work/out"; check "the latency is not negative" $?
+    grep -Eq "^signal-to-noise ratio: (> )?[0-9.]+ dB" "$work/out"; check "the signal-to-noise ratio is printed" $?
     head -n 1 "$work/response.csv" | grep -q '^frequency_hz,magnitude_db,phase_deg,h2_db,h3_db$'
     check "response header line" $?
     awk -F, 'NR > 1 { n++; m = $2 < 0 ? -$2 : $2; p = $3 < 0 ? -$3 : $3
@@ -266,6 +305,14 @@ status=0
 status=0
 "$program" --bogus 2>"$work/err" || status=$?
 [ "$status" -eq 2 ] && grep -q -- "--bogus" "$work/err"; check "an unknown option exits 2 naming it" $?
+# Without a display: an argument that is no option of ours is refused rather
+# than taken as the window's.
+status=0
+"$program" -v 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] && grep -q -- "unknown option -v" "$work/err"; check "-v exits 2 naming it" $?
+status=0
+"$program" --measure-distortion "$work/x.csv" --frequency 440 --frequency 880 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] && grep -q -- "--frequency given twice" "$work/err"; check "an option given twice exits 2" $?
 
 # The file is checked before any sound: no server is needed to find it unwritable.
 t0=$(now)

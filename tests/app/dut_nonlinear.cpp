@@ -12,7 +12,10 @@
 //   dut_nonlinear SOURCE SINK A B [B0 B1 B2 A1 A2]
 // With the filter, what piles up on its way in while it starts (more than
 // 300 ms in its first 5 s, while its sink does not yet take audio) is
-// dropped, and said so on standard error. Runs until it is ended (SIGTERM) or the server goes away.
+// dropped, and said so on standard error. With DUT_GAP_EVERY set to a number
+// of seconds, the output falls silent for 2.6 ms (125 frames) that often, as
+// an output that ran dry would: too short for the measurement's watch on
+// the tone's level. Runs until it is ended (SIGTERM) or the server goes away.
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -62,7 +65,12 @@ int main(int argc, char** argv)
         pa_simple_free(rec);
         return 1;
     }
-    int16_t buf[480 * 2]; // 10 ms
+    const char* gapEvery = std::getenv("DUT_GAP_EVERY");
+    const double gapSeconds = gapEvery != nullptr ? std::atof(gapEvery) : 0.0;
+    const auto gapFrames = static_cast<unsigned long long>(gapSeconds * 48000);
+    constexpr unsigned long long kGapLength = 125;
+    unsigned long long frames = 0; // written so far
+    int16_t buf[480 * 2];          // 10 ms
     // A backlog is longer than the delivery's own jitter; what is left of it
     // once dropped is shorter.
     constexpr pa_usec_t kBacklogUsec = 300 * 1000;
@@ -101,6 +109,11 @@ int main(int argc, char** argv)
             }
             buf[i] = static_cast<int16_t>(std::lround(std::fmax(-32768.0, std::fmin(32767.0, y * 32768.0))));
         }
+        for (size_t f = 0; gapFrames > 0 && f < 480; ++f) {
+            if ((frames + f) % gapFrames < kGapLength)
+                buf[2 * f] = buf[2 * f + 1] = 0;
+        }
+        frames += 480;
         if (pa_simple_write(play, buf, sizeof buf, &error) < 0)
             break;
     }

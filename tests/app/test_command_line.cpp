@@ -113,6 +113,26 @@ TEST(CommandLine, ArgumentsGiveTheirActionValuesOrAMessageNamingTheOption)
         {{"--measure-response", "a", "--measure-response", "b"}, Action::Error, "--measure-response given twice"},
         {{"--reference", "right"}, Action::Error, "--reference needs --measure-response FILE"},
         {{"--level", "-3"}, Action::Error, "--level needs --measure-distortion FILE"},
+        // Only the toolkit's own arguments open the window; anything else is
+        // refused rather than ignored.
+        {{"-platform", "offscreen", "-reverse", "-style=fusion", "-display", ":1"}, Action::Window},
+        {{"-v"}, Action::Error, "unknown option -v"},
+        {{"-platform", "xcb", "-x"}, Action::Error, "unknown option -x"},
+        {{"-platform"}, Action::Error, "-platform of the window toolkit needs a value"},
+        {{"stray"}, Action::Error, "unexpected argument 'stray'"},
+        {{"--"}, Action::Error, "option -- is not taken"},
+        {{"--measure-distortion", "x.csv", "--", "y.csv"}, Action::Error, "option -- is not taken"},
+        // A value given twice is refused, as a measurement given twice is.
+        {{"--measure-distortion", "x.csv", "--frequency", "440", "--frequency", "880"},
+         Action::Error,
+         "option --frequency given twice"},
+        {{"--measure-distortion", "x.csv", "--level=-3", "--level", "-3"}, Action::Error, "option --level given twice"},
+        {{"--measure-response", "r.csv", "--smoothing", "3", "--smoothing=6"},
+         Action::Error,
+         "option --smoothing given twice"},
+        {{"--measure-response", "r.csv", "--reference", "right", "--reference", "sweep"},
+         Action::Error,
+         "option --reference given twice"},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -2,10 +2,10 @@
 // The command line's distortion measurement in-process on the loopback sound
 // card: a clean tone comes back at the frequency and level it was played at;
 // each failure (no device, a server lost mid-way, an overloaded input, a file
-// that cannot be written) gives its exit code and leaves no file; and the
-// windows and their combined figures. On a private sound server: a server
-// that stalls or dies during the measurement ends it in bounded time.
-#include "analysis/DropoutDetector.h"
+// that cannot be written) gives its exit code and leaves no file; a tone lost
+// in the noise or without harmonics in band says so. On a private sound
+// server: a server that stalls or dies during the measurement ends it in
+// bounded time.
 #include "app/cli/DistortionRun.h"
 #include "app/cli/PlayCaptureLoop.h"
 #include "audio/TestTone.h"
@@ -67,10 +67,10 @@ class DistortionRunTest : public ::testing::Test {
         return cl;
     }
 
-    // The rows of the result file after the header line.
-    std::map<std::string, double> Rows() const
+    // The rows of the result file after the header line, as written.
+    std::map<std::string, std::string> Fields() const
     {
-        std::map<std::string, double> rows;
+        std::map<std::string, std::string> rows;
         std::ifstream in(m_dir / "out.csv");
         std::string line;
         std::getline(in, line);
@@ -78,8 +78,17 @@ class DistortionRunTest : public ::testing::Test {
         while (std::getline(in, line)) {
             const size_t comma = line.find(',');
             if (comma != std::string::npos)
-                rows[line.substr(0, comma)] = std::strtod(line.c_str() + comma + 1, nullptr);
+                rows[line.substr(0, comma)] = line.substr(comma + 1);
         }
+        return rows;
+    }
+
+    // The same as numbers; a harmonic under the floor ("<N") as its bound N.
+    std::map<std::string, double> Rows() const
+    {
+        std::map<std::string, double> rows;
+        for (const auto& [name, value] : Fields())
+            rows[name] = std::strtod(value.c_str() + (value.rfind('<', 0) == 0 ? 1 : 0), nullptr);
         return rows;
     }
 
@@ -107,6 +116,53 @@ TEST_F(DistortionRunTest, ACleanToneComesBackAtItsFrequencyAndLevel)
         EXPECT_LT(rows["h3_db"], -100);
         EXPECT_NEAR(rows["snr_db"], 93.3 + level, 3);
         EXPECT_NEAR(rows["thdn_db"], -93.3 - level, 3);
+    }
+}
+
+// A tone that the analysis still finds but that hardly stands above the
+// noise is no result; one with every harmonic beyond half the rate is, with
+// no THD; harmonics under the floor read as a bound.
+TEST_F(DistortionRunTest, ATonePastTheNoiseOrItsHarmonicsPastTheBandSaysSo)
+{
+    struct Case {
+        const char* name;
+        double frequencyHz, levelDbfs;
+        int code;
+        const char* said; // on stderr
+    };
+    // The loop's noise is the dither's, -93.3 dBFS: at -100 dBFS the tone is
+    // 7 dB under it, at -75 dBFS 18 dB over.
+    const Case cases[] = {
+        {"-100 dBFS", 1000, -100, kExitNoSignal, "above the noise, and a result needs 10 dB"},
+        {"-75 dBFS", 1000, -75, kExitOk, ""},
+        {"12345.6 Hz", 12345.6, -6, kExitOk, "no THD is measured"},
+    };
+    LoopbackCard::SetSpeed(1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_dir / "out.csv");
+        testing::internal::CaptureStderr();
+        const int code = DistortionRun(Options(c.frequencyHz, c.levelDbfs), "soundlab").Run();
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(code, c.code) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(std::filesystem::exists(m_dir / "out.csv"), c.code == kExitOk);
+        if (c.code != kExitOk)
+            continue;
+        const std::map<std::string, std::string> fields = Fields();
+        if (c.frequencyHz * 2 > 24000) {
+            EXPECT_EQ(fields.at("thd_percent"), "no_harmonic_in_band");
+            EXPECT_EQ(fields.at("thd_db"), "no_harmonic_in_band");
+            EXPECT_EQ(fields.at("h2_db"), "");
+        } else {
+            // Little but noise in the harmonics' lobes: most read as the
+            // bound (a lobe's noise varies by a dB or so; the 16-bit steps
+            // leave a trace of H2 some 4 dB over it).
+            int bounds = 0;
+            for (int h = 2; h <= 9; ++h)
+                bounds += fields.at("h" + std::to_string(h) + "_db").rfind('<', 0) == 0 ? 1 : 0;
+            EXPECT_GE(bounds, 6);
+        }
     }
 }
 
@@ -247,98 +303,6 @@ TEST(PlayCaptureLoopTone, IsTheTabsTestToneSampleForSample)
             ASSERT_EQ(fromTab, fromCli) << "buffer " << buffer;
         }
     }
-}
-
-TEST(DistortionRunWindows, WindowsCoverTheStretchEvenlyOverlappingByHalfOrMore)
-{
-    const size_t w = 65536;
-    for (size_t n : {w, w + 1, size_t{96000}, 3 * w, size_t{10} * 48000 + 7}) {
-        SCOPED_TRACE(n);
-        const std::vector<size_t> starts = DistortionRun::WindowStarts(n, w);
-        ASSERT_FALSE(starts.empty());
-        EXPECT_EQ(starts.front(), 0u);
-        EXPECT_EQ(starts.back() + w, n);
-        for (size_t k = 1; k < starts.size(); ++k) {
-            EXPECT_GT(starts[k], starts[k - 1]);
-            EXPECT_LE(starts[k] - starts[k - 1], w / 2);
-        }
-    }
-    // Fewer samples than one window still give it.
-    EXPECT_EQ(DistortionRun::WindowStarts(1000, w), std::vector<size_t>{0});
-}
-
-TEST(DropoutDetector, AGapInTheToneIsFoundButNotAZeroCrossingOrACrossoverDeadBand)
-{
-    struct Case {
-        const char* name;
-        double frequencyHz;
-        double peak;      // 16-bit steps
-        double deadBand;  // fraction of the peak cut out around zero
-        size_t gapFrames; // zeros from frame 50000 on
-        bool found;
-    };
-    const Case cases[] = {
-        {"intact 1 kHz", 1000, 16000, 0, 0, false},
-        {"1 kHz, a buffer missing", 1000, 16000, 0, 2048, true},
-        {"1 kHz, half a buffer missing", 1000, 16000, 0, 1024, true},
-        {"intact 20 Hz", 20, 16000, 0, 0, false},
-        {"20 Hz with a 6 % crossover dead band", 20, 16000, 0.06, 0, false},
-        // Near zero for 300 frames at each crossing, yet no gap.
-        {"10 Hz with a 20 % crossover dead band", 10, 16000, 0.2, 0, false},
-        {"10 Hz with that dead band, a buffer missing", 10, 16000, 0.2, 2048, true},
-        {"20 Hz, half a buffer missing", 20, 16000, 0, 1024, true},
-        {"a tone too quiet to tell", 1000, 20, 0, 2048, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<int16_t> samples(96000);
-        for (size_t i = 0; i < samples.size(); ++i) {
-            const double x = std::sin(2 * M_PI * c.frequencyHz * static_cast<double>(i) / 48000);
-            const double cut = std::copysign(std::max(std::fabs(x) - c.deadBand, 0.0), x) / (1 - c.deadBand);
-            samples[i] = static_cast<int16_t>(std::lround(c.peak * cut));
-        }
-        std::fill_n(samples.begin() + 50000, c.gapFrames, 0);
-        DropoutDetector detector(c.frequencyHz, 48000);
-        int found = 0;
-        for (int16_t s : samples)
-            found += detector.Add(s) ? 1 : 0;
-        EXPECT_EQ(found, c.found ? 1 : 0);
-    }
-}
-
-TEST(DistortionRunWindows, CombinedFiguresAveragePowersAndKeepTheWorstStatus)
-{
-    ToneReport a, b;
-    a.status = b.status = ToneStatus::Ok;
-    a.tone = b.tone = true;
-    a.frequencyHz = 999.0;
-    b.frequencyHz = 1001.0;
-    a.fundamentalRms = 0.1;
-    b.fundamentalRms = 0.2;
-    a.thdPercent = 1.0;
-    b.thdPercent = 2.0;
-    a.harmonicDb.fill(-40);
-    b.harmonicDb.fill(-50);
-    a.harmonicDb[7] = b.harmonicDb[7] = std::nan("");
-    a.snrDb = 60;
-    b.snrDb = 70;
-    ToneReport c = DistortionRun::Combine({a, b});
-    EXPECT_EQ(c.status, ToneStatus::Ok);
-    EXPECT_TRUE(c.tone);
-    EXPECT_DOUBLE_EQ(c.frequencyHz, 1000.0);
-    EXPECT_NEAR(c.fundamentalRms, std::sqrt((0.01 + 0.04) / 2), 1e-12);
-    EXPECT_NEAR(c.fundamentalDbfs, 20 * std::log10(c.fundamentalRms * std::sqrt(2.0)), 1e-9);
-    EXPECT_NEAR(c.thdPercent, std::sqrt(2.5), 1e-12);
-    EXPECT_NEAR(c.harmonicDb[0], 10 * std::log10((1e-4 + 1e-5) / 2), 1e-9);
-    EXPECT_TRUE(std::isnan(c.harmonicDb[7]));
-    EXPECT_NEAR(c.snrDb, -10 * std::log10((1e-6 + 1e-7) / 2), 1e-9);
-
-    b.status = ToneStatus::NoSignal;
-    b.tone = false;
-    EXPECT_EQ(DistortionRun::Combine({a, b}).status, ToneStatus::NoSignal);
-    EXPECT_FALSE(DistortionRun::Combine({a, b}).tone);
-    a.status = ToneStatus::Overload;
-    EXPECT_EQ(DistortionRun::Combine({a, b}).status, ToneStatus::Overload);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,51 @@ TEST_F(ResponseRunTest, TheFileReadsAsTheCircuitsFilterDelayAndHarmonics)
                     EXPECT_LT(r.h3Db, h2 - 20);
                 }
             }
+        }
+    }
+}
+
+// The latency printed is the path's: never less than the circuit's delay,
+// at most the delay and what the input had taken but not handed over when
+// the sweep started (a buffer of the loop's). The signal-to-noise ratio is
+// a figure, or over an input exactly silent before the sweep (a gain that
+// rounds the sweep's dither away) the bound 16 bits give.
+TEST_F(ResponseRunTest, ThePrintedLatencyIsThePathsAndTheRatioIsNeverBlank)
+{
+    struct Case {
+        int delayFrames;
+        double gain;
+        bool silentLead;
+    };
+    const Case cases[] = {{0, 1.0, false}, {480, 0.4, true}, {4800, 1.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delayFrames);
+        LoopbackCard::Reset();
+        LoopbackCircuit circuit;
+        circuit.gain = c.gain;
+        circuit.delayFrames[0] = circuit.delayFrames[1] = c.delayFrames;
+        LoopbackCard::SetCircuit(circuit);
+        testing::internal::CaptureStdout();
+        const int code = ResponseRun(Options(false), "soundlab").Run();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(code, kExitOk) << printed;
+        double ms = 0, samples = 0;
+        ASSERT_EQ(std::sscanf(printed.c_str(), "latency: %lf ms (%lf samples", &ms, &samples), 2) << printed;
+        EXPECT_GE(samples, c.delayFrames - 0.05) << printed;
+        EXPECT_LE(samples, c.delayFrames + 2048.0) << printed;
+        EXPECT_NEAR(ms, samples / 48.0, 0.001);
+        const size_t at = printed.find("signal-to-noise ratio: ");
+        ASSERT_NE(at, std::string::npos) << printed;
+        const std::string ratio = printed.substr(at + 23);
+        if (c.silentLead) {
+            // -6 dBFS times the gain over half a step: 79.3 dB.
+            double bound = 0;
+            ASSERT_EQ(std::sscanf(ratio.c_str(), "> %lf dB", &bound), 1) << printed;
+            EXPECT_NEAR(bound, 10 * std::log10(std::pow(0.4 * 0.5, 2) / 2 / std::pow(0.5 / 32768, 2)), 0.5);
+        } else {
+            double db = 0;
+            ASSERT_EQ(std::sscanf(ratio.c_str(), "%lf dB", &db), 1) << printed;
+            EXPECT_GT(db, 60) << printed;
         }
     }
 }
