@@ -267,19 +267,50 @@ std::optional<double> ToneAnalyzer::FrequencyNear(const float* pSamples, int nSa
     return (static_cast<double>(k) + dOffset) * dSampleRate / nSamples;
 }
 
+namespace {
+
+// The 7-term Blackman-Harris window over nFrames (its periodic form), made
+// once per length on each thread that asks and kept: the weights of the DC
+// reading.
+const std::vector<double>& DcWeights(size_t nFrames)
+{
+    thread_local std::vector<double> weights;
+    if (weights.size() != nFrames) {
+        weights.resize(nFrames);
+        for (size_t i = 0; i < nFrames; ++i) {
+            const double x = 2.0 * TONE_PI * static_cast<double>(i) / static_cast<double>(nFrames);
+            double w = 0;
+            for (int k = 0; k < 7; ++k)
+                w += (k % 2 == 0 ? 1.0 : -1.0) * TONE_WINDOW_TERMS[k] * std::cos(k * x);
+            weights[i] = w;
+        }
+    }
+    return weights;
+}
+
+} // namespace
+
 ChannelLevels MeasureLevels(const int16_t* pFrames, size_t nFrames, int nChannel)
 {
     ChannelLevels levels;
     double dSum = 0, dSquares = 0;
     if (pFrames != nullptr && (nChannel == 0 || nChannel == 1) && nFrames > 0) {
+        // The DC is the windowed mean: a tone 7 bins or more from DC (28 Hz
+        // over a quarter second) leaks into it 180 dB down, where a plain mean
+        // of a stretch that is no whole number of its periods lets in up to
+        // A / (pi f T).
+        const std::vector<double>& weights = DcWeights(nFrames);
+        double dWeights = 0;
         int nMin = 32767, nMax = -32768;
         for (size_t f = 0; f < nFrames; ++f) {
             const int s = pFrames[2 * f + static_cast<size_t>(nChannel)];
             nMin = std::min(nMin, s);
             nMax = std::max(nMax, s);
-            dSum += s;
+            dSum += weights[f] * s;
+            dWeights += weights[f];
             dSquares += static_cast<double>(s) * s;
         }
+        dSum /= dWeights / static_cast<double>(nFrames);
         levels.min = nMin / 32768.0;
         levels.max = nMax / 32768.0;
         levels.peak = std::max(-levels.min, levels.max);

@@ -36,7 +36,9 @@ struct ChannelLevels {
     double peak = 0;       // largest |sample|, fraction of full scale
     double min = 0;        // lowest sample, fraction of full scale (signed)
     double max = 0;        // highest sample, fraction of full scale (signed)
-    double dc = 0;         // mean, fraction of full scale (signed)
+    double dc = 0;         // mean under a 7-term Blackman-Harris window (a tone
+                           // 7 bins or more from DC leaks in 180 dB down),
+                           // fraction of full scale (signed)
     double rmsDbfs = 0;    // AES17: full-scale sine = 0 dBFS; -inf for silence
     double peakDbfs = 0;   // 20 log10(peak); -inf for silence
     double dcDbfs = 0;     // 20 log10(|dc| * sqrt(2)), as rms; -inf for none

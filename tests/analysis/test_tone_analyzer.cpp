@@ -326,6 +326,27 @@ TEST(MeasureLevels, LevelsOfKnownSignals)
     EXPECT_EQ(silence.rmsDbfs, -INFINITY);
 }
 
+// A DC offset under a tone that is no whole number of periods of the
+// stretch: a quarter second at 48000 Hz, tones from just past the window's
+// main lobe (28 Hz) up. A plain mean let up to A / (pi f T) in: 5 dB off at
+// 1 kHz for DC 0.001 under a tone of 0.5.
+TEST(MeasureLevels, DcReadsWithoutTheToneLeakingIn)
+{
+    constexpr size_t kFrames = 12000;
+    for (const double hz : {30.7, 101.3, 440.7, 1001.3, 12345.6}) {
+        for (const double dc : {0.001, -0.0003}) {
+            SCOPED_TRACE(testing::Message() << hz << " Hz, DC " << dc);
+            std::vector<int16_t> frames(2 * kFrames);
+            for (size_t f = 0; f < kFrames; ++f)
+                frames[2 * f] =
+                    static_cast<int16_t>(std::lround(32768 * (dc + 0.5 * std::sin(kTwoPi * hz * f / 48000.0 + 0.3))));
+            const ChannelLevels levels = MeasureLevels(frames.data(), kFrames, 0);
+            EXPECT_NEAR(levels.dcDbfs, 20 * std::log10(std::fabs(dc) * std::sqrt(2.0)), 0.1);
+            EXPECT_EQ(levels.dc > 0, dc > 0);
+        }
+    }
+}
+
 TEST(VoltLevels, CalibratedInputInVolts)
 {
     ChannelLevels levels;
