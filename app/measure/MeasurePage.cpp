@@ -102,13 +102,12 @@ CString LevelText(const ChannelLevels& l, const Calibration& cal, bool bInputVol
     return text;
 }
 
-// H2 to H9 relative to the fundamental. A harmonic's lobe holds the noise of
-// about 17 bins; a reading not clearly above that says only that the
-// harmonic is below it. nWindow: the samples the report was made from.
-CString HarmonicsText(const ToneReport& r, int nWindow)
+// H2 to H9 relative to the fundamental. A reading not clearly above what
+// the noise in a harmonic's lobe lets one see (ToneReport::harmonicFloorDb)
+// says only that the harmonic is below it.
+CString HarmonicsText(const ToneReport& r)
 {
-    const double dHalfBins = std::max(nWindow / 2, 1);
-    const double dDetectableDb = r.floorDbfs + 10.0 * std::log10(17.0 / dHalfBins) - r.fundamentalDbfs + 3.0;
+    const double dDetectableDb = r.harmonicFloorDb;
     CString harmonics = "谐波 (dB)：";
     for (int h = 0; h < 8; ++h) {
         const double d = r.harmonicDb[static_cast<size_t>(h)];
@@ -378,13 +377,18 @@ void CMeasurePage::ShowDistortion(const ToneReport* pReport)
     }
     const ToneReport& r = *pReport;
     CString thd;
-    thd.Format("THD：%.4f %%（%s）", r.thdPercent, static_cast<const char*>(Db(r.thdDb)));
+    // Every harmonic above half the rate: there is no THD to read, not one
+    // of 0 %.
+    if (r.harmonicsInBand == 0)
+        thd = "THD：无带内谐波";
+    else
+        thd.Format("THD：%.4f %%（%s）", r.thdPercent, static_cast<const char*>(Db(r.thdDb)));
     SetDlgItemText(IDC_M_THD, thd);
     CString thdn;
     thdn.Format("THD+N：%.4f %%（%s）", r.thdnPercent, static_cast<const char*>(Db(r.thdnDb)));
     SetDlgItemText(IDC_M_THDN, thdn);
     SetDlgItemText(IDC_M_SNR, "SNR：" + Db(r.snrDb) + "　SINAD：" + Db(r.sinadDb));
-    SetDlgItemText(IDC_M_HARMONICS, HarmonicsText(r, m_nWindowUsed));
+    SetDlgItemText(IDC_M_HARMONICS, HarmonicsText(r));
 }
 
 bool CMeasurePage::ReadToneLevel(double& rDbfs) const

@@ -65,6 +65,16 @@ class MeasurePageTest : public MeasureTest {
     }
 };
 
+// A tone whose harmonics all lie above half the rate has no THD to read:
+// the page says so rather than "0.0000 %（-∞ dB）".
+TEST_F(MeasurePageTest, AToneWithNoHarmonicInBandSaysSo)
+{
+    OpenPage();
+    PlayTone("12345.6", "-6");
+    EXPECT_EQ(PageText(IDC_M_THD), "THD：无带内谐波");
+    EXPECT_NE(PageText(IDC_M_FREQUENCY).find("12345.6"), std::string::npos) << PageText(IDC_M_FREQUENCY);
+}
+
 TEST_F(MeasurePageTest, ReadsTheFrequencyLevelAndDistortionOfAKnownCircuit)
 {
     // A sine of amplitude A = 0.5 (-6.02 dBFS) through y = x + a2 x^2 + a3 x^3:
