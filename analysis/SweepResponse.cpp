@@ -112,11 +112,14 @@ struct Reading {
 
 // The spectrum z (bins of binHz) at f: interpolated, or averaged over
 // 1/fraction octave about f (power for the magnitude, complex for the phase).
-Reading ReadAt(const std::vector<Complex>& z, double f, double binHz, int fraction)
+// Only [loHz, hiHz], what the sweep drove, holds a response: near its edges
+// the band narrows alike on both sides (in octaves) to stay within it, so a
+// flat response stays flat to the edge rather than taking in the fall beyond.
+Reading ReadAt(const std::vector<Complex>& z, double f, double binHz, int fraction, double loHz, double hiHz)
 {
     const double bin = f / binHz;
     if (fraction > 0) {
-        const double half = std::exp2(0.5 / fraction);
+        const double half = std::max(1.0, std::min({std::exp2(0.5 / fraction), hiHz / f, f / loHz}));
         const auto lo = static_cast<size_t>(std::ceil(bin / half));
         const auto hi = std::min(static_cast<size_t>(std::floor(bin * half)), z.size() - 1);
         if (hi > lo) {
@@ -431,18 +434,20 @@ void ReadPoints(const LogSweep& sweep, const WindowedSpectra& z, double binHz, b
         p.frequencyHz = f;
         // The band's high-pass cancels between the inputs.
         const Complex g = twoChannels ? 1.0 : BandHighPass(f, sweep.StartHz(), fs);
-        const Reading r = ReadAt(z.measured, f, binHz, fraction);
+        const Reading r = ReadAt(z.measured, f, binHz, fraction, settings.fromHz, settings.toHz);
         p.magnitudeDb = 20 * std::log10(r.magnitude / std::abs(g));
         p.phaseDeg = std::arg(r.value / g) * 180 / kPi;
-        const double fundamental =
-            ReadAt(z.linear, f, binHz, fraction).magnitude / std::abs(BandHighPass(f, sweep.StartHz(), fs));
+        const double fundamental = ReadAt(z.linear, f, binHz, fraction, settings.fromHz, settings.toHz).magnitude /
+                                   std::abs(BandHighPass(f, sweep.StartHz(), fs));
         double* figures[2] = {&p.h2Db, &p.h3Db};
         for (int h = 0; h < 2; ++h) {
             const double fh = (h + 2) * f;
-            *figures[h] = fh <= settings.toHz * (1 + 1e-9)
-                              ? 20 * std::log10(ReadAt(z.harmonic[h], fh, binHz, fraction).magnitude /
-                                                std::abs(BandHighPass(fh, sweep.StartHz(), fs)) / fundamental)
-                              : nan;
+            *figures[h] =
+                fh <= settings.toHz * (1 + 1e-9)
+                    ? 20 * std::log10(
+                               ReadAt(z.harmonic[h], fh, binHz, fraction, settings.fromHz, settings.toHz).magnitude /
+                               std::abs(BandHighPass(fh, sweep.StartHz(), fs)) / fundamental)
+                    : nan;
         }
         result.points.push_back(p);
     }

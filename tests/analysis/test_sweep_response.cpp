@@ -318,6 +318,16 @@ TEST_F(SweepResponseTest, SmoothingAveragesThePowerOverItsFractionOfAnOctave)
         }
         EXPECT_NEAR(p.magnitudeDb, 10 * std::log10(power), 0.05);
     }
+    // A plain wire stays flat to the band's edges under every smoothing: the
+    // band takes in nothing beyond what the sweep drove (a third of an octave
+    // about 20 kHz read 0.55 dB low from the fall above it).
+    const std::vector<float> wire = Through(Path{});
+    for (const S smoothing : {S::Third, S::Sixth, S::Twelfth}) {
+        const ResponseResult r = m_analysis.Analyze(wire, {}, SweepResponse::Reference::Sweep, smoothing);
+        ASSERT_EQ(r.status, ResponseResult::Status::Ok);
+        for (const ResponsePoint& p : r.points)
+            ASSERT_NEAR(p.magnitudeDb, 0.0, 0.02) << p.frequencyHz << " Hz";
+    }
 }
 
 } // namespace
