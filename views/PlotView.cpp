@@ -7,6 +7,7 @@ const CMessageMap* CPlotView::GetThisMessageMap()
 {
     static const CMessageMapEntry entries[] = {
         MapMessage<WM_MOUSEMOVE, &CPlotView::OnMouseMove>(),
+        MapMessage<WM_MOUSELEAVE, &CPlotView::OnMouseLeave>(),
     };
     static const CMessageMap map{&CLayerView::GetThisMessageMap, entries, std::size(entries)};
     return &map;
@@ -29,6 +30,14 @@ LRESULT CPlotView::OnMouseMove(WPARAM /*wParam*/, LPARAM lParam)
     const int x = static_cast<short>(lParam & 0xFFFF);
     const RECT rc = PlotRect();
     SetCursor(x >= rc.left && x < rc.right ? x : -1);
+    return 0;
+}
+
+LRESULT CPlotView::OnMouseLeave(WPARAM /*wParam*/, LPARAM /*lParam*/)
+{
+    // The read-out follows the pointer: it goes with it.
+    if (m_nCursorX >= 0)
+        SetCursor(-1);
     return 0;
 }
 

@@ -33,6 +33,7 @@ class CPlotView : public CLayerView {
     explicit CPlotView(Margins margins) : m_margins(margins) {}
     // The cursor goes where the mouse is over the plot, and away beside it.
     LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
 
     // "50", "2k", "12.5k".
     static CString FormatHz(double dHz);

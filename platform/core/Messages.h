@@ -38,6 +38,10 @@ constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr WPARAM MK_LBUTTON = 0x0001;
+// The pointer left a window it was over (to another window, or out of the
+// top-level window); no parameters. Sent without TrackMouseEvent: every
+// window that got WM_MOUSEMOVE gets it when the pointer goes.
+constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_USER = 0x0400;
 
 // Anything that owns a window handle and answers messages sent or posted to it.

@@ -86,6 +86,20 @@ void CWindowWidget::mouseMoveEvent(QMouseEvent* event)
     SendMouse(WM_MOUSEMOVE, event);
 }
 
+void CWindowWidget::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    LeaveHovered();
+}
+
+void CWindowWidget::LeaveHovered()
+{
+    const HWND hLeft = m_hHovered;
+    m_hHovered = nullptr;
+    if (CWnd* pLeft = hLeft != nullptr ? CWnd::FromHandle(hLeft) : nullptr)
+        pLeft->SendMessage(WM_MOUSELEAVE, 0, 0);
+}
+
 void CWindowWidget::mousePressEvent(QMouseEvent* event)
 {
     QWidget::mousePressEvent(event);
@@ -123,6 +137,15 @@ void CWindowWidget::SendMouse(unsigned int uMsg, QMouseEvent* event)
                 break;
             }
         }
+    }
+    if (uMsg == WM_MOUSEMOVE && pHit->m_hWnd != m_hHovered) {
+        const HWND hHit = pHit->m_hWnd;
+        LeaveHovered();
+        // The window may have gone while it was told.
+        pHit = CWnd::FromHandle(hHit);
+        if (pHit == nullptr)
+            return;
+        m_hHovered = hHit;
     }
     POINT client = pt;
     pHit->ScreenToClient(&client);

@@ -9,6 +9,8 @@
 // calls WatchForOutsideDestroy once.
 #pragma once
 
+#include "platform/core/WinTypes.h"
+
 #include <QWidget>
 
 class CWnd;
@@ -40,12 +42,20 @@ class CWindowWidget : public QWidget {
     // visible one under it, in its client coordinates, and the left and
     // right buttons as WM_LBUTTONDOWN/UP and WM_RBUTTONDOWN.
     void mouseMoveEvent(QMouseEvent* event) override;
+    // The pointer left the top-level window: WM_MOUSELEAVE to the window it
+    // was over (as when it moves from one of our windows to another).
+    void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     void SendMouse(unsigned int uMsg, QMouseEvent* event);
 
+    // Tells the window the pointer was over that it left, if it still
+    // exists, and forgets it.
+    void LeaveHovered();
+
     CWnd* m_pWnd;
     bool m_bNativeGone = false;
+    HWND m_hHovered = nullptr; // the window the last WM_MOUSEMOVE went to
 };

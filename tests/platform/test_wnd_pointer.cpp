@@ -23,6 +23,7 @@ class CPointerWnd : public CWnd {
     {
         static const CMessageMapEntry entries[] = {
             MapMessage<WM_MOUSEMOVE, &CPointerWnd::OnMouseMove>(),
+            MapMessage<WM_MOUSELEAVE, &CPointerWnd::OnMouseLeave>(),
             MapMessage<WM_SIZE, &CPointerWnd::OnSize>(),
         };
         static const CMessageMap map{&CWnd::GetThisMessageMap, entries, std::size(entries)};
@@ -36,6 +37,12 @@ class CPointerWnd : public CWnd {
                       std::to_string(static_cast<short>((l >> 16) & 0xFFFF)));
         return 0;
     }
+    LRESULT OnMouseLeave(WPARAM, LPARAM)
+    {
+        if (logLeaves)
+            log.push_back(name + " left");
+        return 0;
+    }
     void OnSize(UINT, int cx, int cy)
     {
         log.push_back(name + " size " + std::to_string(cx) + "x" + std::to_string(cy));
@@ -43,6 +50,7 @@ class CPointerWnd : public CWnd {
 
     std::string name;
     std::vector<std::string>& log;
+    bool logLeaves = false;
     explicit CPointerWnd(std::vector<std::string>& l, const char* psz) : name(psz), log(l) {}
 };
 
@@ -69,6 +77,27 @@ TEST(WndPointer, MouseMoveGoesToTheTopmostWindowUnderThePointer)
     MoveTo(w, 25, 35); // a's (5, 5), outside b
     MoveTo(w, 200, 5); // the top-level's own
     EXPECT_EQ(log, (std::vector<std::string>{"b 10,10", "a 5,5", "top 200,5"}));
+}
+
+TEST(WndPointer, AWindowThePointerLeavesIsToldOnce)
+{
+    std::vector<std::string> log;
+    CPointerWnd top(log, "top"), a(log, "a"), b(log, "b");
+    ASSERT_TRUE(top.CreateEx(0, nullptr, "pointer", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, nullptr, 0));
+    ASSERT_TRUE(a.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{20, 30, 120, 130}, &top, 1));
+    ASSERT_TRUE(b.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{10, 10, 50, 50}, &a, 2));
+    for (CPointerWnd* p : {&top, &a, &b})
+        p->logLeaves = true;
+    QWidget* w = top.GetHostWidget();
+    ASSERT_NE(w, nullptr);
+    log.clear();
+    MoveTo(w, 40, 50); // over b
+    MoveTo(w, 41, 51); // still over b: nothing left
+    MoveTo(w, 25, 35); // from b to a
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w, &leave); // out of the top-level window
+    QApplication::sendEvent(w, &leave); // and nothing more to tell
+    EXPECT_EQ(log, (std::vector<std::string>{"b 10,10", "b 11,11", "b left", "a 5,5", "a left"}));
 }
 
 TEST(WndPointer, OnlyAThickFrameFollowsItsWidgetsSize)

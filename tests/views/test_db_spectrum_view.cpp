@@ -161,6 +161,12 @@ TEST_F(DbSpectrumViewTest, MouseMoveSetsTheCursorAndItsReadout)
     m_view->SendMessage(WM_MOUSEMOVE, 0, (100 << 16) | 20);
     EXPECT_TRUE(m_view->CursorText().IsEmpty());
     EXPECT_NE(At(186, 200), CDbSpectrumView::kCursorColor);
+    // The pointer leaving the view takes the cursor and its read-out along.
+    m_view->SendMessage(WM_MOUSEMOVE, 0, (100 << 16) | 186);
+    ASSERT_FALSE(m_view->CursorText().IsEmpty());
+    m_view->SendMessage(WM_MOUSELEAVE, 0, 0);
+    EXPECT_TRUE(m_view->CursorText().IsEmpty());
+    EXPECT_NE(At(186, 200), CDbSpectrumView::kCursorColor);
 }
 
 } // namespace
