@@ -5,10 +5,60 @@
 #include "platform/core/CFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The file made for a result that has not come yet, removed by a signal that
+// ends the program meanwhile. Filled and cleared with the signals blocked;
+// the handler reads it only while s_bArmed.
+char s_szMade[4096];
+volatile std::sig_atomic_t s_bArmed = 0;
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void RemoveAndEnd(int nSignal)
+{
+    if (s_bArmed)
+        ::unlink(s_szMade);
+    // Then as the signal would have ended the program: its status says so.
+    ::signal(nSignal, SIG_DFL);
+    ::raise(nSignal);
+}
+
+} // namespace
+
+void ResultFile::RemoveOnSignal(const std::string& path)
+{
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (const int s : kEndingSignals)
+        sigaddset(&block, s);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    if (path.empty() || path.size() >= sizeof s_szMade) {
+        s_bArmed = 0;
+    } else {
+        std::memcpy(s_szMade, path.c_str(), path.size() + 1);
+        s_bArmed = 1;
+        static bool s_bInstalled = false;
+        if (!s_bInstalled) {
+            s_bInstalled = true;
+            struct sigaction sa {};
+            sa.sa_handler = RemoveAndEnd;
+            sigemptyset(&sa.sa_mask);
+            for (const int s : kEndingSignals) {
+                // A signal the caller set to be ignored stays ignored.
+                struct sigaction was {};
+                if (sigaction(s, nullptr, &was) == 0 && was.sa_handler != SIG_IGN)
+                    sigaction(s, &sa, nullptr);
+            }
+        }
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
 
 ResultFile::~ResultFile()
 {
@@ -46,6 +96,16 @@ bool ResultFile::Open(const std::string& path, std::string* pError)
         *pError = "not a regular file";
         return false;
     }
+    // The result goes in through a new file beside it: a folder that takes
+    // none (an existing file that may be written, in a folder that may not)
+    // is found now, before the measurement, not after it.
+    if (!CanWriteBeside(m_path.c_str())) {
+        *pError = std::strerror(errno);
+        Abandon();
+        return false;
+    }
+    if (m_bCreated)
+        RemoveOnSignal(m_path);
     return true;
 }
 
@@ -73,6 +133,9 @@ bool ResultFile::Write(const std::string& text, std::string* pError)
     // one that was there. The descriptor only kept the path checked.
     ::close(m_fd);
     m_fd = -1;
+    // From here the file is either the result or gone: a signal leaves it to
+    // the writer, which never leaves half a file.
+    RemoveOnSignal(std::string());
     const bool ok = ExportFile::Write(m_path, text, pError);
     if (!ok && m_bCreated)
         ::unlink(m_path.c_str());
@@ -82,6 +145,7 @@ bool ResultFile::Write(const std::string& text, std::string* pError)
 
 void ResultFile::Abandon()
 {
+    RemoveOnSignal(std::string());
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

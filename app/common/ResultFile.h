@@ -3,7 +3,8 @@
 // before the measurement starts, so that a path that cannot be written fails
 // at once, and written only once there is a result: a failed measurement
 // leaves a file that was already there as it was (and removes one it
-// created). The text goes in whole or not at all (ExportFile). "-"
+// created, also when a signal ends the program before the result). The
+// text goes in whole or not at all (ExportFile). "-"
 // stands for standard output. Used by DistortionRun and ResponseRun.
 #pragma once
 
@@ -25,6 +26,12 @@ class ResultFile {
     void Abandon();
 
   private:
+    // While a file Open made waits for its result, SIGINT, SIGTERM and SIGHUP
+    // remove it before they end the program as they would have (an empty
+    // result file is none); an empty path disarms. One file at a time, for
+    // the process (the command line writes one).
+    static void RemoveOnSignal(const std::string& path);
+
     std::string m_path; // the file written: the path given, its links followed
     int m_fd = -1;
     bool m_bCreated = false;

@@ -8,8 +8,26 @@
 #include "app/cli/ResponseRun.h"
 #include "platform/wnd/CWinApp.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+namespace {
+
+// A measurement's exit code, once its printed lines are out: lines that could
+// not be written (a full disk, a closed pipe) are a failure of their own,
+// said once, not a result.
+int Printed(int nCode, const std::string& program)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return nCode;
+    std::fprintf(stderr, "%s: cannot write the printed lines to standard output: %s\n", program.c_str(),
+                 std::strerror(errno));
+    return nCode == kExitOk ? kExitFile : nCode;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -30,9 +48,9 @@ int main(int argc, char** argv)
                      program.c_str());
         return kExitUsage;
     case CommandLine::Action::MeasureDistortion:
-        return DistortionRun(cl, program).Run();
+        return Printed(DistortionRun(cl, program).Run(), program);
     case CommandLine::Action::MeasureResponse:
-        return ResponseRun(cl, program).Run();
+        return Printed(ResponseRun(cl, program).Run(), program);
     }
     return AfxWinMain(argc, argv);
 }

@@ -264,6 +264,20 @@ bool IsReplaceablePath(LPCTSTR lpszPath)
     return S_ISREG(st.st_mode);
 }
 
+BOOL CanWriteBeside(LPCTSTR lpszPath)
+{
+    std::string target;
+    if (lpszPath == nullptr || !ResolveWriteTarget(lpszPath, target))
+        return FALSE;
+    std::string probe;
+    const int fd = CreateNeighbour(target, 0600, probe);
+    if (fd < 0)
+        return FALSE;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return TRUE;
+}
+
 BOOL WriteWholeFile(LPCTSTR lpszPath, const void* pData, size_t nBytes, unsigned nNewMode)
 {
     std::string target;

@@ -79,6 +79,11 @@ class CFile {
 // file gets nNewMode less the umask, a replaced one keeps its permissions.
 // FALSE, with errno telling why, when the file could not be written.
 BOOL WriteWholeFile(LPCTSTR lpszPath, const void* pData, size_t nBytes, unsigned nNewMode = 0666);
+// Whether WriteWholeFile could write the path now as far as its folder goes:
+// a new file can be made beside it (one is made and removed again). FALSE,
+// with errno telling why, when not: a command that measures for minutes
+// finds out before, not after.
+BOOL CanWriteBeside(LPCTSTR lpszPath);
 // The file a write to the path replaces: the path itself, or the file its
 // chain of symbolic links ends at (which need not exist yet). False when the
 // chain cannot be followed (a loop, a folder that cannot be read).

@@ -8,7 +8,8 @@
 # default source), checked against the analytic harmonics and level, and
 # the failures when the tone does not come back or overloads the input; a
 # frequency response straight through the null sink and its monitor, and
-# one through a known filter in a process between two null sinks.
+# one through a known filter in a process between two null sinks; signals
+# during a measurement, and printed lines that cannot be written.
 #   cli_measure.sh PROGRAM DUT
 # SOUNDLAB_SOUND_SERVER chooses the kind of server (see tools/private-pulse.sh).
 set -u
@@ -281,6 +282,39 @@ EOF
               exit n < 50 || worstm > 0.1 || worstp > 1 }' "$work/filter.csv"
     check "the filter reads as its biquad within 0.1 dB and 1 degree above -40 dB" $?
     stop_dut
+
+    # Ended by a signal while it measures: a file it made for the result is
+    # gone, one that was there stays as it was, and the status is the
+    # signal's. (A background job of a script ignores SIGINT; env gives the
+    # program the default back, as a terminal's Ctrl-C would find it.)
+    for signal in TERM:15 INT:2 HUP:1; do
+        sig=${signal%:*}
+        for kind in new old; do
+            rm -f "$work/sig.csv"
+            [ $kind = new ] || echo keep >"$work/sig.csv"
+            env --default-signal=INT "$program" --measure-distortion "$work/sig.csv" --seconds 600 \
+                2>"$work/err" &
+            pid=$!
+            sleep 1.5
+            kill -"$sig" $pid
+            status=0
+            wait $pid || status=$?
+            want=$((128 + ${signal#*:}))
+            [ "$status" -eq "$want" ]; check "SIG$sig ends a measurement with status $want ($status)" $?
+            if [ $kind = new ]; then
+                [ ! -e "$work/sig.csv" ]; check "SIG$sig leaves no result file it made" $?
+            else
+                [ "$(cat "$work/sig.csv")" = keep ]; check "SIG$sig keeps the file that was there" $?
+            fi
+        done
+    done
+    # Printed lines that cannot be written are an error, said, not a result
+    # (the sweep straight through the null sink and its monitor).
+    use_source soundlab_null.monitor
+    status=0
+    "$program" --measure-response "$work/full.csv" >/dev/full 2>"$work/err" || status=$?
+    [ "$status" -eq 5 ] && grep -q "cannot write the printed lines" "$work/err"
+    check "printed lines into a full disk exit 5 ($status)" $?
     echo "$passes $failures" >"$work/counts"
     exit 0
 fi
