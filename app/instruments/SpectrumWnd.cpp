@@ -280,7 +280,7 @@ void CSpectrumWnd::OnExportCsv()
         AfxMessageBox("还没有可导出的频谱：没有收到声音。", MB_OK | MB_ICONWARNING);
         return;
     }
-    CFileDialog dlg(FALSE, "csv", "spectrum.csv", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+    CFileDialog dlg(FALSE, "csv", "db-spectrum.csv", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                     "CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*||", this);
     if (dlg.DoModal() == IDOK && !dlg.GetPathName().IsEmpty())
         ExportTo(false, dlg.GetPathName());
@@ -288,7 +288,7 @@ void CSpectrumWnd::OnExportCsv()
 
 void CSpectrumWnd::OnExportPng()
 {
-    CFileDialog dlg(FALSE, "png", "spectrum.png", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+    CFileDialog dlg(FALSE, "png", "db-spectrum.png", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                     "PNG 图像 (*.png)|*.png|所有文件 (*.*)|*.*||", this);
     if (dlg.DoModal() == IDOK && !dlg.GetPathName().IsEmpty())
         ExportTo(true, dlg.GetPathName());
