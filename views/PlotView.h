@@ -10,6 +10,8 @@
 #include "platform/gdi/CDC.h"
 #include "views/LayerView.h"
 
+#include <cmath>
+
 class CPlotView : public CLayerView {
   public:
     // Pixels between the client area's edges and the plot's.
@@ -45,8 +47,10 @@ class CPlotView : public CLayerView {
     // gives a level's row.
     template <typename YOf> void DrawLevelLines(CDC& dc, const RECT& rc, double dTopDb, double dRangeDb, YOf yOf) const
     {
+        // On whole steps, so that 0 dB is always one of them when it shows,
+        // whatever the top.
         const double dStep = dRangeDb > 120 ? 20.0 : 10.0;
-        for (double d = dTopDb; d >= dTopDb - dRangeDb - 1e-9; d -= dStep)
+        for (double d = std::floor(dTopDb / dStep + 1e-9) * dStep; d >= dTopDb - dRangeDb - 1e-9; d -= dStep)
             DrawLevelLine(dc, rc, yOf(d), d);
     }
 

@@ -162,6 +162,7 @@ void CResponseView::DrawGrid(const RECT& rc)
         DrawFrequencyLine(m_dcLayer, rc, XOf(f), f);
     DrawLevelLines(m_dcLayer, rc, m_dTopDb, m_dRangeDb, [this](double d) { return YOfDb(d); });
     m_dcLayer.TextOut(2, 2, "dB");
+    DrawLegend();
     // Degrees on the right, every 90.
     if (m_bPhase) {
         m_dcLayer.SetTextColor(kPhaseColor);
@@ -175,6 +176,28 @@ void CResponseView::DrawGrid(const RECT& rc)
         m_dcLayer.SetTextColor(kTextColor);
     }
     m_dcLayer.SelectObject(pOld);
+}
+
+void CResponseView::DrawLegend()
+{
+    struct Entry {
+        bool shown;
+        COLORREF color;
+        const char* text;
+    };
+    const Entry entries[] = {{m_bMagnitude, kMagnitudeColor, "幅度"},
+                             {m_bPhase, kPhaseColor, "相位"},
+                             {m_bDistortion, kH2Color, "H2"},
+                             {m_bDistortion, kH3Color, "H3"}};
+    int x = 2 + m_dcLayer.GetTextExtent("dB").cx + 16;
+    for (const Entry& e : entries) {
+        if (!e.shown)
+            continue;
+        m_dcLayer.SetTextColor(e.color);
+        m_dcLayer.TextOut(x, 2, e.text);
+        x += m_dcLayer.GetTextExtent(e.text).cx + 12;
+    }
+    m_dcLayer.SetTextColor(kTextColor);
 }
 
 template <typename Value> void CResponseView::DrawTrace(COLORREF color, Value value, bool bWraps)

@@ -77,6 +77,9 @@ class CResponseView : public CPlotView {
 
   private:
     void DrawGrid(const RECT& rc);
+    // Which colour is which trace, above the plot beside the unit: the
+    // magnitude, and the phase and harmonics while they show.
+    void DrawLegend();
     // One trace: value(point) gives its y, NaN for none; bWraps breaks the
     // line where it jumps by more than half the plot (a phase wrap).
     template <typename Value> void DrawTrace(COLORREF color, Value value, bool bWraps);

@@ -113,4 +113,44 @@ TEST_F(ResponseViewTest, CursorReadsTheResponseUnderTheMouse)
     EXPECT_TRUE(m_view->CursorText().IsEmpty());
 }
 
+// A scale whose top is no whole step still labels 0 dB (the distortion's
+// traces widen it to steps of 20 dB from +10), and the legend above the plot
+// names the traces that show, in their colours.
+TEST_F(ResponseViewTest, ZeroDbIsAGridLineAndTheLegendNamesWhatShows)
+{
+    m_view->SetScale(10, 140);
+    // The harmonics alone: the magnitude would run along the 0 dB line.
+    m_view->SetTraces(false, false, true);
+    // y = 18 + (10 - 0) / 140 * 263 = 36.8: a grid line across the plot.
+    int nGrid = 0;
+    for (int x = 44; x < 560; ++x)
+        nGrid += Near(x, 37, CResponseView::kGridColor);
+    EXPECT_GT(nGrid, 400);
+    // Above the plot: the magnitude's and both harmonics' colours, not the
+    // phase's, which is hidden. Glyphs are smoothed: a pixel of a text shows
+    // its colour at 75 % or more of its strength.
+    auto shownAbove = [&](COLORREF color) {
+        const double c[3] = {double(GetRValue(color)), double(GetGValue(color)), double(GetBValue(color))};
+        for (int y = 0; y < 16; ++y)
+            for (int x = 20; x < 300; ++x) {
+                const COLORREF p = m_view->m_dcLayer.GetPixel(x, y);
+                const double q[3] = {double(GetRValue(p)), double(GetGValue(p)), double(GetBValue(p))};
+                const double k = (q[0] * c[0] + q[1] * c[1] + q[2] * c[2]) / (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+                double off = 0;
+                for (int i = 0; i < 3; ++i)
+                    off += (q[i] - k * c[i]) * (q[i] - k * c[i]);
+                if (k > 0.75 && k < 1.05 && off < 400)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_FALSE(shownAbove(CResponseView::kMagnitudeColor));
+    EXPECT_TRUE(shownAbove(CResponseView::kH2Color));
+    EXPECT_TRUE(shownAbove(CResponseView::kH3Color));
+    EXPECT_FALSE(shownAbove(CResponseView::kPhaseColor));
+    m_view->SetTraces(true, false, false);
+    EXPECT_TRUE(shownAbove(CResponseView::kMagnitudeColor));
+    EXPECT_FALSE(shownAbove(CResponseView::kH2Color));
+}
+
 } // namespace
