@@ -176,8 +176,10 @@ const CMessageMap* CMeasurePage::GetThisMessageMap()
         MapCommand<IDC_M_SPECTRUM, &CMeasurePage::OnSpectrum, BN_CLICKED>(),
         MapCommand<IDC_M_SCOPE, &CMeasurePage::OnScope, BN_CLICKED>(),
         MapCommand<IDC_M_RESPONSE, &CMeasurePage::OnResponse, BN_CLICKED>(),
-        MapCommand<IDC_M_TONE_LEVEL, &CMeasurePage::OnChangeToneLevel, EN_CHANGE>(),
-        MapCommand<IDC_M_TONE_FREQUENCY, &CMeasurePage::OnChangeToneFrequency, EN_CHANGE>(),
+        // Taken when typed out (Enter, or leaving the field), not at every
+        // keystroke: typing 1500 would play 1, 15 and 150 Hz on the way.
+        MapCommand<IDC_M_TONE_LEVEL, &CMeasurePage::OnChangeToneLevel, EN_KILLFOCUS>(),
+        MapCommand<IDC_M_TONE_FREQUENCY, &CMeasurePage::OnChangeToneFrequency, EN_KILLFOCUS>(),
     };
     static const CMessageMap map{&CDialog::GetThisMessageMap, entries, std::size(entries)};
     return &map;

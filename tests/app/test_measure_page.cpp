@@ -135,14 +135,49 @@ TEST_F(MeasurePageTest, CalibratedInputReadsInVoltsAndTheToneLevelIsKept)
 
     // The level typed last is the one the next run starts with; a level in
     // volts is turned into dBFS with the output's factor.
-    Page().SetDlgItemText(IDC_M_TONE_LEVEL, "0.125V");
+    ASSERT_TRUE(TypeText(Page().GetDlgItem(IDC_M_TONE_LEVEL), "0.125V"));
+    ASSERT_TRUE(PressKey(Page().GetDlgItem(IDC_M_TONE_LEVEL), VK_RETURN));
     EXPECT_NEAR(GetProfileDouble("measure", "tone_level_dbfs", 0), 20.0 * std::log10(0.25), 1e-9);
-    Page().SetDlgItemText(IDC_M_TONE_LEVEL, "loud");
+    ASSERT_TRUE(TypeText(Page().GetDlgItem(IDC_M_TONE_LEVEL), "loud"));
+    ASSERT_TRUE(PressKey(Page().GetDlgItem(IDC_M_TONE_LEVEL), VK_RETURN));
     EXPECT_NEAR(Page().m_testTone.GetLevel(), 20.0 * std::log10(0.25), 1e-9);
     ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
     EXPECT_FALSE(Page().m_testTone.IsPlaying());
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts()[0].find("测试音电平无效"), std::string::npos);
+}
+
+// A frequency or level is taken when it is typed out, with Enter or by
+// leaving the field: the tone never plays what is only half typed (1, 15
+// and 150 Hz on the way to 1500).
+TEST_F(MeasurePageTest, TheToneTakesATypedValueOnEnterOrWhenTheFieldIsLeft)
+{
+    OpenPage();
+    StartTone("1000", "-10");
+    CWnd* pFrequency = Page().GetDlgItem(IDC_M_TONE_FREQUENCY);
+    CWnd* pLevel = Page().GetDlgItem(IDC_M_TONE_LEVEL);
+    for (const char* pszTyped : {"1", "15", "150", "1500"}) {
+        ASSERT_TRUE(TypeText(pFrequency, pszTyped));
+        EXPECT_EQ(Page().m_testTone.GetFrequency(), 1000.0) << "typing " << pszTyped;
+    }
+    ASSERT_TRUE(PressKey(pFrequency, VK_RETURN));
+    EXPECT_EQ(Page().m_testTone.GetFrequency(), 1500.0);
+    EXPECT_EQ(GetProfileDouble("measure", "tone_frequency_hz", 0), 1500.0);
+    EXPECT_TRUE(Page().m_testTone.IsPlaying());
+
+    ASSERT_TRUE(TypeText(pLevel, "-2"));
+    ASSERT_TRUE(TypeText(pLevel, "-20"));
+    EXPECT_EQ(Page().m_testTone.GetLevel(), -10.0);
+    // Leaving the field for the next one takes the level.
+    ASSERT_TRUE(PressKey(pLevel, VK_TAB));
+    EXPECT_EQ(Page().m_testTone.GetLevel(), -20.0);
+    EXPECT_EQ(GetProfileDouble("measure", "tone_level_dbfs", 0), -20.0);
+    // Typed out but no frequency: the tone keeps the last one.
+    ASSERT_TRUE(TypeText(pFrequency, "15x"));
+    ASSERT_TRUE(PressKey(pFrequency, VK_RETURN));
+    EXPECT_EQ(Page().m_testTone.GetFrequency(), 1500.0);
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
+    EXPECT_FALSE(Page().m_testTone.IsPlaying());
 }
 
 TEST_F(MeasurePageTest, ExportsWhatIsShownAndSaysWhenAFileCannotBeWritten)
