@@ -8,6 +8,7 @@
 #include "platform/core/Profile.h"
 #include "platform/wnd/CHostedControl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -131,6 +132,23 @@ TEST_F(MeasurePageTest, CalibratedInputReadsInVoltsAndTheToneLevelIsKept)
     EXPECT_NEAR(Volts(IDC_M_STATUS, "Vrms"), 1.0, 0.001) << PageText(IDC_M_STATUS);
     // The output's factor gives the tone's level in volts: 0.5 V at 0 dBFS.
     EXPECT_NEAR(Volts(IDC_M_TONE_VOLTS, "Vrms"), 0.25, 0.0001) << PageText(IDC_M_TONE_VOLTS);
+    // The waveform exported is in volts too: its peak is the tone's 1.414 V.
+    const auto csv = m_dir / "waveform.csv";
+    ASSERT_TRUE(Page().ExportTo(1, csv.c_str()));
+    std::ifstream in(csv);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "time_s,left_v,right_v");
+    double dPeak = 0;
+    int nRows = 0;
+    while (std::getline(in, line)) {
+        const size_t comma = line.find(',');
+        ASSERT_NE(comma, std::string::npos) << line;
+        dPeak = std::max(dPeak, std::fabs(std::strtod(line.c_str() + comma + 1, nullptr)));
+        ++nRows;
+    }
+    EXPECT_EQ(nRows, 2048);
+    EXPECT_NEAR(dPeak, std::sqrt(2.0), 0.003);
     ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
 
     // The level typed last is the one the next run starts with; a level in
@@ -201,8 +219,18 @@ TEST_F(MeasurePageTest, ExportsWhatIsShownAndSaysWhenAFileCannotBeWritten)
         std::ifstream in(path, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(bytes.substr(0, c.head.size()), c.head) << c.pszName;
-        if (c.nKind == 2) { // header and one buffer of 2048 stereo frames
-            EXPECT_EQ(bytes.size(), 44u + 2048u * 4u);
+        if (c.nKind == 2) { // header and the analysis' window of stereo frames
+            ASSERT_EQ(bytes.size(), 44u + static_cast<size_t>(CMeasurePage::kWindow) * 4u);
+            // The tone all through it: its first and its last 2048 frames
+            // carry -20 dBFS (peak 0.1 of full scale, 3277).
+            for (const size_t nStart : {size_t{0}, static_cast<size_t>(CMeasurePage::kWindow) - 2048}) {
+                int nPeak = 0;
+                for (size_t f = nStart; f < nStart + 2048; ++f) {
+                    const size_t i = 44 + f * 4;
+                    nPeak = std::max(nPeak, std::abs(static_cast<int16_t>((bytes[i] & 0xFF) | (bytes[i + 1] << 8))));
+                }
+                EXPECT_NEAR(nPeak, 3277, 40) << "frames from " << nStart;
+            }
         }
     }
     EXPECT_TRUE(BoxTexts().empty());
