@@ -13,6 +13,7 @@
 #include "platform/wnd/CHostedControl.h"
 #include "platform/wnd/SystemParameters.h"
 
+#include <QCheckBox>
 #include <QWidget>
 
 #include <functional>
@@ -98,6 +99,26 @@ TEST_F(ToolWindowsTest, OpenWithinTheWorkAreaFromTheMainDialogAtItsCorner)
         EXPECT_EQ(pHost->y(), rc.top) << c.pszName;
         ExpectControlsInside(pWnd, c.pszName);
     }
+}
+
+// The spectrum's row was made narrower to fit a usual screen: its check
+// boxes still hold their texts (Qt's own size hint: indicator, spacing and
+// text in the window's font).
+TEST_F(ToolWindowsTest, TheSpectrumsCheckBoxesHoldTheirTexts)
+{
+    OpenPage();
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_SPECTRUM)));
+    CWnd* pWnd = Page().SpectrumWindow();
+    ASSERT_NE(pWnd, nullptr);
+    int nChecks = 0;
+    for (UINT nID : {IDC_S_PEAK_HOLD, IDC_S_LOG_AXIS, IDC_S_WATERFALL}) {
+        auto* pCheck = qobject_cast<QCheckBox*>(
+            static_cast<CHostedControl*>(pWnd->GetDlgItem(static_cast<int>(nID)))->GetControlWidget());
+        ASSERT_NE(pCheck, nullptr) << nID;
+        ++nChecks;
+        EXPECT_LE(pCheck->sizeHint().width(), pCheck->width()) << pCheck->text().toStdString();
+    }
+    EXPECT_EQ(nChecks, 3);
 }
 
 TEST_F(ToolWindowsTest, MadeAsSmallAsTheFrameGoesEveryControlStaysInside)
