@@ -4,6 +4,7 @@
 #include "analysis/Fft.h"
 #include "analysis/VoltLevels.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -105,18 +106,23 @@ std::string SpectrumCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate)
     return text;
 }
 
-std::string WaveformCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate)
+std::string WaveformCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate, double dPeakVoltsAtFullScale)
 {
-    std::string text = "time_s,left,right\n";
+    const bool bVolts = dPeakVoltsAtFullScale > 0;
+    std::string text = bVolts ? "time_s,left_v,right_v\n" : "time_s,left,right\n";
     if (pFrames == nullptr || nSampleRate <= 0)
         return text;
+    const double dScale = (bVolts ? dPeakVoltsAtFullScale : 1.0) / 32768.0;
+    // Seven decimals resolve a 16-bit step of full scale; volts keep as many
+    // significant digits for a full scale of up to a kilovolt.
+    const int nDecimals = bVolts ? 7 + std::max(0, static_cast<int>(std::ceil(-std::log10(dPeakVoltsAtFullScale)))) : 7;
     text.reserve(text.size() + nFrames * 36);
     for (size_t f = 0; f < nFrames; ++f) {
         AppendFixed(text, static_cast<double>(f) / nSampleRate, 9);
         text += ',';
-        AppendFixed(text, pFrames[2 * f] / 32768.0, 7);
+        AppendFixed(text, pFrames[2 * f] * dScale, nDecimals);
         text += ',';
-        AppendFixed(text, pFrames[2 * f + 1] / 32768.0, 7);
+        AppendFixed(text, pFrames[2 * f + 1] * dScale, nDecimals);
         text += '\n';
     }
     return text;

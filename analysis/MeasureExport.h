@@ -28,9 +28,11 @@
 std::string SpectrumCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate);
 
 // Header `time_s,left,right`, then one row per frame: seconds from the first
-// frame and both samples as fractions of full scale (s / 32768). A null
+// frame and both samples as fractions of full scale (s / 32768). With
+// dPeakVoltsAtFullScale > 0 (a calibrated input: volts of a full-scale
+// sample) the samples are in volts, header `time_s,left_v,right_v`. A null
 // pointer or a rate that is not positive give the header alone.
-std::string WaveformCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate);
+std::string WaveformCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate, double dPeakVoltsAtFullScale = 0);
 
 // A WAV file of the frames: 44-byte RIFF/WAVE header (PCM, 16 bits, 2
 // channels) and the samples, all little-endian. Empty when the rate is not

@@ -93,10 +93,15 @@ DialogTemplate ControlPanel()
 }
 
 // The "测量" page on the main dialog's second tab: read-outs above, the test
-// tone, calibration and export along the bottom.
+// tone, calibration, export and the tool windows in two rows along the
+// bottom. The page fills the tab below its row of tabs, 111 dialog units
+// high with the fonts of a usual desktop: nothing may lie lower. A level
+// read-out takes two lines once it shows volts, and so does the status
+// (the fundamental, then the measurement's floor).
 DialogTemplate MeasurePage()
 {
     constexpr DWORD kReadout = SS_LEFT | SS_NOPREFIX;
+    constexpr DWORD kNumber = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
     return DialogTemplate{
         IDD_MEASURE,
         "",
@@ -104,43 +109,44 @@ DialogTemplate MeasurePage()
         0,
         0,
         0,
-        393,
-        125,
+        408,
+        111,
         "MS Shell Dlg",
         8,
         {
-            {IDC_STATIC, "Button", "频率计", BS_GROUPBOX, 0, 6, 2, 100, 30},
-            {IDC_M_FREQUENCY, "Static", "", kReadout, 0, 12, 15, 90, 10},
-            {IDC_STATIC, "Button", "电平", BS_GROUPBOX, 0, 110, 2, 277, 30},
-            {IDC_STATIC, "Static", "左", SS_LEFT, 0, 116, 12, 10, 8},
-            {IDC_M_LEVEL_LEFT, "Static", "", kReadout, 0, 128, 12, 255, 8},
-            {IDC_STATIC, "Static", "右", SS_LEFT, 0, 116, 21, 10, 8},
-            {IDC_M_LEVEL_RIGHT, "Static", "", kReadout, 0, 128, 21, 255, 8},
-            {IDC_STATIC, "Button", "失真（左声道）", BS_GROUPBOX, 0, 6, 34, 381, 50},
-            {IDC_M_THD, "Static", "", kReadout, 0, 12, 44, 122, 8},
-            {IDC_M_THDN, "Static", "", kReadout, 0, 136, 44, 122, 8},
-            {IDC_M_SNR, "Static", "", kReadout, 0, 260, 44, 124, 8},
-            {IDC_M_HARMONICS, "Static", "", kReadout, 0, 12, 54, 372, 8},
-            {IDC_M_STATUS, "Static", "", kReadout, 0, 12, 66, 372, 14},
-            {IDC_STATIC, "Static", "测试音：", SS_LEFT, 0, 6, 92, 30, 8},
-            {IDC_M_TONE_FREQUENCY, "Edit", "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 36, 90, 34, 12},
-            {IDC_STATIC, "Static", "Hz", SS_LEFT, 0, 72, 92, 10, 8},
-            {IDC_M_TONE_LEVEL, "Edit", "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 84, 90, 28, 12},
-            {IDC_STATIC, "Static", "dBFS", SS_LEFT, 0, 114, 92, 18, 8},
-            {IDC_M_TONE, "Button", "开始测试音", kPushButton, 0, 134, 90, 48, 12},
-            {IDC_M_CALIBRATE, "Button", "校准…", kPushButton, 0, 188, 90, 38, 12},
-            {IDC_M_EXPORT_KIND, "ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 232, 90, 100, 80},
-            {IDC_M_EXPORT, "Button", "导出…", kPushButton, 0, 336, 90, 44, 12},
-            {IDC_M_TONE_VOLTS, "Static", "", kReadout, 0, 36, 105, 150, 8},
-            {IDC_M_RESPONSE, "Button", "频率响应…", kPushButton, 0, 230, 104, 54, 12},
-            {IDC_M_SCOPE, "Button", "示波器…", kPushButton, 0, 288, 104, 44, 12},
-            {IDC_M_SPECTRUM, "Button", "频谱…", kPushButton, 0, 336, 104, 44, 12},
+            {IDC_STATIC, "Button", "频率计", BS_GROUPBOX, 0, 6, 0, 98, 42},
+            {IDC_M_FREQUENCY, "Static", "", kReadout, 0, 12, 18, 88, 10},
+            {IDC_STATIC, "Button", "电平", BS_GROUPBOX, 0, 108, 0, 296, 42},
+            {IDC_STATIC, "Static", "左", SS_LEFT, 0, 114, 9, 10, 8},
+            {IDC_M_LEVEL_LEFT, "Static", "", kReadout, 0, 126, 9, 275, 16},
+            {IDC_STATIC, "Static", "右", SS_LEFT, 0, 114, 25, 10, 8},
+            {IDC_M_LEVEL_RIGHT, "Static", "", kReadout, 0, 126, 25, 275, 16},
+            {IDC_STATIC, "Button", "失真（左声道）", BS_GROUPBOX, 0, 6, 43, 398, 42},
+            {IDC_M_THD, "Static", "", kReadout, 0, 12, 52, 122, 8},
+            {IDC_M_THDN, "Static", "", kReadout, 0, 136, 52, 122, 8},
+            {IDC_M_SNR, "Static", "", kReadout, 0, 260, 52, 141, 8},
+            {IDC_M_HARMONICS, "Static", "", kReadout, 0, 12, 60, 389, 8},
+            {IDC_M_STATUS, "Static", "", kReadout, 0, 12, 68, 389, 16},
+            {IDC_STATIC, "Static", "测试音：", SS_LEFT, 0, 6, 88, 30, 8},
+            {IDC_M_TONE_FREQUENCY, "Edit", "", kNumber, 0, 36, 86, 34, 12},
+            {IDC_STATIC, "Static", "Hz", SS_LEFT, 0, 72, 88, 10, 8},
+            {IDC_M_TONE_LEVEL, "Edit", "", kNumber, 0, 84, 86, 28, 12},
+            {IDC_STATIC, "Static", "dBFS", SS_LEFT, 0, 114, 88, 18, 8},
+            {IDC_M_TONE, "Button", "开始测试音", kPushButton, 0, 134, 86, 48, 12},
+            {IDC_M_TONE_VOLTS, "Static", "", kReadout, 0, 188, 88, 213, 8},
+            {IDC_M_CALIBRATE, "Button", "校准…", kPushButton, 0, 6, 99, 38, 12},
+            {IDC_M_EXPORT_KIND, "ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 48, 99, 100, 80},
+            {IDC_M_EXPORT, "Button", "导出…", kPushButton, 0, 152, 99, 44, 12},
+            {IDC_M_RESPONSE, "Button", "频率响应…", kPushButton, 0, 254, 99, 54, 12},
+            {IDC_M_SCOPE, "Button", "示波器…", kPushButton, 0, 310, 99, 44, 12},
+            {IDC_M_SPECTRUM, "Button", "频谱…", kPushButton, 0, 356, 99, 44, 12},
         },
     };
 }
 
 // "校准…": the true voltages, read from a multimeter, of what the input
-// carries now and of what the output plays at the test tone's level.
+// carries now and of what the output plays at the test tone's level. Each
+// side's sentence takes two lines.
 DialogTemplate CalibrateDialog()
 {
     return DialogTemplate{
@@ -151,21 +157,21 @@ DialogTemplate CalibrateDialog()
         0,
         0,
         260,
-        118,
+        134,
         "MS Shell Dlg",
         8,
         {
-            {IDC_STATIC, "Button", "输入（左声道）", BS_GROUPBOX, 0, 7, 4, 246, 42},
-            {IDC_CAL_INPUT_NOW, "Static", "", SS_LEFT | SS_NOPREFIX, 0, 14, 15, 234, 8},
-            {IDC_STATIC, "Static", "万用表读数 (Vrms)：", SS_LEFT, 0, 14, 29, 80, 8},
-            {IDC_CAL_INPUT_VOLTS, "Edit", "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 96, 27, 60, 12},
-            {IDC_STATIC, "Button", "输出", BS_GROUPBOX, 0, 7, 50, 246, 42},
-            {IDC_CAL_OUTPUT_NOW, "Static", "", SS_LEFT | SS_NOPREFIX, 0, 14, 61, 234, 8},
-            {IDC_STATIC, "Static", "万用表读数 (Vrms)：", SS_LEFT, 0, 14, 75, 80, 8},
-            {IDC_CAL_OUTPUT_VOLTS, "Edit", "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 96, 73, 60, 12},
-            {IDC_CAL_CLEAR, "Button", "清除校准", kPushButton, 0, 7, 99, 50, 14},
-            {IDOK, "Button", "确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 148, 99, 50, 14},
-            {IDCANCEL, "Button", "取消", kPushButton, 0, 203, 99, 50, 14},
+            {IDC_STATIC, "Button", "输入（左声道）", BS_GROUPBOX, 0, 7, 4, 246, 50},
+            {IDC_CAL_INPUT_NOW, "Static", "", SS_LEFT | SS_NOPREFIX, 0, 14, 15, 234, 17},
+            {IDC_STATIC, "Static", "万用表读数 (Vrms)：", SS_LEFT, 0, 14, 37, 80, 8},
+            {IDC_CAL_INPUT_VOLTS, "Edit", "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 96, 35, 60, 12},
+            {IDC_STATIC, "Button", "输出", BS_GROUPBOX, 0, 7, 58, 246, 50},
+            {IDC_CAL_OUTPUT_NOW, "Static", "", SS_LEFT | SS_NOPREFIX, 0, 14, 69, 234, 17},
+            {IDC_STATIC, "Static", "万用表读数 (Vrms)：", SS_LEFT, 0, 14, 91, 80, 8},
+            {IDC_CAL_OUTPUT_VOLTS, "Edit", "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 96, 89, 60, 12},
+            {IDC_CAL_CLEAR, "Button", "清除校准", kPushButton, 0, 7, 114, 50, 14},
+            {IDOK, "Button", "确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 148, 114, 50, 14},
+            {IDCANCEL, "Button", "取消", kPushButton, 0, 203, 114, 50, 14},
         },
     };
 }
@@ -195,15 +201,15 @@ DialogTemplate SpectrumWindow()
             {IDC_S_WINDOW, "ComboBox", "", kList, 0, 74, 4, 62, 80},
             {IDC_STATIC, "Static", "平均", SS_LEFT, 0, 140, 6, 18, 8},
             {IDC_S_AVERAGING, "ComboBox", "", kList, 0, 158, 4, 56, 80},
-            {IDC_S_PEAK_HOLD, "Button", "峰值保持", kCheck, 0, 218, 5, 44, 10},
-            {IDC_S_LOG_AXIS, "Button", "对数频率", kCheck, 0, 264, 5, 44, 10},
-            {IDC_STATIC, "Static", "顶部", SS_LEFT, 0, 310, 6, 18, 8},
-            {IDC_S_TOP, "Edit", "", kNumber, 0, 328, 4, 24, 12},
-            {IDC_STATIC, "Static", "范围", SS_LEFT, 0, 356, 6, 18, 8},
-            {IDC_S_RANGE, "Edit", "", kNumber, 0, 374, 4, 24, 12},
-            {IDC_S_WATERFALL, "Button", "瀑布图", kCheck, 0, 402, 5, 38, 10},
-            {IDC_S_EXPORT_CSV, "Button", "CSV…", kPushButton, 0, 444, 4, 34, 12},
-            {IDC_S_EXPORT_PNG, "Button", "PNG…", kPushButton, 0, 482, 4, 34, 12},
+            {IDC_S_PEAK_HOLD, "Button", "峰值保持", kCheck, 0, 218, 5, 40, 10},
+            {IDC_S_LOG_AXIS, "Button", "对数频率", kCheck, 0, 260, 5, 40, 10},
+            {IDC_STATIC, "Static", "顶部", SS_LEFT, 0, 302, 6, 18, 8},
+            {IDC_S_TOP, "Edit", "", kNumber, 0, 320, 4, 24, 12},
+            {IDC_STATIC, "Static", "范围", SS_LEFT, 0, 348, 6, 18, 8},
+            {IDC_S_RANGE, "Edit", "", kNumber, 0, 366, 4, 24, 12},
+            {IDC_S_WATERFALL, "Button", "瀑布图", kCheck, 0, 394, 5, 38, 10},
+            {IDC_S_EXPORT_CSV, "Button", "CSV…", kPushButton, 0, 436, 4, 34, 12},
+            {IDC_S_EXPORT_PNG, "Button", "PNG…", kPushButton, 0, 474, 4, 34, 12},
         },
     };
 }

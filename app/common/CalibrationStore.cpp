@@ -22,10 +22,16 @@ std::string OutputEntry(unsigned nRate)
 double Factor(const std::string& entry)
 {
     const double d = GetProfileDouble(kSection, entry.c_str(), 0);
-    return d > 0 ? d : 0;
+    return CalibrationStore::Plausible(d) ? d : 0;
 }
 
 } // namespace
+
+bool CalibrationStore::Plausible(double dVrmsAtFullScale)
+{
+    // Also false for NaN.
+    return dVrmsAtFullScale >= kMinVrmsAtFullScale && dVrmsAtFullScale <= kMaxVrmsAtFullScale;
+}
 
 Calibration CalibrationStore::Read(unsigned nInputRate, unsigned nOutputRate)
 {
@@ -37,11 +43,15 @@ Calibration CalibrationStore::Read(unsigned nInputRate, unsigned nOutputRate)
 
 bool CalibrationStore::WriteInput(unsigned nRate, double dVrmsAtFullScale)
 {
+    if (!Plausible(dVrmsAtFullScale))
+        return false;
     return WriteProfileDouble(kSection, InputEntry(nRate).c_str(), dVrmsAtFullScale) != FALSE;
 }
 
 bool CalibrationStore::WriteOutput(unsigned nRate, double dVrmsAtFullScale)
 {
+    if (!Plausible(dVrmsAtFullScale))
+        return false;
     return WriteProfileDouble(kSection, OutputEntry(nRate).c_str(), dVrmsAtFullScale) != FALSE;
 }
 

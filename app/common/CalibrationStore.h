@@ -10,11 +10,20 @@
 
 class CalibrationStore {
   public:
+    // The plausible factors, volts RMS of a full-scale sine: a sound card's
+    // jack, behind a divider or an amplifier, between 1 mV and 1 kV. Beyond
+    // them a factor comes from a misread meter or an edited file, and the
+    // read-outs in volts would turn into overflows and noise.
+    static constexpr double kMinVrmsAtFullScale = 1e-3;
+    static constexpr double kMaxVrmsAtFullScale = 1e3;
+    static bool Plausible(double dVrmsAtFullScale);
+
     // The factors for the input's and the output's rate; a missing, damaged
-    // or non-positive one reads as 0 (not calibrated).
+    // or implausible one reads as 0 (not calibrated).
     static Calibration Read(unsigned nInputRate, unsigned nOutputRate);
     // Keeps a factor (volts RMS for a full-scale sine) for a rate; false
-    // when the settings could not be written.
+    // when it is not plausible (nothing is written) or the settings could
+    // not be written.
     static bool WriteInput(unsigned nRate, double dVrmsAtFullScale);
     static bool WriteOutput(unsigned nRate, double dVrmsAtFullScale);
     // Forgets both factors of the rates: they read as 0 again.

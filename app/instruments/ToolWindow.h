@@ -5,8 +5,10 @@
 // do, and the size it had last time, kept in the window's section of the
 // user's settings. Each is a buffer sink: it joins the audio manager window
 // when it opens and leaves it when it closes, so that it gets the buffers of
-// the side the views show exactly while it is open. Each derived window
-// destroys itself in its own destructor, while its handlers still exist.
+// the side the views show exactly while it is open. It opens within the
+// desktop's work area, and its frame cannot be dragged smaller than what
+// keeps every control in sight. Each derived window destroys itself in its
+// own destructor, while its handlers still exist.
 #pragma once
 
 #include "platform/wnd/CDialog.h"
@@ -25,10 +27,16 @@ class CToolWindow : public CDialog, public CBufferSink {
     BOOL Open();
     bool IsOpen() const { return m_hWnd != nullptr; }
 
+    static const CMessageMap* GetThisMessageMap();
+    const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
+
   protected:
     void OnOK() override {}
     void OnCancel() override;
-    // The size it had last time, within reason: for OnInitDialog.
+    // For the end of OnInitDialog, with the controls where the template puts
+    // them: takes the smallest size that shows them all, then the size it
+    // had last time (within that and the work area), and moves the window
+    // into the work area.
     void RestoreSize();
     // Leaves the buffers' source and keeps the size for next time: for the
     // WM_DESTROY handler.
@@ -43,6 +51,14 @@ class CToolWindow : public CDialog, public CBufferSink {
     const char* const m_pszSection;
 
   private:
+    LRESULT OnGetMinMaxInfo(WPARAM wParam, LPARAM lParam);
+    // The smallest window that shows the row(s) of controls along the top
+    // and the read-outs along the bottom whole, with a plot between them.
+    SIZE SmallestSize();
+    // Within the work area as far as it fits, the top left corner first.
+    void KeepOnScreen();
+
     const UINT m_nTemplate;
+    SIZE m_sizeMin{0, 0}; // pixels of the whole window; 0 until RestoreSize
     CAudioManagerWnd* const m_pSource;
 };

@@ -35,6 +35,21 @@ int ReadVolts(const CString& text, double& rVolts)
     return 1;
 }
 
+// The factor a reading gives is within what CalibrationStore keeps; else
+// says so (which side, and what full scale the reading would mean) and
+// returns false.
+bool PlausibleFactor(double dVrmsAtFullScale, const char* pszSide)
+{
+    if (CalibrationStore::Plausible(dVrmsAtFullScale))
+        return true;
+    CString text;
+    text.Format(
+        "%s校准值不合理：按这个读数，满刻度正弦为 %.3g Vrms，应在 1 mV 到 1 kV 之间。请检查万用表的读数、量程和接线。",
+        pszSide, dVrmsAtFullScale);
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    return false;
+}
+
 } // namespace
 
 CCalibrateDlg::CCalibrateDlg(CMeasurePage* pPage) : CDialog(IDD_CALIBRATE, pPage), m_pPage(pPage) {}
@@ -80,6 +95,9 @@ void CCalibrateDlg::OnOK()
         AfxMessageBox("请输入大于 0 的电压值（伏特，交流有效值），或留空。", MB_OK | MB_ICONWARNING);
         return;
     }
+    // Both factors are checked before either is kept, so that a refused one
+    // leaves the settings as they were.
+    double dInAtFullScale = 0;
     if (nIn > 0) {
         const ChannelLevels& l = m_pPage->LastLevels(0);
         if (m_pPage->MeasuredRate() == 0 || !std::isfinite(l.rmsDbfs) || l.rmsDbfs < kMinInputDbfs) {
@@ -92,18 +110,20 @@ void CCalibrateDlg::OnOK()
         }
         // The meter reads RMS; a full-scale sine is rms sqrt(1/2) of full
         // scale.
-        const double dAtFullScale = dIn / (l.rms * std::sqrt(2.0));
-        if (!CalibrationStore::WriteInput(m_nInputRate, dAtFullScale)) {
-            AfxMessageBox("无法保存校准：设置文件不可写。", MB_OK | MB_ICONWARNING);
+        dInAtFullScale = dIn / (l.rms * std::sqrt(2.0));
+        if (!PlausibleFactor(dInAtFullScale, "输入"))
             return;
-        }
     }
+    double dOutAtFullScale = 0;
     if (nOut > 0) {
-        const double dAtFullScale = dOut / std::pow(10.0, m_pPage->m_testTone.GetLevel() / 20.0);
-        if (!CalibrationStore::WriteOutput(m_nOutputRate, dAtFullScale)) {
-            AfxMessageBox("无法保存校准：设置文件不可写。", MB_OK | MB_ICONWARNING);
+        dOutAtFullScale = dOut / std::pow(10.0, m_pPage->m_testTone.GetLevel() / 20.0);
+        if (!PlausibleFactor(dOutAtFullScale, "输出"))
             return;
-        }
+    }
+    if ((nIn > 0 && !CalibrationStore::WriteInput(m_nInputRate, dInAtFullScale)) ||
+        (nOut > 0 && !CalibrationStore::WriteOutput(m_nOutputRate, dOutAtFullScale))) {
+        AfxMessageBox("无法保存校准：设置文件不可写。", MB_OK | MB_ICONWARNING);
+        return;
     }
     EndDialog(IDOK);
 }

@@ -175,8 +175,10 @@ const CMessageMap* CMeasurePage::GetThisMessageMap()
         MapCommand<IDC_M_SPECTRUM, &CMeasurePage::OnSpectrum, BN_CLICKED>(),
         MapCommand<IDC_M_SCOPE, &CMeasurePage::OnScope, BN_CLICKED>(),
         MapCommand<IDC_M_RESPONSE, &CMeasurePage::OnResponse, BN_CLICKED>(),
-        MapCommand<IDC_M_TONE_LEVEL, &CMeasurePage::OnChangeToneLevel, EN_CHANGE>(),
-        MapCommand<IDC_M_TONE_FREQUENCY, &CMeasurePage::OnChangeToneFrequency, EN_CHANGE>(),
+        // Taken when typed out (Enter, or leaving the field), not at every
+        // keystroke: typing 1500 would play 1, 15 and 150 Hz on the way.
+        MapCommand<IDC_M_TONE_LEVEL, &CMeasurePage::OnChangeToneLevel, EN_KILLFOCUS>(),
+        MapCommand<IDC_M_TONE_FREQUENCY, &CMeasurePage::OnChangeToneFrequency, EN_KILLFOCUS>(),
     };
     static const CMessageMap map{&CDialog::GetThisMessageMap, entries, std::size(entries)};
     return &map;
@@ -579,8 +581,20 @@ BOOL CMeasurePage::ExportTo(int nKind, LPCSTR lpszPath)
     }
     if (nKind == 0)
         return WindowExport::Save(lpszPath, SpectrumCsv(m_lastBuffer.data(), nFrames, nRate));
-    if (nKind == 1)
-        return WindowExport::Save(lpszPath, WaveformCsv(m_lastBuffer.data(), nFrames, nRate));
-    const std::vector<uint8_t> wav = WavFileBytes(m_lastBuffer.data(), nFrames, nRate);
+    if (nKind == 1) {
+        // In volts once the input is calibrated and measured, as the levels
+        // read: a full-scale sample is the calibrated sine's peak.
+        const Calibration cal = CurrentCalibration();
+        const bool bVolts = cal.InputCalibrated() && m_history.Side() == AUDIO_DIR_RECORD;
+        const double dPeakVolts = bVolts ? cal.inputVrmsAtFullScale * std::sqrt(2.0) : 0.0;
+        return WindowExport::Save(lpszPath, WaveformCsv(m_lastBuffer.data(), nFrames, nRate, dPeakVolts));
+    }
+    // What the distortion analysis reads: the longest window the history
+    // holds (65536 frames, 1.37 s at 48000 Hz), not one shown buffer.
+    const size_t nWindow = static_cast<size_t>(WindowWithin(m_history.Samples().Size()));
+    std::vector<int16_t> frames(nWindow * 2);
+    if (nWindow == 0 || !m_history.Samples().LatestFrames(nWindow, frames.data()))
+        frames = m_lastBuffer;
+    const std::vector<uint8_t> wav = WavFileBytes(frames.data(), frames.size() / 2, nRate);
     return WindowExport::Save(lpszPath, std::string(wav.begin(), wav.end()));
 }

@@ -27,6 +27,13 @@ QWidget* CEdit::CreateWidget(QWidget* pHost)
             self->NotifyCommand(EN_CHANGE);
         }
     });
+    // The end of an input, Enter or the focus leaving the edit after a
+    // change, is EN_KILLFOCUS: a value that acts at once (a tone's
+    // frequency) is taken then, not at every keystroke.
+    QObject::connect(edit, &QLineEdit::editingFinished, Context(), [hWnd] {
+        if (auto* self = dynamic_cast<CEdit*>(FromHandle(hWnd)))
+            self->NotifyCommand(EN_KILLFOCUS);
+    });
     return edit;
 }
 

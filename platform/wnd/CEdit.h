@@ -3,7 +3,11 @@
 // it grows). Its text is read and written through GetWindowText and
 // SetWindowText (or the parent's Get/SetDlgItemText);
 // every change of the text, typed or set, sends EN_CHANGE to the parent, as
-// on the original platform. The control panel's frequency edit is one.
+// on the original platform. The end of an input (Enter, or the focus
+// leaving the edit after a change) sends EN_KILLFOCUS: Enter in an edit of a
+// nested dialog goes no further than the edit (CDialogKeys), so this is where
+// a page learns that a value was typed out. The control panel's frequency
+// edit is one.
 #pragma once
 
 #include "platform/wnd/CHostedControl.h"

@@ -109,9 +109,11 @@ void CWnd::Reposition(const RECT& rcNew, bool bRepaint)
         m_pSurface->Resize(w, h, 0);
         if (m_pScreen)
             m_pScreen->Resize(w, h, CPixelSurface::FromColorRef(GetSysColor(COLOR_BTNFACE)));
-        if (m_pWidget != nullptr)
-            m_pWidget->FitTo(w, h, (m_dwStyle & WS_THICKFRAME) != 0);
     }
+    // A resizable window may have changed its smallest size (WM_GETMINMAXINFO)
+    // without changing its size.
+    if (m_pWidget != nullptr && (bSized || (m_dwStyle & WS_THICKFRAME)))
+        m_pWidget->FitTo(w, h, (m_dwStyle & WS_THICKFRAME) != 0);
     if (IsTopLevel() && m_pWidget != nullptr)
         m_pWidget->move(rcNew.left, rcNew.top);
     if (bSized) {

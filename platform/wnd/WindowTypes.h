@@ -9,6 +9,19 @@
 typedef POINT* LPPOINT;
 typedef UINT_PTR HMENU;
 
+// Asked of a resizable top-level window whenever its size is set: the
+// smallest size (ptMinTrackSize, pixels of the whole window) the user may
+// drag its frame to. lParam points at the record; members left at 0 keep
+// the platform's own limit.
+constexpr UINT WM_GETMINMAXINFO = 0x0024;
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+
 // Window styles.
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
 constexpr DWORD WS_POPUP = 0x80000000;

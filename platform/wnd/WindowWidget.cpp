@@ -63,7 +63,12 @@ void CWindowWidget::FitTo(int w, int h, bool bResizable)
         setFixedSize(w, h);
         return;
     }
-    setMinimumSize(std::min(w, 200), std::min(h, 150));
+    // The window's own smallest size, else a little room for the frame.
+    MINMAXINFO mmi{};
+    if (m_pWnd != nullptr && m_pWnd->m_hWnd != nullptr)
+        m_pWnd->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    setMinimumSize(mmi.ptMinTrackSize.x > 0 ? mmi.ptMinTrackSize.x : std::min(w, 200),
+                   mmi.ptMinTrackSize.y > 0 ? mmi.ptMinTrackSize.y : std::min(h, 150));
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (width() != w || height() != h)
         resize(w, h);

@@ -85,6 +85,30 @@ TEST(MeasureExport, WaveformCsvRoundTrip)
     EXPECT_EQ(lines[4], "0.000062500,0.9999695,-0.4999695");
 }
 
+// Once the input is calibrated the samples are in volts, the header says
+// so, and each still resolves its own 16-bit step, whatever the full scale.
+TEST(MeasureExport, WaveformCsvInVoltsKeepsEverySample)
+{
+    std::vector<int16_t> frames;
+    for (int s : {0, 1, -1, 32767, -32768, 12345, -54})
+        frames.insert(frames.end(), {static_cast<int16_t>(s), static_cast<int16_t>(-s / 2)});
+    const size_t nFrames = frames.size() / 2;
+    for (const double dPeakVolts : {1.414 * 1e-3, 2.828, 1414.2}) {
+        const std::vector<std::string> lines = Lines(WaveformCsv(frames.data(), nFrames, 44100, dPeakVolts));
+        ASSERT_EQ(lines.size(), nFrames + 1);
+        EXPECT_EQ(lines[0], "time_s,left_v,right_v");
+        for (size_t f = 0; f < nFrames; ++f) {
+            const std::vector<std::string> fields = Fields(lines[f + 1]);
+            ASSERT_EQ(fields.size(), 3u) << lines[f + 1];
+            EXPECT_EQ(std::lround(std::strtod(fields[1].c_str(), nullptr) / dPeakVolts * 32768), frames[2 * f])
+                << dPeakVolts << ": " << lines[f + 1];
+            EXPECT_EQ(std::lround(std::strtod(fields[2].c_str(), nullptr) / dPeakVolts * 32768), frames[2 * f + 1])
+                << dPeakVolts << ": " << lines[f + 1];
+        }
+    }
+    EXPECT_EQ(Lines(WaveformCsv(frames.data(), nFrames, 44100, 2.0))[4], "0.000068027,1.9999390,-0.9999390");
+}
+
 TEST(MeasureExport, SpectrumCsvOfSineOnABin)
 {
     // Bin 100 of 2048 at 48000 Hz (2343.75 Hz), amplitude 16384: -6.02 dBFS.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,12 +71,32 @@ TEST_F(CalibrationStoreTest, WhatIsNoUsableFactorReadsAsNotCalibrated)
         const char* value;
         double expected;
     };
-    for (const Case& c : {Case{"2", 2}, Case{"-1", 0}, Case{"0", 0}, Case{"nan", 0}, Case{"1.5V", 0}, Case{"", 0}}) {
+    // A full scale outside 1 mV to 1 kV comes from a misread meter or an
+    // edited file: it would make the read-outs "inf Vpp" or "-nan V".
+    for (const Case& c : {Case{"2", 2}, Case{"-1", 0}, Case{"0", 0}, Case{"nan", 0}, Case{"1.5V", 0}, Case{"", 0},
+                          Case{"0.001", 0.001}, Case{"1000", 1000}, Case{"0.00099", 0}, Case{"1000.1", 0},
+                          Case{"1e300", 0}, Case{"1.7e308", 0}, Case{"inf", 0}, Case{"1e-300", 0}}) {
         PutFile(std::string("[calibration]\ninput_96000=") + c.value + "\noutput_96000=" + c.value + "\n");
         const Calibration cal = CalibrationStore::Read(96000, 96000);
         EXPECT_EQ(cal.inputVrmsAtFullScale, c.expected) << "'" << c.value << "'";
         EXPECT_EQ(cal.outputVrmsAtFullScale, c.expected) << "'" << c.value << "'";
     }
+}
+
+// What the dialog would write from an absurd reading is refused, and the
+// factor kept before stays.
+TEST_F(CalibrationStoreTest, AnImplausibleFactorIsNotWritten)
+{
+    ASSERT_TRUE(CalibrationStore::WriteInput(48000, 1.25));
+    ASSERT_TRUE(CalibrationStore::WriteOutput(48000, 0.5));
+    for (const double d : {5.01e299, 1.7e308, 1e3 * 1.0001, 1e-3 * 0.9999, 0.0, -2.0, std::nan("")}) {
+        EXPECT_FALSE(CalibrationStore::WriteInput(48000, d)) << d;
+        EXPECT_FALSE(CalibrationStore::WriteOutput(48000, d)) << d;
+    }
+    const Calibration cal = CalibrationStore::Read(48000, 48000);
+    EXPECT_EQ(cal.inputVrmsAtFullScale, 1.25);
+    EXPECT_EQ(cal.outputVrmsAtFullScale, 0.5);
+    EXPECT_EQ(FileText().find("e+"), std::string::npos) << FileText();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/core/Profile.h"
 #include "platform/wnd/CHostedControl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -141,18 +142,70 @@ TEST_F(MeasurePageTest, CalibratedInputReadsInVoltsAndTheToneLevelIsKept)
     EXPECT_NEAR(Volts(IDC_M_STATUS, "Vrms"), 1.0, 0.001) << PageText(IDC_M_STATUS);
     // The output's factor gives the tone's level in volts: 0.5 V at 0 dBFS.
     EXPECT_NEAR(Volts(IDC_M_TONE_VOLTS, "Vrms"), 0.25, 0.0001) << PageText(IDC_M_TONE_VOLTS);
+    // The waveform exported is in volts too: its peak is the tone's 1.414 V.
+    const auto csv = m_dir / "waveform.csv";
+    ASSERT_TRUE(Page().ExportTo(1, csv.c_str()));
+    std::ifstream in(csv);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "time_s,left_v,right_v");
+    double dPeak = 0;
+    int nRows = 0;
+    while (std::getline(in, line)) {
+        const size_t comma = line.find(',');
+        ASSERT_NE(comma, std::string::npos) << line;
+        dPeak = std::max(dPeak, std::fabs(std::strtod(line.c_str() + comma + 1, nullptr)));
+        ++nRows;
+    }
+    EXPECT_EQ(nRows, 2048);
+    EXPECT_NEAR(dPeak, std::sqrt(2.0), 0.003);
     ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
 
     // The level typed last is the one the next run starts with; a level in
     // volts is turned into dBFS with the output's factor.
-    Page().SetDlgItemText(IDC_M_TONE_LEVEL, "0.125V");
+    ASSERT_TRUE(TypeText(Page().GetDlgItem(IDC_M_TONE_LEVEL), "0.125V"));
+    ASSERT_TRUE(PressKey(Page().GetDlgItem(IDC_M_TONE_LEVEL), VK_RETURN));
     EXPECT_NEAR(GetProfileDouble("measure", "tone_level_dbfs", 0), 20.0 * std::log10(0.25), 1e-9);
-    Page().SetDlgItemText(IDC_M_TONE_LEVEL, "loud");
+    ASSERT_TRUE(TypeText(Page().GetDlgItem(IDC_M_TONE_LEVEL), "loud"));
+    ASSERT_TRUE(PressKey(Page().GetDlgItem(IDC_M_TONE_LEVEL), VK_RETURN));
     EXPECT_NEAR(Page().m_testTone.GetLevel(), 20.0 * std::log10(0.25), 1e-9);
     ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
     EXPECT_FALSE(Page().m_testTone.IsPlaying());
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts()[0].find("测试音电平无效"), std::string::npos);
+}
+
+// A frequency or level is taken when it is typed out, with Enter or by
+// leaving the field: the tone never plays what is only half typed (1, 15
+// and 150 Hz on the way to 1500).
+TEST_F(MeasurePageTest, TheToneTakesATypedValueOnEnterOrWhenTheFieldIsLeft)
+{
+    OpenPage();
+    StartTone("1000", "-10");
+    CWnd* pFrequency = Page().GetDlgItem(IDC_M_TONE_FREQUENCY);
+    CWnd* pLevel = Page().GetDlgItem(IDC_M_TONE_LEVEL);
+    for (const char* pszTyped : {"1", "15", "150", "1500"}) {
+        ASSERT_TRUE(TypeText(pFrequency, pszTyped));
+        EXPECT_EQ(Page().m_testTone.GetFrequency(), 1000.0) << "typing " << pszTyped;
+    }
+    ASSERT_TRUE(PressKey(pFrequency, VK_RETURN));
+    EXPECT_EQ(Page().m_testTone.GetFrequency(), 1500.0);
+    EXPECT_EQ(GetProfileDouble("measure", "tone_frequency_hz", 0), 1500.0);
+    EXPECT_TRUE(Page().m_testTone.IsPlaying());
+
+    ASSERT_TRUE(TypeText(pLevel, "-2"));
+    ASSERT_TRUE(TypeText(pLevel, "-20"));
+    EXPECT_EQ(Page().m_testTone.GetLevel(), -10.0);
+    // Leaving the field for the next one takes the level.
+    ASSERT_TRUE(PressKey(pLevel, VK_TAB));
+    EXPECT_EQ(Page().m_testTone.GetLevel(), -20.0);
+    EXPECT_EQ(GetProfileDouble("measure", "tone_level_dbfs", 0), -20.0);
+    // Typed out but no frequency: the tone keeps the last one.
+    ASSERT_TRUE(TypeText(pFrequency, "15x"));
+    ASSERT_TRUE(PressKey(pFrequency, VK_RETURN));
+    EXPECT_EQ(Page().m_testTone.GetFrequency(), 1500.0);
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
+    EXPECT_FALSE(Page().m_testTone.IsPlaying());
 }
 
 TEST_F(MeasurePageTest, ExportsWhatIsShownAndSaysWhenAFileCannotBeWritten)
@@ -176,8 +229,18 @@ TEST_F(MeasurePageTest, ExportsWhatIsShownAndSaysWhenAFileCannotBeWritten)
         std::ifstream in(path, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(bytes.substr(0, c.head.size()), c.head) << c.pszName;
-        if (c.nKind == 2) { // header and one buffer of 2048 stereo frames
-            EXPECT_EQ(bytes.size(), 44u + 2048u * 4u);
+        if (c.nKind == 2) { // header and the analysis' window of stereo frames
+            ASSERT_EQ(bytes.size(), 44u + static_cast<size_t>(CMeasurePage::kWindow) * 4u);
+            // The tone all through it: its first and its last 2048 frames
+            // carry -20 dBFS (peak 0.1 of full scale, 3277).
+            for (const size_t nStart : {size_t{0}, static_cast<size_t>(CMeasurePage::kWindow) - 2048}) {
+                int nPeak = 0;
+                for (size_t f = nStart; f < nStart + 2048; ++f) {
+                    const size_t i = 44 + f * 4;
+                    nPeak = std::max(nPeak, std::abs(static_cast<int16_t>((bytes[i] & 0xFF) | (bytes[i + 1] << 8))));
+                }
+                EXPECT_NEAR(nPeak, 3277, 40) << "frames from " << nStart;
+            }
         }
     }
     EXPECT_TRUE(BoxTexts().empty());
