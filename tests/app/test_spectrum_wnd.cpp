@@ -126,10 +126,10 @@ TEST_F(SpectrumWndTest, KeepsItsSizeAndScaleAndFollowsTheFrame)
     // Dragged larger by the window manager: the window and its view follow.
     QWidget* pHost = pWnd->GetHostWidget();
     ASSERT_NE(pHost, nullptr);
-    pHost->resize(900, 560);
+    pHost->resize(1000, 560);
     RECT rc;
     pWnd->GetWindowRect(&rc);
-    EXPECT_EQ(rc.right - rc.left, 900);
+    EXPECT_EQ(rc.right - rc.left, 1000);
     EXPECT_EQ(rc.bottom - rc.top, 560);
     RECT rcView;
     pWnd->m_view.GetClientRect(&rcView);
@@ -142,7 +142,7 @@ TEST_F(SpectrumWndTest, KeepsItsSizeAndScaleAndFollowsTheFrame)
     pWnd = OpenSpectrum();
     ASSERT_NE(pWnd, nullptr);
     pWnd->GetWindowRect(&rc);
-    EXPECT_EQ(rc.right - rc.left, 900);
+    EXPECT_EQ(rc.right - rc.left, 1000);
     EXPECT_EQ(rc.bottom - rc.top, 560);
     EXPECT_EQ(pWnd->m_view.TopDb(), -10.0);
     EXPECT_EQ(pWnd->m_view.RangeDb(), 80.0);

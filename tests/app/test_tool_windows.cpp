@@ -14,6 +14,7 @@
 #include "platform/wnd/SystemParameters.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QWidget>
 
 #include <functional>
@@ -119,6 +120,33 @@ TEST_F(ToolWindowsTest, TheSpectrumsCheckBoxesHoldTheirTexts)
         EXPECT_LE(pCheck->sizeHint().width(), pCheck->width()) << pCheck->text().toStdString();
     }
     EXPECT_EQ(nChecks, 3);
+}
+
+// Every drop-down list of the tool windows shows each of its choices whole
+// ("Blackman-Harr" was cut).
+TEST_F(ToolWindowsTest, TheListsShowTheirChoicesWhole)
+{
+    OpenPage();
+    int nLists = 0;
+    for (const ToolCase& t : kTools) {
+        ASSERT_TRUE(Click(Page().GetDlgItem(static_cast<int>(t.nButton)))) << t.pszName;
+        CWnd* pWnd = t.window(Page());
+        ASSERT_NE(pWnd, nullptr) << t.pszName;
+        for (CWnd* p = pWnd->GetWindow(GW_CHILD); p != nullptr; p = p->GetWindow(GW_HWNDNEXT)) {
+            auto* pHosted = dynamic_cast<CHostedControl*>(p);
+            auto* pCombo = pHosted != nullptr ? qobject_cast<QComboBox*>(pHosted->GetControlWidget()) : nullptr;
+            if (pCombo == nullptr)
+                continue;
+            ++nLists;
+            int nWidest = 0;
+            for (int i = 0; i < pCombo->count(); ++i)
+                nWidest = std::max(nWidest, pCombo->fontMetrics().horizontalAdvance(pCombo->itemText(i)));
+            // The arrow and the frame take about a line's height.
+            EXPECT_LE(nWidest + pCombo->fontMetrics().height() + 8, pCombo->width())
+                << t.pszName << ": list " << p->GetDlgCtrlID() << " '" << pCombo->currentText().toStdString() << "'";
+        }
+    }
+    EXPECT_GE(nLists, 8);
 }
 
 TEST_F(ToolWindowsTest, MadeAsSmallAsTheFrameGoesEveryControlStaysInside)
