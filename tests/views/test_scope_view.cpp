@@ -180,3 +180,20 @@ TEST_F(ScopeViewTest, XYDrawsLeftAgainstRight)
 }
 
 } // namespace
+
+TEST_F(ScopeViewTest, LevelsRoundToTheNearestRowHalvesAwayFromZero)
+{
+    // The plot is 273 rows high (an odd number): a level at the centre, or a
+    // whole 8 divisions off it, lands on a half row, above the plot and
+    // below it as well as inside; other levels anywhere between.
+    const RECT rc = m_view->PlotRect();
+    ASSERT_EQ(rc.bottom - rc.top - 1, 273);
+    const double h = 273;
+    for (double off : {0.0, 8.0, -8.0, 16.0, -16.0, 0.3, -5.7}) {
+        m_view->SetChannel(0, {true, 0.125, off});
+        for (double v : {0.0, 0.0625, -0.0625, 0.2, -0.37, 0.5, -1.0, 1.0, 1e-9, -1e-9}) {
+            const double y = rc.top + h / 2 - (v / 0.125 + off) * h / CScopeView::kDivisionsY;
+            EXPECT_EQ(m_view->YOf(0, v), std::lround(y)) << "offset " << off << " level " << v;
+        }
+    }
+}
