@@ -193,9 +193,11 @@ double CScopeView::Interpolate(const std::vector<float>& x, double dPos)
     // of a sample between two samples (a 512th of a sample off at worst,
     // under a fifth of a pixel where a sample is 100 pixels wide), worked
     // out once.
+    // The weights are rounded to float and kept as double, which spares
+    // a conversion a tap and sums the same products.
     constexpr int kPhases = 256;
     struct Kernel {
-        float w[kPhases + 1][2 * kTaps];
+        double w[kPhases + 1][2 * kTaps];
         Kernel()
         {
             for (int p = 0; p <= kPhases; ++p) {
@@ -204,7 +206,7 @@ double CScopeView::Interpolate(const std::vector<float>& x, double dPos)
                     const double d = j - frac; // distance from the point, samples
                     const double sinc = d == 0 ? 1.0 : std::sin(std::numbers::pi * d) / (std::numbers::pi * d);
                     const double hann = 0.5 + 0.5 * std::cos(std::numbers::pi * d / kTaps);
-                    w[p][j + kTaps - 1] = static_cast<float>(sinc * hann);
+                    w[p][j + kTaps - 1] = static_cast<double>(static_cast<float>(sinc * hann));
                 }
             }
         }
@@ -219,7 +221,7 @@ double CScopeView::Interpolate(const std::vector<float>& x, double dPos)
     }
     if (phase == 0)
         return base >= 0 && base < n ? x[static_cast<size_t>(base)] : 0.0;
-    const float* w = kernel.w[phase];
+    const double* w = kernel.w[phase];
     double sum = 0;
     if (base - kTaps + 1 >= 0 && base + kTaps < n) {
         // Every tap on the record (all but its ends): no test a tap, the
