@@ -251,16 +251,31 @@ void CLinePainter::FillClipped(RECT rc, uint32_t pixel) const
     uint32_t* p = m_surface.Pixels(rc.left, rc.top, w);
     m_surface.Pixels(rc.left, rc.bottom - 1, w); // checks the last row too
     const int h = rc.bottom - rc.top;
+    // Four rows a turn: a steep segment's span is mostly the loop's own
+    // counting otherwise.
+    int r = 0;
     if (w == 1) {
-        for (int r = 0; r < h; ++r, p += stride)
+        for (; r + 4 <= h; r += 4, p += 4 * stride) {
+            p[0] = pixel;
+            p[stride] = pixel;
+            p[2 * stride] = pixel;
+            p[3 * stride] = pixel;
+        }
+        for (; r < h; ++r, p += stride)
             p[0] = pixel;
     } else if (w == 2) {
-        for (int r = 0; r < h; ++r, p += stride) {
+        for (; r + 4 <= h; r += 4, p += 4 * stride) {
+            p[0] = p[1] = pixel;
+            p[stride] = p[stride + 1] = pixel;
+            p[2 * stride] = p[2 * stride + 1] = pixel;
+            p[3 * stride] = p[3 * stride + 1] = pixel;
+        }
+        for (; r < h; ++r, p += stride) {
             p[0] = pixel;
             p[1] = pixel;
         }
     } else {
-        for (int r = 0; r < h; ++r, p += stride)
+        for (; r < h; ++r, p += stride)
             std::fill_n(p, w, pixel);
     }
 }
