@@ -6,6 +6,7 @@
 // the XY picture.
 #include "tests/views/ViewFixture.h"
 
+#include "platform/gdi/PixelSurface.h"
 #include "views/ScopeView.h"
 
 #include <cmath>
@@ -196,4 +197,45 @@ TEST_F(ScopeViewTest, LevelsRoundToTheNearestRowHalvesAwayFromZero)
             EXPECT_EQ(m_view->YOf(0, v), std::lround(y)) << "offset " << off << " level " << v;
         }
     }
+}
+
+// The screen shows each new picture, and a picture again once the view is
+// shown after hiding, or a window that lay over it goes.
+TEST_F(ScopeViewTest, TheScreenShowsEachPictureAndAnUncoveredOneAgain)
+{
+    auto screenShowsLayer = [&]() {
+        RECT shown;
+        const CPixelSurface* pScreen = m_view->GetScreenImage(&shown);
+        if (pScreen == nullptr)
+            return testing::AssertionFailure() << "no screen image";
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 600; ++x)
+                if (CPixelSurface::ToColorRef(*pScreen->Pixels(x, y)) != At(x, y))
+                    return testing::AssertionFailure() << "differs at " << x << "," << y;
+        return testing::AssertionSuccess();
+    };
+    m_view->SetTimebase(1e-3);
+    ShowSine(1000, 0.4, 4800, 100);
+    Pump();
+    EXPECT_TRUE(screenShowsLayer());
+    ShowSine(3000, 0.2, 4800, 37.5);
+    Pump();
+    EXPECT_TRUE(screenShowsLayer());
+
+    m_view->ShowWindow(SW_HIDE);
+    Pump();
+    ShowSine(500, 0.45, 4800, 0); // drawn while hidden
+    m_view->ShowWindow(SW_SHOW);
+    Pump();
+    EXPECT_TRUE(screenShowsLayer());
+
+    // A sibling over the view's middle, then gone: what it covered shows again.
+    CWnd cover;
+    ASSERT_TRUE(cover.CreateEx(0, nullptr, "cover", WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{200, 100, 350, 200},
+                               m_pHost.get(), 2000));
+    Pump();
+    EXPECT_FALSE(screenShowsLayer()); // the cover shows
+    cover.DestroyWindow();
+    Pump();
+    EXPECT_TRUE(screenShowsLayer());
 }
