@@ -44,12 +44,17 @@ bool SampleHistory::Range(int nChannel, uint64_t nFirst, size_t nFrames, float* 
     if (nChannel < 0 || nChannel > 1 || nFirst < Oldest() || nFirst > m_nTotal || nFrames > m_nTotal - nFirst)
         return false;
     // The frame nFirst sits as many frames behind the next write as it is old.
-    size_t i = (m_nNext + m_nCapacity - static_cast<size_t>(m_nTotal - nFirst)) % m_nCapacity;
-    for (size_t k = 0; k < nFrames; ++k) {
-        pOut[k] = static_cast<float>(m_ring[i * 2 + static_cast<size_t>(nChannel)]) / 32768.0f;
-        if (++i == m_nCapacity)
-            i = 0;
-    }
+    const size_t i = (m_nNext + m_nCapacity - static_cast<size_t>(m_nTotal - nFirst)) % m_nCapacity;
+    // In two straight spans, up to the ring's end and on from its start, so
+    // that the loop has no wrap to test and the compiler can vectorise it
+    // (the scale is a power of two: the product is the quotient exactly).
+    const size_t nHead = std::min(nFrames, m_nCapacity - i);
+    const int16_t* pFrom = m_ring.data() + i * 2 + static_cast<size_t>(nChannel);
+    for (size_t k = 0; k < nHead; ++k)
+        pOut[k] = static_cast<float>(pFrom[k * 2]) * (1.0f / 32768.0f);
+    pFrom = m_ring.data() + static_cast<size_t>(nChannel);
+    for (size_t k = nHead; k < nFrames; ++k)
+        pOut[k] = static_cast<float>(pFrom[(k - nHead) * 2]) * (1.0f / 32768.0f);
     return true;
 }
 

@@ -76,18 +76,23 @@ struct ToneTransform {
     // full scale.
     bool Run(const float* pSamples, bool& bOverload)
     {
-        double* pWindowed = plan.Real();
-        bool bFinite = true, bFull = false;
+        double* const pWindowed = plan.Real();
+        const double* const pWindow = window.data();
+        const double* const pSlope = slope.data();
+        double* const pSlopeTo = pSlopeIn;
+        // Counted rather than and-ed, so that the loop vectorises.
+        int nInfinite = 0, nFull = 0;
         for (int i = 0; i < nPoints; ++i) {
             const float v = pSamples[i];
             const float a = std::fabs(v);
             // A float is finite exactly when its magnitude is at most the
             // largest float; NaN fails the comparison too.
-            bFinite &= a <= std::numeric_limits<float>::max();
-            bFull |= a >= TONE_FULL_SCALE;
-            pWindowed[i] = v * window[static_cast<size_t>(i)];
-            pSlopeIn[i] = v * slope[static_cast<size_t>(i)];
+            nInfinite += a <= std::numeric_limits<float>::max() ? 0 : 1;
+            nFull += a >= TONE_FULL_SCALE ? 1 : 0;
+            pWindowed[i] = v * pWindow[i];
+            pSlopeTo[i] = v * pSlope[i];
         }
+        const bool bFinite = nInfinite == 0, bFull = nFull > 0;
         bOverload = bFull;
         if (!bFinite)
             return false;

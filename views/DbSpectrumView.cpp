@@ -65,8 +65,12 @@ void CDbSpectrumView::SetAxis(bool bLog, double dLowHz, double dHighHz)
 
 void CDbSpectrumView::ShowSpectrum(const DbSpectrum& spectrum)
 {
-    m_levels = spectrum.Levels();
-    m_held = spectrum.GetSettings().peakHold ? spectrum.Held() : std::vector<double>();
+    // Powers, not levels: a picture needs a logarithm a column, not a bin.
+    m_power = spectrum.Power();
+    if (spectrum.GetSettings().peakHold)
+        m_held = spectrum.HeldPower();
+    else
+        m_held.clear();
     m_dBinHz = spectrum.BinHz();
     m_peak = spectrum.StrongestPeak();
     if (m_bWaterfall)
@@ -117,7 +121,7 @@ COLORREF CDbSpectrumView::LevelColor(double dDbfs) const
 
 void CDbSpectrumView::PushWaterfallRow()
 {
-    if (!m_pFall[0] || !m_pFall[1] || m_levels.empty() || !(m_dBinHz > 0))
+    if (!m_pFall[0] || !m_pFall[1] || m_power.empty() || !(m_dBinHz > 0))
         return;
     const RECT rc = PlotRect();
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;
@@ -125,24 +129,26 @@ void CDbSpectrumView::PushWaterfallRow()
     CDC& newer = m_dcFall[1 - m_nFall];
     newer.BitBlt(0, 1, w, h - 1, &older, 0, 0, SRCCOPY);
     // Each column shows the highest bin that falls into it; a column no bin
-    // falls into (a log axis' low end) takes the nearest bin's level.
-    std::vector<double> column(static_cast<size_t>(w), -std::numeric_limits<double>::infinity());
-    const std::vector<int>& columns = BinColumns(rc, m_levels.size());
+    // falls into (a log axis' low end) takes the nearest bin's level. The
+    // highest power is the highest level (the logarithm only grows), taken
+    // once a column.
+    std::vector<double> column(static_cast<size_t>(w), -1.0);
+    const std::vector<int>& columns = BinColumns(rc, m_power.size());
     const int kFirst = m_bLog ? 1 : 0;
-    for (size_t k = static_cast<size_t>(kFirst); k < m_levels.size(); ++k) {
+    for (size_t k = static_cast<size_t>(kFirst); k < m_power.size(); ++k) {
         const int x = columns[k] - rc.left;
         if (x >= 0 && x < w)
-            column[static_cast<size_t>(x)] = std::max(column[static_cast<size_t>(x)], m_levels[k]);
+            column[static_cast<size_t>(x)] = std::max(column[static_cast<size_t>(x)], m_power[k]);
     }
     for (int x = 0; x < w; ++x) {
-        double d = column[static_cast<size_t>(x)];
-        if (std::isinf(d) && d < 0) {
+        double p = column[static_cast<size_t>(x)];
+        if (!(p > 0)) { // no bin, or only silent ones
             const double dHz = FrequencyAt(rc.left + x);
             const auto k = static_cast<size_t>(
-                std::clamp<long>(std::lround(dHz / m_dBinHz), 0, static_cast<long>(m_levels.size()) - 1));
-            d = m_levels[k];
+                std::clamp<long>(std::lround(dHz / m_dBinHz), 0, static_cast<long>(m_power.size()) - 1));
+            p = m_power[k];
         }
-        newer.SetPixel(x, 0, LevelColor(d));
+        newer.SetPixel(x, 0, LevelColor(DbSpectrum::ToDb(p)));
     }
     m_nFall = 1 - m_nFall;
 }
@@ -177,12 +183,12 @@ double CDbSpectrumView::FrequencyAt(int x) const
 
 double CDbSpectrumView::LevelAt(double dHz) const
 {
-    if (m_levels.empty() || !(m_dBinHz > 0))
+    if (m_power.empty() || !(m_dBinHz > 0))
         return std::numeric_limits<double>::quiet_NaN();
     const long k = std::lround(dHz / m_dBinHz);
-    if (k < 0 || k >= static_cast<long>(m_levels.size()))
+    if (k < 0 || k >= static_cast<long>(m_power.size()))
         return std::numeric_limits<double>::quiet_NaN();
-    return m_levels[static_cast<size_t>(k)] + m_dUnitOffsetDb;
+    return DbSpectrum::ToDb(m_power[static_cast<size_t>(k)]) + m_dUnitOffsetDb;
 }
 
 void CDbSpectrumView::Redraw()
@@ -204,7 +210,7 @@ void CDbSpectrumView::Redraw()
     } else {
         if (!m_held.empty())
             DrawTrace(rc, m_held, kHeldColor);
-        DrawTrace(rc, m_levels, kTraceColor);
+        DrawTrace(rc, m_power, kTraceColor);
     }
     DrawPeak(rc);
     DrawCursorLine(rc);
@@ -240,7 +246,7 @@ void CDbSpectrumView::DrawPeak(const RECT& rc)
 {
     // The strongest peak: a marker above it and its read-out.
     m_strPeak.Empty();
-    if (!m_peak.found || m_levels.empty())
+    if (!m_peak.found || m_power.empty())
         return;
     const double dLevel = m_peak.dbfs + m_dUnitOffsetDb;
     const int x = XOf(rc, m_peak.frequencyHz);
@@ -339,27 +345,28 @@ void CDbSpectrumView::DrawGrid(CDC& dc, const RECT& rc)
     dc.SelectObject(pOld);
 }
 
-void CDbSpectrumView::DrawTrace(const RECT& rc, const std::vector<double>& levels, COLORREF color)
+void CDbSpectrumView::DrawTrace(const RECT& rc, const std::vector<double>& powers, COLORREF color)
 {
-    const int nBins = static_cast<int>(levels.size());
+    const int nBins = static_cast<int>(powers.size());
     if (nBins < 2 || !(m_dBinHz > 0))
         return;
-    const std::vector<int>& columns = BinColumns(rc, levels.size());
+    const std::vector<int>& columns = BinColumns(rc, powers.size());
     // Each column shows the highest bin whose frequency rounds into it, so
     // that a narrow peak keeps its height however many bins share a column;
     // columns no bin falls into are joined by the line between their
-    // neighbours.
+    // neighbours. The highest power gives the highest level: one logarithm
+    // a column.
     m_tracePoints.clear();
     int nColumn = std::numeric_limits<int>::min();
     double dMax = 0;
     auto flush = [&]() {
         if (nColumn >= rc.left && nColumn < rc.right)
-            m_tracePoints.push_back(POINT{nColumn, YOf(rc, dMax + m_dUnitOffsetDb)});
+            m_tracePoints.push_back(POINT{nColumn, YOf(rc, DbSpectrum::ToDb(dMax) + m_dUnitOffsetDb)});
     };
     const int kFirst = m_bLog ? 1 : 0;
     for (int k = kFirst; k < nBins; ++k) {
         const int x = columns[static_cast<size_t>(k)];
-        const double d = levels[static_cast<size_t>(k)];
+        const double d = powers[static_cast<size_t>(k)];
         if (x != nColumn) {
             flush();
             nColumn = x;

@@ -57,8 +57,9 @@ class CDbSpectrumView : public CPlotView {
     // A log axis starts at 10 Hz at the lowest (below that it would need
     // DC, which no logarithm shows).
     void SetAxis(bool bLog, double dLowHz, double dHighHz);
-    // Copies the spectrum's levels, held peaks and strongest peak and draws
-    // them.
+    // Copies the spectrum's powers, held peaks and strongest peak and draws
+    // them. Only what is shown becomes a level: the highest power of each
+    // column, and the bin the cursor reads.
     void ShowSpectrum(const DbSpectrum& spectrum);
     // The cursor (SetCursor) reads the spectrum's level at the bin nearest
     // to its frequency.
@@ -91,7 +92,8 @@ class CDbSpectrumView : public CPlotView {
     // The grid and its labels into their own picture.
     void DrawGridPicture(const RECT& rc);
     void DrawGrid(CDC& dc, const RECT& rc);
-    void DrawTrace(const RECT& rc, const std::vector<double>& levels, COLORREF color);
+    // powers: one a bin, as DbSpectrum::Power() (10^(dBFS / 10)).
+    void DrawTrace(const RECT& rc, const std::vector<double>& powers, COLORREF color);
     // The strongest peak's marker and read-out; the cursor's line and read-out.
     void DrawPeak(const RECT& rc);
     void DrawCursorLine(const RECT& rc);
@@ -110,8 +112,8 @@ class CDbSpectrumView : public CPlotView {
     bool m_bLog = false;
     double m_dLowHz = 0;
     double m_dHighHz = 24000;
-    std::vector<double> m_levels; // dBFS per bin
-    std::vector<double> m_held;   // dBFS per bin, empty without peak hold
+    std::vector<double> m_power; // per bin, as DbSpectrum::Power()
+    std::vector<double> m_held;  // per bin, as HeldPower(); empty without peak hold
     double m_dBinHz = 0;
     DbSpectrum::Peak m_peak;
     bool m_bWaterfall = false;

@@ -38,19 +38,18 @@ void CLayerView::Relayout()
     GetClientRect(&rc);
     m_nWidth = std::max<int>(1, rc.right - rc.left);
     m_nHeight = std::max<int>(1, rc.bottom - rc.top);
-    if (m_dcLayer.GetSafeHdc() == nullptr)
-        m_dcLayer.CreateCompatibleDC(nullptr);
-    // The new bitmap goes in before the old one is freed.
-    auto pBitmap = std::make_unique<CBitmap>();
-    pBitmap->CreateCompatibleBitmap(&m_dcLayer, m_nWidth, m_nHeight);
-    m_dcLayer.SelectObject(pBitmap.get());
-    m_pBitmap = std::move(pBitmap);
+    // On the window's own pixels, which follow its size (a window made
+    // anew gets a context on its new self).
+    m_dcLayer.DeleteDC();
+    m_dcLayer.AttachTo(this);
     OnLayerMade();
     Redraw();
 }
 
 void CLayerView::OnPaint()
 {
+    // The picture is on the window's pixels already: the copy onto itself,
+    // in place, moves nothing and shows the area asked for on the screen.
     CPaintDC dc(this);
     dc.BitBlt(0, 0, m_nWidth, m_nHeight, &m_dcLayer, 0, 0, SRCCOPY);
 }

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A view that draws its whole picture off screen, on a layer the size of
-// its client area, and whose painting copies the layer: the spectrum, the
-// oscilloscope and the frequency-response views. Tests read the picture
-// back from the layer.
+// A view that draws its whole picture on a layer the size of its client
+// area: the spectrum, the oscilloscope and the frequency-response views.
+// The layer is the view's own pixels (no other window draws on them), so
+// what is drawn stays there between paints and painting copies nothing; it
+// only shows the area asked for. Tests read the picture back from the layer.
 #pragma once
 
-#include "platform/gdi/CBitmap.h"
 #include "platform/gdi/CDC.h"
 #include "platform/wnd/CWnd.h"
-
-#include <memory>
 
 class CLayerView : public CWnd {
   public:
@@ -20,8 +18,13 @@ class CLayerView : public CWnd {
     // Draws the whole picture on the layer and asks for a repaint.
     virtual void Redraw() = 0;
 
+    // A context on a view's client area that the view keeps for its life.
+    class CLayerDC : public CDC {
+      public:
+        BOOL AttachTo(CWnd* pWnd) { return AttachToWindow(pWnd, false); }
+    };
     // The drawn picture, the client area's size.
-    CDC m_dcLayer;
+    CLayerDC m_dcLayer;
 
     static const CMessageMap* GetThisMessageMap();
     const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
@@ -35,7 +38,4 @@ class CLayerView : public CWnd {
 
     int m_nWidth = 0;  // of the layer, pixels
     int m_nHeight = 0; // of the layer, pixels
-
-  private:
-    std::unique_ptr<CBitmap> m_pBitmap; // selected into m_dcLayer
 };

@@ -16,6 +16,18 @@ constexpr int kTaps = 8;
 // How near (pixels) the pointer must come to the trigger marker to take it.
 constexpr int kGrip = 6;
 
+// std::lround of a value within ±1e6, without the library call a point
+// costs otherwise: halves away from zero. The truncation and the difference
+// from it are exact at such magnitudes, so the result is lround's.
+long RoundNear(double d)
+{
+    const double a = std::fabs(d);
+    auto r = static_cast<long>(a);
+    if (a - static_cast<double>(r) >= 0.5)
+        ++r;
+    return d < 0 ? -r : r;
+}
+
 } // namespace
 
 void CScopeView::OnLayerMade()
@@ -164,7 +176,7 @@ int CScopeView::YOf(int nChannel, double dValue) const
     const Channel& c = m_channels[nChannel & 1];
     const double h = rc.bottom - rc.top - 1;
     const double y = rc.top + h / 2 - (dValue / c.fsPerDiv + c.offsetDiv) * h / kDivisionsY;
-    return static_cast<int>(std::lround(std::clamp(y, -1e6, 1e6)));
+    return static_cast<int>(RoundNear(std::clamp(y, -1e6, 1e6)));
 }
 
 double CScopeView::ValueAt(int nChannel, int y) const
@@ -181,9 +193,11 @@ double CScopeView::Interpolate(const std::vector<float>& x, double dPos)
     // of a sample between two samples (a 512th of a sample off at worst,
     // under a fifth of a pixel where a sample is 100 pixels wide), worked
     // out once.
+    // The weights are rounded to float and kept as double, which spares
+    // a conversion a tap and sums the same products.
     constexpr int kPhases = 256;
     struct Kernel {
-        float w[kPhases + 1][2 * kTaps];
+        double w[kPhases + 1][2 * kTaps];
         Kernel()
         {
             for (int p = 0; p <= kPhases; ++p) {
@@ -192,7 +206,7 @@ double CScopeView::Interpolate(const std::vector<float>& x, double dPos)
                     const double d = j - frac; // distance from the point, samples
                     const double sinc = d == 0 ? 1.0 : std::sin(std::numbers::pi * d) / (std::numbers::pi * d);
                     const double hann = 0.5 + 0.5 * std::cos(std::numbers::pi * d / kTaps);
-                    w[p][j + kTaps - 1] = static_cast<float>(sinc * hann);
+                    w[p][j + kTaps - 1] = static_cast<double>(static_cast<float>(sinc * hann));
                 }
             }
         }
@@ -200,15 +214,23 @@ double CScopeView::Interpolate(const std::vector<float>& x, double dPos)
     static const Kernel kernel;
     const long n = static_cast<long>(x.size());
     long base = static_cast<long>(std::floor(dPos));
-    int phase = static_cast<int>(std::lround((dPos - static_cast<double>(base)) * kPhases));
+    int phase = static_cast<int>(RoundNear((dPos - static_cast<double>(base)) * kPhases));
     if (phase == kPhases) {
         ++base;
         phase = 0;
     }
     if (phase == 0)
         return base >= 0 && base < n ? x[static_cast<size_t>(base)] : 0.0;
-    const float* w = kernel.w[phase];
+    const double* w = kernel.w[phase];
     double sum = 0;
+    if (base - kTaps + 1 >= 0 && base + kTaps < n) {
+        // Every tap on the record (all but its ends): no test a tap, the
+        // same sum in the same order.
+        const float* p = x.data() + (base - kTaps + 1);
+        for (int j = 0; j < 2 * kTaps; ++j)
+            sum += static_cast<double>(p[j]) * w[j];
+        return sum;
+    }
     for (int j = -kTaps + 1; j <= kTaps; ++j) {
         const long k = base + j;
         if (k >= 0 && k < n)

@@ -115,6 +115,8 @@ RECT CLinePainter::Paint(POINT from, POINT to) const
         return RECT{0, 0, 0, 0};
     if (m_nib.bDotted)
         PaintDots(line, first, last);
+    else if (bInside)
+        PaintRunsInside(line);
     else
         PaintRuns(line, first, last);
     if (bInside) {
@@ -179,6 +181,28 @@ void CLinePainter::PaintRuns(const Line& line, long long first, long long last) 
     }
 }
 
+void CLinePainter::PaintRunsInside(const Line& line) const
+{
+    // Every step's nib lies inside the clip (so coordinates are small): each
+    // run's rectangle goes straight to the fill, with no cutting. The run at
+    // offset off ends where FirstWithMinor(off + 1) starts the next; the
+    // offset grows by at most one a step, m ≤ n.
+    const long long n = line.n, m = line.m;
+    const int w = m_nib.nWidth;
+    const int q0 = static_cast<int>(line.q0) - m_nLead;
+    const int p0 = static_cast<int>(line.p0) - m_nLead;
+    long long i = 0;
+    for (int off = 0; i < n; ++off) {
+        const long long j = m == 0 ? n : std::min(n, CeilDiv(2 * n * (off + 1) - n, 2 * m));
+        // Steps i..j-1, from p0 + sp·i to p0 + sp·(j - 1) along the longer axis.
+        const int pA = p0 + line.sp * static_cast<int>(i), pB = p0 + line.sp * static_cast<int>(j - 1);
+        const int pMin = std::min(pA, pB), pMax = std::max(pA, pB) + w;
+        const int q = q0 + line.sq * off;
+        FillClipped(line.bXMajor ? RECT{pMin, q, pMax, q + w} : RECT{q, pMin, q + w, pMax}, m_nib.ink);
+        i = j;
+    }
+}
+
 void CLinePainter::FillRun(const Line& line, long long iFirst, long long iLast, long long off) const
 {
     const long long pA = line.MajorAt(iFirst), pB = line.MajorAt(iLast);
@@ -227,16 +251,31 @@ void CLinePainter::FillClipped(RECT rc, uint32_t pixel) const
     uint32_t* p = m_surface.Pixels(rc.left, rc.top, w);
     m_surface.Pixels(rc.left, rc.bottom - 1, w); // checks the last row too
     const int h = rc.bottom - rc.top;
+    // Four rows a turn: a steep segment's span is mostly the loop's own
+    // counting otherwise.
+    int r = 0;
     if (w == 1) {
-        for (int r = 0; r < h; ++r, p += stride)
+        for (; r + 4 <= h; r += 4, p += 4 * stride) {
+            p[0] = pixel;
+            p[stride] = pixel;
+            p[2 * stride] = pixel;
+            p[3 * stride] = pixel;
+        }
+        for (; r < h; ++r, p += stride)
             p[0] = pixel;
     } else if (w == 2) {
-        for (int r = 0; r < h; ++r, p += stride) {
+        for (; r + 4 <= h; r += 4, p += 4 * stride) {
+            p[0] = p[1] = pixel;
+            p[stride] = p[stride + 1] = pixel;
+            p[2 * stride] = p[2 * stride + 1] = pixel;
+            p[3 * stride] = p[3 * stride + 1] = pixel;
+        }
+        for (; r < h; ++r, p += stride) {
             p[0] = pixel;
             p[1] = pixel;
         }
     } else {
-        for (int r = 0; r < h; ++r, p += stride)
+        for (; r < h; ++r, p += stride)
             std::fill_n(p, w, pixel);
     }
 }

@@ -43,6 +43,8 @@ class CLinePainter {
     // The steps [first, last) whose nib can reach the clip.
     void VisibleSteps(const Line& line, long long& first, long long& last) const;
     void PaintRuns(const Line& line, long long first, long long last) const;
+    // All the steps of a solid line whose nib stays inside the clip.
+    void PaintRunsInside(const Line& line) const;
     void PaintDots(const Line& line, long long first, long long last) const;
     // The nibs of steps iFirst..iLast, which share their offset off along
     // the shorter axis.

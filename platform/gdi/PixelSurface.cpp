@@ -26,6 +26,10 @@ void CPixelSurface::Copy(int x, int y, const CPixelSurface& src, const RECT& rcF
     const int h = rcFrom.bottom - rcFrom.top;
     if (w <= 0 || h <= 0)
         return;
+    // Onto itself in place (a window painting what it has drawn on its own
+    // pixels): nothing moves.
+    if (&src == this && x == rcFrom.left && y == rcFrom.top)
+        return;
     const size_t bytes = static_cast<size_t>(w) * sizeof(uint32_t);
     if (&src == this && y > rcFrom.top) {
         // Overlapping copy downwards within one surface: go bottom-up.

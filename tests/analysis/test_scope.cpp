@@ -227,3 +227,29 @@ TEST(SampleHistory, RangeReadsAnyStretchStillHeld)
     EXPECT_FALSE(h.Range(0, 240, 11, out.data())); // not yet come
     EXPECT_TRUE(h.Range(0, 240, 10, out.data()));
 }
+
+TEST(SampleHistory, RangeReadsAcrossTheRingsEnd)
+{
+    // 200 frames into a ring of 100: frames 100..129 sit at its end, 130..199
+    // at its start. Each stretch below, of either channel, crosses from the
+    // one to the other or ends right at the ring's end.
+    SampleHistory h(100);
+    std::vector<int16_t> frames(2 * 200);
+    for (int n = 0; n < 200; ++n)
+        frames[2 * n] = static_cast<int16_t>(n), frames[2 * n + 1] = static_cast<int16_t>(-3 * n);
+    h.Push(frames.data(), 130);
+    h.Push(frames.data() + 2 * 130, 70);
+    struct Case {
+        int channel;
+        uint64_t first;
+        size_t count;
+    };
+    for (const Case& c : {Case{0, 110, 40}, Case{1, 110, 40}, Case{1, 100, 100}, Case{0, 129, 2}, Case{1, 100, 30}}) {
+        std::vector<float> out(c.count, 99.0f);
+        ASSERT_TRUE(h.Range(c.channel, c.first, c.count, out.data())) << c.first;
+        for (size_t k = 0; k < c.count; ++k) {
+            const int n = static_cast<int>(c.first + k);
+            EXPECT_EQ(out[k], (c.channel == 0 ? n : -3 * n) / 32768.0f) << "channel " << c.channel << " frame " << n;
+        }
+    }
+}

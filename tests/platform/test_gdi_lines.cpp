@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -289,6 +292,64 @@ TEST_F(LineSurface, SteepSegmentIsOneSpanPerColumn)
         EXPECT_EQ(pic[y][12], y >= 9 && y <= 12 ? '#' : '.');
     }
     EXPECT_EQ(CountInk(), 19);
+}
+
+// Lines well inside a surface, of solid pens 1 to 3 wide, against the steps
+// the painter's header states: step i of n (the length along the longer
+// axis, m along the shorter) lies i pixels along the longer axis and
+// floor((2·m·i + n) / (2·n)) along the shorter, its w × w nib reaching w / 2
+// pixels left of and above it; the end point left out.
+TEST(LineSteps, SolidLinesInsideLieOnTheStatedSteps)
+{
+    constexpr int kSize = 64;
+    uint32_t seed = 2024;
+    auto next = [&](int nRange) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(nRange));
+    };
+    for (int width = 1; width <= 3; ++width) {
+        CDC dc;
+        CBitmap bmp;
+        ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+        ASSERT_TRUE(bmp.CreateCompatibleBitmap(&dc, kSize, kSize));
+        dc.SelectObject(&bmp);
+        CPen pen;
+        ASSERT_TRUE(pen.CreatePen(PS_SOLID, width, kInk));
+        dc.SelectObject(&pen);
+        for (int nLine = 0; nLine < 300; ++nLine) {
+            // Steep, shallow, diagonal, flat and single-step lines alike,
+            // ends 4 pixels or more from the edges.
+            const int x0 = 4 + next(kSize - 8), y0 = 4 + next(kSize - 8);
+            int x1 = 4 + next(kSize - 8), y1 = 4 + next(kSize - 8);
+            if (nLine % 5 == 1)
+                x1 = std::clamp(x0 + next(3) - 1, 4, kSize - 5);
+            if (nLine % 5 == 2)
+                y1 = y0;
+            if (x1 == x0 && y1 == y0)
+                continue;
+            dc.FillSolidRect(0, 0, kSize, kSize, kPaper);
+            dc.MoveTo(x0, y0);
+            dc.LineTo(x1, y1);
+            std::vector<bool> expected(kSize * kSize, false);
+            const int dx = x1 - x0, dy = y1 - y0;
+            const bool bXMajor = std::abs(dx) >= std::abs(dy);
+            const long long n = std::max(std::abs(dx), std::abs(dy)), m = std::min(std::abs(dx), std::abs(dy));
+            const int sp = (bXMajor ? dx : dy) < 0 ? -1 : 1, sq = (bXMajor ? dy : dx) < 0 ? -1 : 1;
+            for (long long i = 0; i < n; ++i) {
+                const long long off = (2 * m * i + n) / (2 * n);
+                const int p = static_cast<int>((bXMajor ? x0 : y0) + sp * i);
+                const int q = static_cast<int>((bXMajor ? y0 : x0) + sq * off);
+                const int px = bXMajor ? p : q, py = bXMajor ? q : p;
+                for (int a = 0; a < width; ++a)
+                    for (int b = 0; b < width; ++b)
+                        expected[(py - width / 2 + a) * kSize + (px - width / 2 + b)] = true;
+            }
+            SCOPED_TRACE(testing::Message() << x0 << "," << y0 << " -> " << x1 << "," << y1 << " width " << width);
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x)
+                    ASSERT_EQ(dc.GetPixel(x, y), expected[y * kSize + x] ? kInk : kPaper) << x << "," << y;
+        }
+    }
 }
 
 } // namespace

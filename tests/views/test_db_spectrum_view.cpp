@@ -6,8 +6,12 @@
 
 #include "views/DbSpectrumView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -204,4 +208,59 @@ TEST_F(DbSpectrumViewTest, WaterfallPutsTheNewestSpectrumOnTop)
     m_view->SetWaterfall(false);
     m_view->SetWaterfall(true);
     EXPECT_EQ(At(xLow, 19), CDbSpectrumView::kBackColor);
+}
+
+TEST_F(DbSpectrumViewTest, EachColumnShowsItsHighestBinsLevel)
+{
+    // Noise under a tone: neighbouring bins differ, so a column that took any
+    // bin but its highest would show on another row or in another colour.
+    DbSpectrum::Settings s;
+    s.size = kSize;
+    ASSERT_TRUE(m_spectrum.SetSettings(s));
+    std::vector<float> x(kSize);
+    uint32_t seed = 12345;
+    for (int i = 0; i < kSize; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = (static_cast<double>(seed >> 8) / (1 << 24) - 0.5) * 1e-3;
+        x[static_cast<size_t>(i)] = static_cast<float>(0.1 * std::sin(2 * M_PI * 3000.0 * i / kRate) + noise);
+    }
+    ASSERT_TRUE(m_spectrum.Update(x.data(), kRate));
+    const std::vector<double>& levels = m_spectrum.Levels();
+    for (bool bLog : {false, true}) {
+        // The highest level of the bins whose frequency rounds into each
+        // column, by the header's mapping (a log axis from 10 Hz).
+        std::vector<double> column(538, -std::numeric_limits<double>::infinity());
+        std::vector<bool> taken(538, false);
+        for (size_t k = bLog ? 1 : 0; k < levels.size(); ++k) {
+            const double f = static_cast<double>(k) * kRate / kSize;
+            const double t = bLog ? std::log10(f / 10.0) / std::log10(2400.0) : f / 24000.0;
+            const long c = std::lround(t * 537);
+            if (c < 0 || c > 537)
+                continue;
+            column[static_cast<size_t>(c)] = std::max(column[static_cast<size_t>(c)], levels[k]);
+            taken[static_cast<size_t>(c)] = true;
+        }
+        m_view->SetWaterfall(false);
+        m_view->SetAxis(bLog, bLog ? 10 : 0, kRate / 2);
+        m_view->ShowSpectrum(m_spectrum);
+        for (int c = 0; c < 538; ++c) {
+            if (!taken[static_cast<size_t>(c)])
+                continue;
+            const double t = std::clamp(-column[static_cast<size_t>(c)] / 120.0, 0.0, 1.0);
+            const int y = 18 + static_cast<int>(std::lround(t * 263));
+            EXPECT_EQ(At(52 + c, y), CDbSpectrumView::kTraceColor) << "log " << bLog << " column " << c;
+        }
+        // The waterfall's newest row: each column's colour; one no bin falls
+        // into takes the bin nearest to its frequency.
+        m_view->SetWaterfall(true);
+        m_view->ShowSpectrum(m_spectrum);
+        for (int c = 0; c < 538; ++c) {
+            double d = column[static_cast<size_t>(c)];
+            if (!taken[static_cast<size_t>(c)]) {
+                const long k = std::lround(m_view->FrequencyAt(52 + c) / (kRate / kSize));
+                d = levels[static_cast<size_t>(std::clamp<long>(k, 0, static_cast<long>(levels.size()) - 1))];
+            }
+            EXPECT_EQ(At(52 + c, 18), m_view->LevelColor(d)) << "log " << bLog << " column " << c;
+        }
+    }
 }

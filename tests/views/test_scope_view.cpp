@@ -6,6 +6,7 @@
 // the XY picture.
 #include "tests/views/ViewFixture.h"
 
+#include "platform/gdi/PixelSurface.h"
 #include "views/ScopeView.h"
 
 #include <cmath>
@@ -180,3 +181,61 @@ TEST_F(ScopeViewTest, XYDrawsLeftAgainstRight)
 }
 
 } // namespace
+
+TEST_F(ScopeViewTest, LevelsRoundToTheNearestRowHalvesAwayFromZero)
+{
+    // The plot is 273 rows high (an odd number): a level at the centre, or a
+    // whole 8 divisions off it, lands on a half row, above the plot and
+    // below it as well as inside; other levels anywhere between.
+    const RECT rc = m_view->PlotRect();
+    ASSERT_EQ(rc.bottom - rc.top - 1, 273);
+    const double h = 273;
+    for (double off : {0.0, 8.0, -8.0, 16.0, -16.0, 0.3, -5.7}) {
+        m_view->SetChannel(0, {true, 0.125, off});
+        for (double v : {0.0, 0.0625, -0.0625, 0.2, -0.37, 0.5, -1.0, 1.0, 1e-9, -1e-9}) {
+            const double y = rc.top + h / 2 - (v / 0.125 + off) * h / CScopeView::kDivisionsY;
+            EXPECT_EQ(m_view->YOf(0, v), std::lround(y)) << "offset " << off << " level " << v;
+        }
+    }
+}
+
+// The screen shows each new picture, and a picture again once the view is
+// shown after hiding, or a window that lay over it goes.
+TEST_F(ScopeViewTest, TheScreenShowsEachPictureAndAnUncoveredOneAgain)
+{
+    auto screenShowsLayer = [&]() {
+        RECT shown;
+        const CPixelSurface* pScreen = m_view->GetScreenImage(&shown);
+        if (pScreen == nullptr)
+            return testing::AssertionFailure() << "no screen image";
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 600; ++x)
+                if (CPixelSurface::ToColorRef(*pScreen->Pixels(x, y)) != At(x, y))
+                    return testing::AssertionFailure() << "differs at " << x << "," << y;
+        return testing::AssertionSuccess();
+    };
+    m_view->SetTimebase(1e-3);
+    ShowSine(1000, 0.4, 4800, 100);
+    Pump();
+    EXPECT_TRUE(screenShowsLayer());
+    ShowSine(3000, 0.2, 4800, 37.5);
+    Pump();
+    EXPECT_TRUE(screenShowsLayer());
+
+    m_view->ShowWindow(SW_HIDE);
+    Pump();
+    ShowSine(500, 0.45, 4800, 0); // drawn while hidden
+    m_view->ShowWindow(SW_SHOW);
+    Pump();
+    EXPECT_TRUE(screenShowsLayer());
+
+    // A sibling over the view's middle, then gone: what it covered shows again.
+    CWnd cover;
+    ASSERT_TRUE(cover.CreateEx(0, nullptr, "cover", WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{200, 100, 350, 200},
+                               m_pHost.get(), 2000));
+    Pump();
+    EXPECT_FALSE(screenShowsLayer()); // the cover shows
+    cover.DestroyWindow();
+    Pump();
+    EXPECT_TRUE(screenShowsLayer());
+}
