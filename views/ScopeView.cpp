@@ -283,6 +283,7 @@ void CScopeView::Redraw()
     }
     m_dcLayer.SetTextColor(kTextColor);
     m_dcLayer.TextOut(rc.left, 2, m_strHeadline);
+    DrawKey(rc);
     m_dcLayer.SelectObject(pOldFont);
     if (m_hWnd != nullptr)
         Invalidate(FALSE);
@@ -394,8 +395,47 @@ void CScopeView::DrawXY(const RECT& rc)
     m_dcLayer.SelectObject(pOld);
 }
 
+void CScopeView::DrawKey(const RECT& rc)
+{
+    // Which colour is which channel, at the right above the plot; in XY the
+    // left channel runs across and the right one up.
+    const char* const names[2][2] = {{"左", "右"}, {"X 左", "Y 右"}};
+    int x = rc.right;
+    for (int ch = 1; ch >= 0; --ch) {
+        if (!m_bXY && !m_channels[ch].shown)
+            continue;
+        const char* text = names[m_bXY ? 1 : 0][ch];
+        x -= m_dcLayer.GetTextExtent(text).cx;
+        m_dcLayer.SetTextColor(kTraceColors[m_bXY ? 0 : ch]);
+        m_dcLayer.TextOut(x, 2, text);
+        x -= 10;
+    }
+}
+
+void CScopeView::DrawZeroMarkers(const RECT& rc)
+{
+    // Each shown channel's 0 V (its offset moves it): a triangle pointing
+    // right in the left margin, in the channel's colour.
+    for (int ch = 0; ch < 2; ++ch) {
+        if (!m_channels[ch].shown)
+            continue;
+        const int y = YOf(ch, 0.0);
+        if (y < rc.top || y >= rc.bottom)
+            continue;
+        CPen pen;
+        pen.CreatePen(PS_SOLID, 1, kTraceColors[ch]);
+        CPen* pOld = m_dcLayer.SelectObject(&pen);
+        for (int i = 0; i < 4; ++i) {
+            m_dcLayer.MoveTo(rc.left - 1 - i, y - (3 - i));
+            m_dcLayer.LineTo(rc.left - 1 - i, y + (3 - i) + 1);
+        }
+        m_dcLayer.SelectObject(pOld);
+    }
+}
+
 void CScopeView::DrawMarkers(const RECT& rc)
 {
+    DrawZeroMarkers(rc);
     if (!m_bTriggerShown)
         return;
     CPen pen;
@@ -421,7 +461,8 @@ void CScopeView::DrawCursors(const RECT& rc)
 {
     for (int i = 0; i < 2; ++i) {
         CPen pen;
-        pen.CreatePen(PS_DOT, 1, kCursorColors[i]);
+        // Solid, unlike the dotted grid.
+        pen.CreatePen(PS_SOLID, 1, kCursorColors[i]);
         CPen* pOld = m_dcLayer.SelectObject(&pen);
         if (std::isfinite(m_cursorTime[i])) {
             const int x = XOfTime(m_cursorTime[i]);

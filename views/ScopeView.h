@@ -124,6 +124,10 @@ class CScopeView : public CLayerView {
     void DrawInterpolated(const RECT& rc, int nChannel, double samplesPerColumn);
     void DrawXY(const RECT& rc);
     void DrawMarkers(const RECT& rc);
+    // The channels' names in their colours, above the plot at the right.
+    void DrawKey(const RECT& rc);
+    // Each shown channel's 0 V in the left margin.
+    void DrawZeroMarkers(const RECT& rc);
     void DrawCursors(const RECT& rc);
     // The band-limited value of a record at a fractional sample position.
     static double Interpolate(const std::vector<float>& x, double dPos);

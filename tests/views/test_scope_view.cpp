@@ -159,6 +159,52 @@ TEST_F(ScopeViewTest, MarkersCursorsAndTheTriggerDrag)
     EXPECT_NEAR(dragged, -0.1, 0.01);
 }
 
+// Each shown channel's 0 V marked in the left margin in its colour (the
+// offset moves it), a key naming the channels' colours, and cursors drawn
+// solid, unlike the dotted grid.
+TEST_F(ScopeViewTest, ZeroMarkersTheKeyAndSolidCursors)
+{
+    m_view->SetTimebase(200e-6);
+    m_view->SetChannel(1, {true, 0.125, 2.0});
+    ShowSine(1000, 0.45, 200, 10);
+    const RECT rc = m_view->PlotRect();
+    for (int ch = 0; ch < 2; ++ch) {
+        SCOPED_TRACE(ch);
+        const int y = m_view->YOf(ch, 0.0);
+        EXPECT_EQ(At(rc.left - 1, y), CScopeView::kTraceColors[ch]);
+        EXPECT_EQ(At(rc.left - 2, y), CScopeView::kTraceColors[ch]);
+    }
+    EXPECT_NE(m_view->YOf(0, 0.0), m_view->YOf(1, 0.0));
+    // Glyphs are smoothed: a text's pixel shows its colour at 75 % or more.
+    auto shownAbove = [&](COLORREF color) {
+        const double c[3] = {double(GetRValue(color)), double(GetGValue(color)), double(GetBValue(color))};
+        for (int y = 0; y < rc.top - 6; ++y)
+            for (int x = rc.right - 80; x < rc.right; ++x) {
+                const COLORREF p = At(x, y);
+                const double q[3] = {double(GetRValue(p)), double(GetGValue(p)), double(GetBValue(p))};
+                const double k = (q[0] * c[0] + q[1] * c[1] + q[2] * c[2]) / (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+                double off = 0;
+                for (int i = 0; i < 3; ++i)
+                    off += (q[i] - k * c[i]) * (q[i] - k * c[i]);
+                if (k > 0.75 && k < 1.05 && off < 400)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(shownAbove(CScopeView::kTraceColors[0]));
+    EXPECT_TRUE(shownAbove(CScopeView::kTraceColors[1]));
+    m_view->SetChannel(1, {false, 0.125, 2.0});
+    EXPECT_FALSE(shownAbove(CScopeView::kTraceColors[1]));
+
+    const int x1 = m_view->XOfTime(0.2e-3);
+    m_view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Point(x1, m_view->YOf(0, 0.3)));
+    m_view->SendMessage(WM_LBUTTONUP, 0, Point(x1, m_view->YOf(0, 0.3)));
+    int nCursor = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        nCursor += At(x1, y) == CScopeView::kCursorColors[0];
+    EXPECT_EQ(nCursor, rc.bottom - rc.top);
+}
+
 TEST_F(ScopeViewTest, XYDrawsLeftAgainstRight)
 {
     m_view->SetTimebase(1e-3);
