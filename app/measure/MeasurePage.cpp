@@ -521,8 +521,10 @@ CResponseWnd* CMeasurePage::ResponseWindow() const
 
 void CMeasurePage::OnResponse()
 {
-    if (!m_pResponse)
+    if (!m_pResponse) {
         m_pResponse = std::make_unique<CResponseWnd>(TopWindow(), m_pAudioWnd);
+        m_pResponse->SetTestTone(&m_testTone);
+    }
     if (!m_pResponse->Open())
         AfxMessageBox("无法打开频率响应窗口。", MB_OK | MB_ICONWARNING);
 }
