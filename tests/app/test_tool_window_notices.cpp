@@ -243,3 +243,31 @@ TEST_F(ToolWindowNoticeTest, TooWeakNamesTheToneThatPlays)
         }
     }
 }
+
+// The tab's test tone while its server is gone: the button still offers to
+// stop it, the line beside it says why it is not heard, and once the server
+// is back the tone reads again in the page's frequency read-out.
+TEST_F(ToolWindowNoticeTest, TheTabsTestToneSaysTheServerIsGoneAndComesBack)
+{
+    OpenPage();
+    ASSERT_NO_FATAL_FAILURE(StartTone("1234", "-10"));
+    auto readsTheTone = [&] { return Says(Text(&Page(), IDC_M_FREQUENCY), "1234.0"); };
+    ASSERT_TRUE(WaitFor(readsTheTone, std::chrono::seconds(5))) << Text(&Page(), IDC_M_FREQUENCY);
+    const std::string stopText = Text(&Page(), IDC_M_TONE);
+
+    SetServerGone(true);
+    ASSERT_TRUE(
+        WaitFor([&] { return Says(Text(&Page(), IDC_M_TONE_VOLTS), "声音服务器已断开"); }, std::chrono::seconds(5)))
+        << Text(&Page(), IDC_M_TONE_VOLTS);
+    EXPECT_EQ(Text(&Page(), IDC_M_TONE), stopText);
+    EXPECT_TRUE(Page().m_testTone.IsPlaying());
+
+    SetServerGone(false);
+    ASSERT_TRUE(WaitFor([&] { return !Page().m_testTone.IsServerGone(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(WaitFor(readsTheTone, std::chrono::seconds(5))) << Text(&Page(), IDC_M_FREQUENCY);
+    EXPECT_TRUE(
+        WaitFor([&] { return !Says(Text(&Page(), IDC_M_TONE_VOLTS), "声音服务器已断开"); }, std::chrono::seconds(5)))
+        << Text(&Page(), IDC_M_TONE_VOLTS);
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
+    EXPECT_FALSE(Page().m_testTone.IsPlaying());
+}
