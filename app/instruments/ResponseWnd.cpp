@@ -418,10 +418,10 @@ LRESULT CResponseWnd::OnJobDone(WPARAM wParam, LPARAM /*lParam*/)
     m_bHaveRecord = true;
     m_pRecSweep = rec.sweep;
     m_nRecRate = static_cast<int>(rec.sweep->GetSettings().sampleRate);
-    if (rec.fresh)
+    if (rec.fresh) {
         m_recTone = m_toneDuringSweep;
-    if (rec.fresh)
         m_dRecShift = m_anchor.Shift(rec.distance, rec.span, result.status == ResponseResult::Status::Ok);
+    }
     result.latencySamples += m_dRecShift;
     result.latencyMs = result.latencySamples * 1000.0 / m_nRecRate;
     m_rawReference = rec.reference;
