@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The test tone's playback stream when its sound server goes away: it stays
-// started, says the server is gone, and plays again by itself once the server
-// is back, on the loopback card told to lose its server and on a private
-// server that is killed and started afresh.
+// The measurement page's playback streams (the test tone, the frequency
+// response window's sweep) when their sound server goes away: they stay
+// started, say the server is gone, and play again by themselves once the
+// server is back, on the loopback card told to lose its server and on a
+// private server that is killed and started afresh.
 #include "tests/audio/AudioFixture.h"
 
+#include "app/instruments/SweepOutput.h"
 #include "audio/TestTone.h"
 #include "devices/RecordIn.h"
 #include "tests/support/PrivatePulseTest.h"
@@ -161,4 +163,36 @@ TEST_F(StreamRecoveryOnServerTest, TestToneIsHeardAgainAfterARestart)
     ASSERT_FALSE(heard.empty());
     EXPECT_GT(BestLevel(heard, 48000), kToneAmplitude * 0.8);
     tone.Stop();
+}
+
+// The frequency response window's stream, open between sweeps, through a
+// restart: it plays again by itself, counts as a new stretch (its frames are
+// no longer those of the first start), and a sweep armed on it is heard.
+TEST_F(StreamRecoveryOnServerTest, SweepStreamPlaysAgainAfterARestart)
+{
+    g_pAudioManager = new CAudioManager(m_window.m_hWnd);
+    m_window.keepRecorded = true;
+    LogSweep::Settings settings;
+    settings.sweepSeconds = 0.5;
+    settings.leadSeconds = 0.0;
+    auto sweep = std::make_shared<const LogSweep>(settings);
+    CSweepOutput output;
+    ASSERT_EQ(output.Start(48000, nullptr), MMSYSERR_NOERROR);
+    EXPECT_TRUE(output.PlaysAt(48000));
+
+    m_pulse.Kill();
+    ASSERT_TRUE(PumpUntil([&] { return output.ServerGone(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(output.PlaysAt(48000));
+    ASSERT_EQ(m_pulse.Restart(), "");
+    ASSERT_TRUE(PumpUntil([&] { return !output.ServerGone(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(output.PlaysAt(48000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return g_pAudioManager->m_pRecordIn->m_bRecording.load() == 1; }, std::chrono::seconds(5)));
+
+    output.Arm(sweep);
+    const std::vector<int16_t> heard = CaptureFrom(m_window, 48000);
+    ASSERT_FALSE(heard.empty());
+    // -6 dBFS peaks at half of full scale.
+    EXPECT_GT(PeakLevel(heard.data(), heard.size() / 2, 0), 32767 / 2 * 8 / 10);
+    output.Close();
 }
