@@ -5,7 +5,7 @@
 // control panel. Its samples come from SineSource, with the same dither as
 // the command line's tone, so both read the same loop alike.
 // The measurement page switches it on and off; `soundlab --measure-distortion`
-// plays it while it measures. Start and Stop on one thread (the caller's);
+// plays it while it measures. Start and Stop on the user-interface thread;
 // the level and frequency may change while it plays and are heard with the
 // next buffer.
 #pragma once
@@ -28,7 +28,12 @@ class CTestTone {
     MMRESULT Start(int nRate);
     // Stops and closes the stream; the queued buffers come back first.
     void Stop() { m_stream.Stop(); }
+    // Started and not stopped: also while its sound server is gone, after
+    // which it plays again by itself.
     bool IsPlaying() const { return m_stream.IsPlaying(); }
+    // Started, but its sound server went away and it is not heard until the
+    // server is back.
+    bool IsServerGone() const { return m_stream.IsServerGone(); }
 
     void SetFrequency(double dHz) { m_dFrequency = dHz; }
     double GetFrequency() const { return m_dFrequency; }

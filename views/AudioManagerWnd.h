@@ -52,6 +52,9 @@ class CAudioManagerWnd : public CWnd {
     void RemoveBufferSink(CBufferSink* pSink);
     // Sinks registered now, for tests.
     int BufferSinkCount() const;
+    // The sound server is gone (told) and not back yet: a sink that joins now
+    // hears of no loss, so it asks.
+    bool ServerLost() const { return m_bServerLost; }
 
     CWaveShow m_waveShow;
     CReflect m_reflect;

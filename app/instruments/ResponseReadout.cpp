@@ -5,7 +5,26 @@
 #include <cmath>
 #include <limits>
 
-CString CResponseReadout::ResultText(const ResponseResult& r, bool bAgainstRight, bool bDivided, int nRate)
+namespace {
+
+// What else may be on the input, naming the tone that really played.
+const char* OtherSoundText(CResponseReadout::OtherTone other)
+{
+    switch (other) {
+    case CResponseReadout::OtherTone::TestTone:
+        return "输入上是否还有别的声音（“测量”页的测试音正在播放，请先停止测试音）。";
+    case CResponseReadout::OtherTone::PanelTone:
+        return "输入上是否还有别的声音（如正在播放的模拟音）。";
+    case CResponseReadout::OtherTone::None:
+        break;
+    }
+    return "输入上是否还有别的声音。";
+}
+
+} // namespace
+
+CString CResponseReadout::ResultText(const ResponseResult& r, bool bAgainstRight, bool bDivided, int nRate,
+                                     OtherTone other)
 {
     CString text;
     switch (r.status) {
@@ -13,10 +32,8 @@ CString CResponseReadout::ResultText(const ResponseResult& r, bool bAgainstRight
         if (bAgainstRight && r.snrDb >= SweepResponse::kMinSnrDb)
             text = "信号太弱：右声道（参考）没有收到扫频信号。请把输出直接接到右声道输入。";
         else
-            text.Format("信号太弱：扫频只高出噪声 %.1f "
-                        "dB。请检查电路是否接在输出和左声道输入之间、是否通电，以及输入上是否还有别的声音（如正在播放的"
-                        "模拟音）。",
-                        r.snrDb);
+            text.Format("信号太弱：扫频只高出噪声 %.1f dB。请检查电路是否接在输出和左声道输入之间、是否通电，以及%s",
+                        r.snrDb, OtherSoundText(other));
         break;
     case ResponseResult::Status::Truncated:
         text.Format("扫频返回太晚，没有录完整（延迟超过 %.1f 秒？）。", SweepResponse::kMaxLatencySeconds);

@@ -12,10 +12,16 @@
 
 class CResponseReadout {
   public:
+    // Another tone the program played during the sweep, which reaches the
+    // input beside it: the "测量" tab's test tone or the control panel's.
+    enum class OtherTone { None, TestTone, PanelTone };
+
     // The status line of a result r measured at nRate Hz; bAgainstRight:
     // referenced to the right input; bDivided: a stored reference is
-    // divided out of it.
-    static CString ResultText(const ResponseResult& r, bool bAgainstRight, bool bDivided, int nRate);
+    // divided out of it; other: the tone that played beside the sweep, named
+    // when the sweep was too weak.
+    static CString ResultText(const ResponseResult& r, bool bAgainstRight, bool bDivided, int nRate,
+                              OtherTone other = OtherTone::None);
     // The plot's scale around the magnitude (and the harmonics with
     // bDistortion): whole 10 dB steps above the highest and below the
     // lowest, 40 to 160 dB. False when no point has a figure.

@@ -316,7 +316,12 @@ bool CResponseWnd::StartSweep(int nRate, double dLevel)
         m_output.Arm(m_pSweep); // from the stream's next buffer
         return true;
     }
-    // A new stream begins a new stretch; the sweep plays from its first frame.
+    if (m_output.ServerGone()) {
+        GiveUp("声音服务器已断开，扫频信号无法播放：等它回来后再按“测量”。");
+        return false;
+    }
+    // A new stream, or one opened again on a server that came back, begins a
+    // new stretch; the sweep plays from its first frame.
     CloseStream();
     if (m_output.Start(nRate, m_pSweep) != MMSYSERR_NOERROR) {
         GiveUp("无法打开播放设备，扫频信号没有播放。");
@@ -364,6 +369,7 @@ void CResponseWnd::Deliver()
 {
     // The sweep and its tail are in: silence again until the next one.
     const int64_t nSweepFrame = m_output.Disarm();
+    m_toneDuringSweep = PlayingTone();
     CSweepWorker::Recording r;
     r.fresh = true;
     r.span = m_nRecordSpan;
@@ -412,8 +418,10 @@ LRESULT CResponseWnd::OnJobDone(WPARAM wParam, LPARAM /*lParam*/)
     m_bHaveRecord = true;
     m_pRecSweep = rec.sweep;
     m_nRecRate = static_cast<int>(rec.sweep->GetSettings().sampleRate);
-    if (rec.fresh)
+    if (rec.fresh) {
+        m_recTone = m_toneDuringSweep;
         m_dRecShift = m_anchor.Shift(rec.distance, rec.span, result.status == ResponseResult::Status::Ok);
+    }
     result.latencySamples += m_dRecShift;
     result.latencyMs = result.latencySamples * 1000.0 / m_nRecRate;
     m_rawReference = rec.reference;
@@ -439,7 +447,7 @@ void CResponseWnd::ShowResult()
     FitScale();
     m_view.ShowResponse(m_shown.points);
     ShowStatus(CResponseReadout::ResultText(m_shown, ChosenReference() == SweepResponse::Reference::Right, bDivided,
-                                            m_nRecRate));
+                                            m_nRecRate, m_recTone));
 }
 
 void CResponseWnd::FitScale()
@@ -453,7 +461,29 @@ void CResponseWnd::ShowStatus(const CString& text)
 {
     m_strStatus = text;
     if (m_hWnd != nullptr)
-        SetDlgItemText(IDC_R_STATUS, text);
+        SetDlgItemText(IDC_R_STATUS, StatusText());
+}
+
+void CResponseWnd::ShowSourceNotice(const CString& notice)
+{
+    m_strSourceNotice = notice;
+    ShowStatus(m_strStatus);
+}
+
+CString CResponseWnd::StatusText() const
+{
+    if (m_strSourceNotice.IsEmpty())
+        return m_strStatus;
+    return m_strStatus.IsEmpty() ? m_strSourceNotice : m_strSourceNotice + "\n" + m_strStatus;
+}
+
+CResponseReadout::OtherTone CResponseWnd::PlayingTone() const
+{
+    if (m_pTestTone != nullptr && m_pTestTone->IsPlaying())
+        return CResponseReadout::OtherTone::TestTone;
+    if (g_pAudioManager != nullptr && g_pAudioManager->IsState(AUDIO_PLAY_TONE))
+        return CResponseReadout::OtherTone::PanelTone;
+    return CResponseReadout::OtherTone::None;
 }
 
 void CResponseWnd::OnAnalysisChanged()

@@ -15,10 +15,12 @@
 
 #include "analysis/SweepResponse.h"
 #include "app/instruments/LatencyAnchor.h"
+#include "app/instruments/ResponseReadout.h"
 #include "app/instruments/ResponseReference.h"
 #include "app/instruments/SweepOutput.h"
 #include "app/instruments/SweepWorker.h"
 #include "app/instruments/ToolWindow.h"
+#include "audio/TestTone.h"
 #include "platform/wnd/CButton.h"
 #include "platform/wnd/CComboBox.h"
 #include "views/ResponseView.h"
@@ -46,6 +48,12 @@ class CResponseWnd : public CToolWindow {
 
     // Starts a measurement (the "测量" button).
     void Measure();
+    // The "测量" tab's test tone (not owned; it outlives the window), named
+    // when a sweep is too weak while it plays.
+    void SetTestTone(const CTestTone* pTone) { m_pTestTone = pTone; }
+    // What the status line says: a notice of the sound server first, then
+    // the measurement's own text.
+    CString StatusText() const;
 
     enum class State {
         Idle,
@@ -116,6 +124,9 @@ class CResponseWnd : public CToolWindow {
     // The view's dB scale around the magnitude (and the harmonics when shown).
     void FitScale();
     void ShowStatus(const CString& text);
+    void ShowSourceNotice(const CString& notice) override;
+    // The tone played beside the sweep just now.
+    CResponseReadout::OtherTone PlayingTone() const;
     void LayOut(int cx, int cy);
     void LoadReference();
     bool ReadLevel(double& rDbfs) const;
@@ -158,6 +169,10 @@ class CResponseWnd : public CToolWindow {
     ResponseResult m_shown;                                                    // the reference divided out
     CResponseReference m_reference;                                            // of m_nRecRate and m_rawReference
     CString m_strStatus;
+    CString m_strSourceNotice; // the sound server gone or the input stalled; empty: live
+    const CTestTone* m_pTestTone = nullptr;
+    CResponseReadout::OtherTone m_toneDuringSweep = CResponseReadout::OtherTone::None; // of the recording coming
+    CResponseReadout::OtherTone m_recTone = CResponseReadout::OtherTone::None;         // of the recording held
     int m_nRowHeight = 0;
     int m_nStatusHeight = 0;
     int m_nResults = 0;

@@ -433,8 +433,10 @@ void CScopeWnd::ShowReadouts(bool bNow)
     t.mode = static_cast<int>(GetMode());
     m_view.SetHeadline(
         CScopeReadout::Headline(m_view, t, m_bRunning, m_nSweeps > 0 && !std::isfinite(m_dShownTrigger)));
-    const CString text =
-        m_readout.MeasureLine(m_view, m_measurements, m_nMeasured, m_nSweeps, m_acquisition.Total(), m_nRate, bNow);
+    const CString text = !m_strSourceNotice.IsEmpty()
+                             ? m_strSourceNotice
+                             : m_readout.MeasureLine(m_view, m_measurements, m_nMeasured, m_nSweeps,
+                                                     m_acquisition.Total(), m_nRate, bNow);
     if (text != m_strMeasure) {
         m_strMeasure = text;
         SetDlgItemText(IDC_O_MEASURE, text);
@@ -446,6 +448,12 @@ void CScopeWnd::ShowReadouts(bool bNow)
         m_strCursors = cursors;
         SetDlgItemText(IDC_O_CURSORS, cursors);
     }
+}
+
+void CScopeWnd::ShowSourceNotice(const CString& notice)
+{
+    m_strSourceNotice = notice;
+    ShowReadouts();
 }
 
 void CScopeWnd::OnSourceLost()

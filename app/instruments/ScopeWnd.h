@@ -92,6 +92,9 @@ class CScopeWnd : public CToolWindow {
     // The headline and the read-outs; bNow false (a new sweep) updates the
     // measurements' text only every fifth of a second.
     void ShowReadouts(bool bNow = true);
+    // The sound server gone or the input stalled: said in the measurement
+    // line in place of figures that are no longer live.
+    void ShowSourceNotice(const CString& notice) override;
     void SetRunning(bool bRunning);
     double SweepFrames() const;
     double VoltsPerFs() const { return m_bVolts ? m_dVoltsPerFs : 0.0; }
@@ -116,7 +119,8 @@ class CScopeWnd : public CToolWindow {
     std::vector<int16_t> m_shownFrames; // the sweep shown, as it came
     ScopeMeasurements m_measurements{};
     CScopeReadout m_readout;
-    CString m_strMeasure; // the texts shown now
+    CString m_strSourceNotice; // empty while buffers come
+    CString m_strMeasure;      // the texts shown now
 
     CString m_strCursors;
     int m_nRowsHeight = 0;

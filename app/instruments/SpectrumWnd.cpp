@@ -248,6 +248,20 @@ void CSpectrumWnd::OnSourceLost()
     m_spectrum.Reset();
 }
 
+void CSpectrumWnd::ShowSourceNotice(const CString& notice)
+{
+    if (m_strTitle.IsEmpty())
+        GetWindowText(m_strTitle);
+    SetWindowText(notice.IsEmpty() ? m_strTitle : m_strTitle + "　—　" + notice);
+}
+
+CString CSpectrumWnd::Title() const
+{
+    CString text;
+    GetWindowText(text);
+    return text;
+}
+
 std::string CSpectrumWnd::SpectrumCsv() const
 {
     std::string out = "frequency_hz,dbfs\n";

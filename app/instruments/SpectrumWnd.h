@@ -32,6 +32,9 @@ class CSpectrumWnd : public CToolWindow {
     void OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide) override;
     // No more buffers until the source is back: forgets what it holds.
     void OnSourceLost() override;
+    // The window's title, which says when the sound server is gone or the
+    // input stalled: the spectrum's read-outs are drawn inside the view.
+    CString Title() const;
 
     // The spectrum as the export writes it: "frequency_hz,dbfs" and one line
     // per bin.
@@ -75,6 +78,7 @@ class CSpectrumWnd : public CToolWindow {
     void ApplyAxis();
     void ApplyScale();
     void LayOutView(int cx, int cy);
+    void ShowSourceNotice(const CString& notice) override;
 
     DbSpectrum m_spectrum;
     SignalHistory m_history{DbSpectrum::kMaxSize}; // at the buffers' rate (0: none yet)
@@ -85,6 +89,7 @@ class CSpectrumWnd : public CToolWindow {
     double m_dRangeDb = 120;                       // scale range, dB
     int m_nRowHeight = 0;                          // pixels above the view: the controls' row
     int m_nRedraws = 0;
+    CString m_strTitle;                             // the template's, without a notice; empty until one is shown
     double m_dPictureCredit = 0;                    // seconds of signal not yet spent on pictures
     const CCalibrationSource* const m_pCalibration; // not owned
 };

@@ -32,8 +32,17 @@ class CSweepOutput {
     int64_t Disarm();
     // Stops and closes the stream; nothing when it is closed.
     void Close();
-    // The stream plays at nRate Hz.
-    bool PlaysAt(int nRate) const { return m_pSignal != nullptr && m_stream.IsPlaying() && m_nRate == nRate; }
+    // The stream plays at nRate Hz, on the device it was opened on: one
+    // opened again after its sound server came back counts its frames from
+    // another start, and one whose server is gone plays nothing.
+    bool PlaysAt(int nRate) const
+    {
+        return m_pSignal != nullptr && m_stream.IsPlaying() && m_nRate == nRate && m_stream.Reopens() == 0 &&
+               !m_stream.IsServerGone();
+    }
+    // The open stream's sound server went away; it plays again by itself
+    // when the server is back.
+    bool ServerGone() const { return m_stream.IsServerGone(); }
     // Frames handed to the stream since it started; 0 when closed.
     uint64_t FramesHanded() const;
 

@@ -19,7 +19,11 @@ constexpr int kMinPlotDlu = 60;
 } // namespace
 
 CToolWindow::CToolWindow(UINT nIDTemplate, const char* pszSection, CWnd* pOwner, CAudioManagerWnd* pSource)
-    : CDialog(nIDTemplate, pOwner), m_pszSection(pszSection), m_nTemplate(nIDTemplate), m_pSource(pSource)
+    : CDialog(nIDTemplate, pOwner), m_pszSection(pszSection), m_nTemplate(nIDTemplate), m_pSource(pSource),
+      m_sourceWatch(this, [this](const CString& notice) {
+          if (m_hWnd != nullptr)
+              ShowSourceNotice(notice);
+      })
 {
 }
 
@@ -51,8 +55,13 @@ BOOL CToolWindow::Open()
     }
     if (!Create(m_nTemplate, m_pParentWnd))
         return FALSE;
-    if (m_pSource != nullptr)
-        m_pSource->AddBufferSink(this);
+    if (m_pSource != nullptr) {
+        // Through the watch, which clears a notice before the window shows
+        // the buffer.
+        m_pSource->AddBufferSink(&m_sourceWatch);
+        m_sourceWatch.Begin(CSourceWatch::NowMs(), m_pSource->ServerLost());
+        m_stallTimer.Start(kStallCheckMs, [this] { m_sourceWatch.Check(CSourceWatch::NowMs()); });
+    }
     ShowWindow(SW_SHOW);
     return TRUE;
 }
@@ -137,8 +146,9 @@ void CToolWindow::KeepOnScreen()
 
 void CToolWindow::Closing()
 {
+    m_stallTimer.Stop();
     if (m_pSource != nullptr)
-        m_pSource->RemoveBufferSink(this);
+        m_pSource->RemoveBufferSink(&m_sourceWatch);
     RECT rc;
     GetWindowRect(&rc);
     WriteProfileInt(m_pszSection, "width", rc.right - rc.left);

@@ -5,12 +5,18 @@
 // do, and the size it had last time, kept in the window's section of the
 // user's settings. Each is a buffer sink: it joins the audio manager window
 // when it opens and leaves it when it closes, so that it gets the buffers of
-// the side the views show exactly while it is open. It opens within the
-// desktop's work area, and its frame cannot be dragged smaller than what
-// keeps every control in sight. Each derived window destroys itself in its
-// own destructor, while its handlers still exist.
+// the side the views show exactly while it is open. They come through a
+// watch (CSourceWatch), which a timer checks while the window is open, so
+// that each window says in its own status line that the sound server is
+// gone or that the input stalled, and stops saying it when buffers come
+// again. It opens within the desktop's work area, and its frame cannot be
+// dragged smaller than what keeps every control in sight. Each derived
+// window destroys itself in its own destructor, while its handlers still
+// exist.
 #pragma once
 
+#include "app/instruments/SourceWatch.h"
+#include "platform/core/UiTimer.h"
 #include "platform/wnd/CDialog.h"
 #include "views/BufferSink.h"
 
@@ -47,6 +53,11 @@ class CToolWindow : public CDialog, public CBufferSink {
     // A check box's state kept under pszEntry (BST_CHECKED or
     // BST_UNCHECKED), bDefault when none is.
     int SavedCheck(const char* pszEntry, bool bDefault) const;
+    // Shows notice in the window's status line in place of what it says
+    // there, or, empty, puts back what it says: the sound server is gone, or
+    // the input stalled (CSourceWatch's texts).
+    virtual void ShowSourceNotice(const CString& notice) = 0;
+    CSourceWatch::State SourceState() const { return m_sourceWatch.GetState(); }
 
     const char* const m_pszSection;
 
@@ -61,4 +72,9 @@ class CToolWindow : public CDialog, public CBufferSink {
     const UINT m_nTemplate;
     SIZE m_sizeMin{0, 0}; // pixels of the whole window; 0 until RestoreSize
     CAudioManagerWnd* const m_pSource;
+    CSourceWatch m_sourceWatch;
+    CUiTimer m_stallTimer; // runs while the window is open
+
+    // How often the timer looks for a stall, in ms.
+    static constexpr int kStallCheckMs = 250;
 };

@@ -433,7 +433,10 @@ void CMeasurePage::ShowToneVolts()
 {
     const Calibration cal = CurrentCalibration();
     CString text;
-    if (cal.OutputCalibrated()) {
+    if (m_testTone.IsServerGone()) {
+        // Started, and playing again by itself once the server is back.
+        text = "测试音没有声音：声音服务器已断开，正在重新连接…";
+    } else if (cal.OutputCalibrated()) {
         text = "＝ " + Volts(std::pow(10.0, m_testTone.GetLevel() / 20.0) * cal.outputVrmsAtFullScale, "Vrms") +
                "（可输入伏特，如 0.5V）";
     } else {
@@ -527,8 +530,10 @@ CResponseWnd* CMeasurePage::ResponseWindow() const
 
 void CMeasurePage::OnResponse()
 {
-    if (!m_pResponse)
+    if (!m_pResponse) {
         m_pResponse = std::make_unique<CResponseWnd>(TopWindow(), m_pAudioWnd);
+        m_pResponse->SetTestTone(&m_testTone);
+    }
     if (!m_pResponse->Open())
         AfxMessageBox("无法打开频率响应窗口。", MB_OK | MB_ICONWARNING);
 }
