@@ -69,6 +69,7 @@ class CScopeView : public CLayerView {
     void SetVoltsPerFullScale(double dLeft, double dRight);
     // The text over the plot (settings and state).
     void SetHeadline(const CString& s);
+    const CString& Headline() const { return m_strHeadline; }
 
     // One sweep: the samples of both channels (either may be empty when
     // hidden), sample k at time (k - dFirst) / dRate from the sweep's start;

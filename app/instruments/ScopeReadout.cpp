@@ -62,6 +62,9 @@ CString CScopeReadout::Headline(const CScopeView& view, const Trigger& t, bool b
     head += trig;
     if (!bRunning)
         head += "  已停止";
+    else if (t.mode == kSingleMode)
+        // Armed: the one sweep comes with the next trigger.
+        head += "  等待触发…";
     else if (bFreeRunning)
         head += "  未触发";
     return head;

@@ -29,8 +29,9 @@ class CScopeReadout {
         int channel = 0;
         bool falling = false;
         double level = 0;
-        int mode = 0;
+        int mode = 0; // as ModeName's
     };
+    static constexpr int kSingleMode = 2;
     static CString Headline(const CScopeView& view, const Trigger& trigger, bool bRunning, bool bFreeRunning);
 
     // The measurements' line for nChannel after nSweeps sweeps, with

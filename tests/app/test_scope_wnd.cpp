@@ -140,6 +140,14 @@ TEST_F(ScopeWndTest, AutoNormalSingleAndRun)
     EXPECT_TRUE(pWnd->IsRunning());
     ASSERT_TRUE(WaitFor([&] { return !pWnd->IsRunning(); }, std::chrono::seconds(10)));
     EXPECT_EQ(pWnd->TriggeredSweeps(), sweeps + 1);
+    // Run again with a level the tone never reaches: armed, and it says so.
+    EXPECT_EQ(std::string(pWnd->m_view.Headline().GetString()).find("等待触发"), std::string::npos);
+    pWnd->SetDlgItemText(IDC_O_LEVEL, "0.9");
+    ASSERT_TRUE(Click(pWnd->GetDlgItem(IDC_O_RUN)));
+    PumpMessagesFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(pWnd->IsRunning());
+    EXPECT_NE(std::string(pWnd->m_view.Headline().GetString()).find("等待触发"), std::string::npos)
+        << pWnd->m_view.Headline().GetString();
     ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
 }
 
