@@ -2,6 +2,7 @@
 #include "app/measure/MeasurePage.h"
 
 #include "analysis/MeasureExport.h"
+#include "analysis/ResidualBursts.h"
 #include "analysis/VoltLevels.h"
 #include "app/common/CalibrationStore.h"
 #include "app/common/wnd/WindowExport.h"
@@ -319,6 +320,7 @@ void CMeasurePage::Update()
     m_history.Samples().Latest(0, static_cast<size_t>(nLong), m_window.data());
     m_report = m_analyzer.Analyze(m_window.data(), nLong, m_history.Rate());
     m_nWindowUsed = nLong;
+    m_nBreaks = m_report.tone ? BreaksInWindow(nLong) : 0;
     m_dFrequency = m_report.frequencyHz;
     const int nShort = std::min(nLong, WindowWithin(static_cast<size_t>(m_history.Rate()) * 3 / 4));
     if (nShort > 0 && nShort < nLong) {
@@ -342,6 +344,17 @@ void CMeasurePage::Update()
     ShowReadouts();
 }
 
+int CMeasurePage::BreaksInWindow(int nSamples)
+{
+    // The window as the 16-bit samples it came from (exactly: s / 32768).
+    m_windowSamples.resize(static_cast<size_t>(nSamples));
+    for (size_t i = 0; i < m_windowSamples.size(); ++i)
+        m_windowSamples[i] = static_cast<int16_t>(std::lround(std::clamp(m_window[i] * 32768.0, -32768.0, 32767.0)));
+    int nBursts = 0;
+    ResidualBursts::CleanSpans(m_windowSamples, m_report.frequencyHz, m_history.Rate(), &nBursts);
+    return nBursts;
+}
+
 void CMeasurePage::ShowReadouts()
 {
     const Calibration cal = CurrentCalibration();
@@ -357,14 +370,19 @@ void CMeasurePage::ShowReadouts()
     }
     SetDlgItemText(IDC_M_LEVEL_LEFT, LevelText(m_levels[0], cal, bInputVolts));
     SetDlgItemText(IDC_M_LEVEL_RIGHT, LevelText(m_levels[1], cal, bInputVolts));
-    const bool bTone = m_bHaveReport && m_report.status != ToneStatus::NoSignal;
+    // A window that a gap, lost samples or a click broke into gives no
+    // figures: they would be the break's, not the circuit's. The next
+    // windows, once the break has passed out of them, read again.
+    const bool bTone = m_bHaveReport && m_report.status != ToneStatus::NoSignal && m_nBreaks == 0;
     CString frequency = "—";
     if (bTone)
         frequency.Format("%.2f Hz", m_dFrequency);
     SetDlgItemText(IDC_M_FREQUENCY, frequency);
     ShowDistortion(bTone ? &m_report : nullptr);
-    SetDlgItemText(IDC_M_STATUS,
-                   m_bHaveReport ? StatusText(m_report, m_history.Side(), m_history.Rate(), cal) : CString("测量中…"));
+    CString status = m_bHaveReport ? StatusText(m_report, m_history.Side(), m_history.Rate(), cal) : "测量中…";
+    if (m_bHaveReport && m_nBreaks > 0)
+        status = "输入有间断（缺样、断续或爆音）：这段信号不给读数，等它过去\n" + status;
+    SetDlgItemText(IDC_M_STATUS, status);
     ShowToneVolts();
 }
 

@@ -85,6 +85,9 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
   private:
     // Runs the analysis on what the history holds and updates the read-outs.
     void Update();
+    // Breaks (a gap, lost samples, a click) in the newest nSamples of
+    // m_window, at the tone m_report found.
+    int BreaksInWindow(int nSamples);
     void ShowReadouts();
     // THD, THD+N, SNR and the harmonics of a report; dashes for none.
     void ShowDistortion(const ToneReport* pReport);
@@ -103,7 +106,9 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     uint64_t m_nFramesAtUpdate = 0;
     bool m_bHaveReport = false;
     int m_nUpdates = 0;
-    int m_nWindowUsed = 0; // samples of the last distortion analysis
+    int m_nWindowUsed = 0;                // samples of the last distortion analysis
+    int m_nBreaks = 0;                    // runs of broken blocks in that window (ResidualBursts)
+    std::vector<int16_t> m_windowSamples; // the window as 16-bit samples, for the breaks
     ToneReport m_report;
     double m_dFrequency = 0; // from the shorter window that settles in under a second
     ChannelLevels m_levels[2];

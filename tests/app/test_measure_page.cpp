@@ -76,6 +76,26 @@ TEST_F(MeasurePageTest, AToneWithNoHarmonicInBandSaysSo)
     EXPECT_NE(PageText(IDC_M_FREQUENCY).find("12345.6"), std::string::npos) << PageText(IDC_M_FREQUENCY);
 }
 
+// An output that runs dry for 2.6 ms now and then: the windows it breaks
+// into give no figures (they read SNR 13 dB and a fundamental 0.25 Hz off),
+// and once the loop is whole again the figures come back.
+TEST_F(MeasurePageTest, AWindowWithAGapGivesNoFiguresUntilTheLoopIsWholeAgain)
+{
+    LoopbackCircuit circuit;
+    circuit.gapEveryFrames = 24000;
+    circuit.gapFrames = 125;
+    LoopbackCard::SetCircuit(circuit);
+    OpenPage();
+    PlayTone("1000", "-6");
+    EXPECT_EQ(PageText(IDC_M_THD), "THD：—");
+    EXPECT_NE(PageText(IDC_M_STATUS).find("间断"), std::string::npos) << PageText(IDC_M_STATUS);
+    LoopbackCard::SetCircuit(LoopbackCircuit{});
+    const int nFirst = Page().UpdateCount();
+    ASSERT_TRUE(WaitFor([&] { return Page().UpdateCount() >= nFirst + 8; }, std::chrono::seconds(20)));
+    EXPECT_EQ(PageText(IDC_M_STATUS).find("间断"), std::string::npos) << PageText(IDC_M_STATUS);
+    EXPECT_NEAR(Number(IDC_M_SNR, "SNR："), 87.3, 1.5) << PageText(IDC_M_SNR);
+}
+
 TEST_F(MeasurePageTest, ReadsTheFrequencyLevelAndDistortionOfAKnownCircuit)
 {
     // A sine of amplitude A = 0.5 (-6.02 dBFS) through y = x + a2 x^2 + a3 x^3:

@@ -24,6 +24,7 @@ constexpr size_t kCableBytes = 4 * 8192;
 struct ChannelState {
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0; // the filter's last inputs and outputs
     std::deque<double> delayLine;          // samples held back, oldest first
+    uint64_t frames = 0;                   // samples of the channel passed so far
 };
 
 struct Card {
@@ -56,7 +57,7 @@ bool IsWire(const LoopbackCircuit& k)
             k.delayFrames[ch] > 0)
             return false;
     }
-    return k.gain == 1.0 && k.a2 == 0.0 && k.a3 == 0.0 && k.noiseRms == 0.0;
+    return k.gain == 1.0 && k.a2 == 0.0 && k.a3 == 0.0 && k.noiseRms == 0.0 && k.gapEveryFrames <= 0;
 }
 
 // Starts the circuit's filters and delays afresh. Called with the card's
@@ -98,6 +99,9 @@ void ThroughCircuit(Card& c, size_t at, size_t bytes, int nChannels)
             y = st.delayLine.front();
             st.delayLine.pop_front();
         }
+        if (k.gapEveryFrames > 0 &&
+            st.frames++ % static_cast<uint64_t>(k.gapEveryFrames) < static_cast<uint64_t>(std::max(k.gapFrames, 0)))
+            y = 0;
         if (k.noiseRms > 0)
             y += gauss(c.noise);
         const long v = std::clamp(std::lround(y * 32768.0), -32768L, 32767L);

@@ -48,6 +48,10 @@ struct LoopbackCircuit {
     double noiseRms = 0.0;
     LoopbackBiquad filter[2];    // left, right (a mono stream uses the left's)
     int delayFrames[2] = {0, 0}; // whole frames, left and right
+    // Every gapEveryFrames frames the first gapFrames come out silent (an
+    // output that ran dry for a moment); 0: never.
+    int gapEveryFrames = 0;
+    int gapFrames = 0;
 };
 
 class LoopbackCard {
