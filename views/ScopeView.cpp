@@ -66,6 +66,8 @@ void CScopeView::SetTimebase(double dSecondsPerDiv)
 
 void CScopeView::SetXY(bool bXY)
 {
+    if (bXY != m_bXY)
+        m_bGridDrawn = false; // XY has square divisions
     m_bXY = bXY;
     Redraw();
 }
@@ -296,11 +298,23 @@ void CScopeView::DrawGrid(CDC& dc, const RECT& rc)
     axis.CreatePen(PS_SOLID, 1, kAxisColor);
     CPen* pOld = dc.SelectObject(&grid);
     const int w = rc.right - rc.left - 1, h = rc.bottom - rc.top - 1;
-    for (int i = 0; i <= kDivisionsX; ++i) {
-        const int x = rc.left + static_cast<int>(std::lround(static_cast<double>(i) * w / kDivisionsX));
-        dc.SelectObject(i == kDivisionsX / 2 ? &axis : &grid);
-        dc.MoveTo(x, rc.top);
-        dc.LineTo(x, rc.bottom);
+    if (m_bXY) {
+        // Divisions as wide as they are high, from the middle out, so that a
+        // circle comes out round.
+        const double d = static_cast<double>(h) / kDivisionsY;
+        for (int i = -static_cast<int>(w / 2 / d); i <= static_cast<int>(w / 2 / d); ++i) {
+            const int x = rc.left + static_cast<int>(std::lround(w / 2.0 + i * d));
+            dc.SelectObject(i == 0 ? &axis : &grid);
+            dc.MoveTo(x, rc.top);
+            dc.LineTo(x, rc.bottom);
+        }
+    } else {
+        for (int i = 0; i <= kDivisionsX; ++i) {
+            const int x = rc.left + static_cast<int>(std::lround(static_cast<double>(i) * w / kDivisionsX));
+            dc.SelectObject(i == kDivisionsX / 2 ? &axis : &grid);
+            dc.MoveTo(x, rc.top);
+            dc.LineTo(x, rc.bottom);
+        }
     }
     for (int i = 0; i <= kDivisionsY; ++i) {
         const int y = rc.top + static_cast<int>(std::lround(static_cast<double>(i) * h / kDivisionsY));
@@ -381,12 +395,14 @@ void CScopeView::DrawXY(const RECT& rc)
     CPen pen;
     pen.CreatePen(PS_SOLID, 1, kTraceColors[0]);
     CPen* pOld = m_dcLayer.SelectObject(&pen);
-    // Left across, as many divisions either side of the middle as the
-    // vertical axis has: the picture is the same at either channel's scale.
+    // Left across on divisions as wide as the vertical ones are high (the
+    // grid's in XY), so that equal channels at equal scales draw a circle
+    // round and a line at 45 degrees.
     const double w = rc.right - rc.left - 1;
+    const double d = static_cast<double>(rc.bottom - rc.top - 1) / kDivisionsY;
     const Channel& cl = m_channels[0];
     auto xOf = [&](double v) {
-        const double x = rc.left + w / 2 + (v / cl.fsPerDiv + cl.offsetDiv) * w / kDivisionsX;
+        const double x = rc.left + w / 2 + (v / cl.fsPerDiv + cl.offsetDiv) * d;
         return static_cast<int>(std::lround(std::clamp(x, -1e6, 1e6)));
     };
     m_dcLayer.MoveTo(xOf(l[0]), YOf(1, r[0]));

@@ -214,7 +214,9 @@ TEST_F(ScopeViewTest, XYDrawsLeftAgainstRight)
     ShowSine(1000, 0.45, 480, 0);
     const RECT rc = m_view->PlotRect();
     const double w = rc.right - rc.left - 1;
-    auto xOf = [&](double v) { return static_cast<int>(std::lround(rc.left + w / 2 + v / 0.125 * w / 10)); };
+    // Square divisions: as wide as the vertical ones are high.
+    const double d = (rc.bottom - rc.top - 1) / 8.0;
+    auto xOf = [&](double v) { return static_cast<int>(std::lround(rc.left + w / 2 + v / 0.125 * d)); };
     const COLORREF trace = CScopeView::kTraceColors[0];
     for (double v : {-0.4, -0.2, 0.0, 0.2, 0.4}) {
         SCOPED_TRACE(v);
@@ -224,6 +226,25 @@ TEST_F(ScopeViewTest, XYDrawsLeftAgainstRight)
             EXPECT_NE(At(xOf(-v), y), trace);
         }
     }
+    // A sine against its cosine at equal scales: a circle as wide as it is
+    // high (it came out an ellipse on divisions of the plot's width).
+    std::vector<float> sine(480), cosine(480);
+    for (size_t n = 0; n < 480; ++n) {
+        sine[n] = static_cast<float>(0.45 * std::sin(2 * kPi * 1000 * static_cast<double>(n) / kRate));
+        cosine[n] = static_cast<float>(0.45 * std::cos(2 * kPi * 1000 * static_cast<double>(n) / kRate));
+    }
+    m_view->ShowRecord(sine, cosine, 0, kRate);
+    int left = rc.right, right = rc.left, top = rc.bottom, bottom = rc.top;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x)
+            if (At(x, y) == trace) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(right - left, 50);
+    EXPECT_NEAR(right - left, bottom - top, 2);
 }
 
 } // namespace
