@@ -28,6 +28,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace {
@@ -126,7 +127,8 @@ CString HarmonicsText(const ToneReport& r)
 
 // What was measured where: the fundamental (or why there is none), the side
 // and rate, the measurement's floor, and whether the input is calibrated.
-CString StatusText(const ToneReport& r, int nSide, int nRate, const Calibration& cal)
+// `pszWithheld`, when given, says why the window gives no figures.
+CString StatusText(const ToneReport& r, int nSide, int nRate, const Calibration& cal, const char* pszWithheld)
 {
     const bool bInputVolts = cal.InputCalibrated() && nSide == AUDIO_DIR_RECORD;
     // Volts RMS of a fraction of full scale RMS.
@@ -134,6 +136,10 @@ CString StatusText(const ToneReport& r, int nSide, int nRate, const Calibration&
     CString where;
     where.Format("%s，%d Hz", nSide == AUDIO_DIR_PLAY ? "播放" : "录音", nRate);
     CString status;
+    // A window that gives no figures gives no level or floor either: why
+    // takes their place, in the same two lines.
+    if (pszWithheld != nullptr && r.status != ToneStatus::NoSignal)
+        return CString(pszWithheld) + "\n" + where + (cal.InputCalibrated() ? CString() : CString("　输入未校准"));
     if (r.status == ToneStatus::NoSignal)
         status = "无信号（" + where + "）";
     else if (r.status == ToneStatus::Overload)
@@ -320,6 +326,7 @@ void CMeasurePage::Update()
     m_history.Samples().Latest(0, static_cast<size_t>(nLong), m_window.data());
     m_report = m_analyzer.Analyze(m_window.data(), nLong, m_history.Rate());
     m_nWindowUsed = nLong;
+    m_bStarting = false;
     m_nBreaks = m_report.tone ? BreaksInWindow(nLong) : 0;
     m_dFrequency = m_report.frequencyHz;
     const int nShort = std::min(nLong, WindowWithin(static_cast<size_t>(m_history.Rate()) * 3 / 4));
@@ -348,10 +355,25 @@ int CMeasurePage::BreaksInWindow(int nSamples)
 {
     // The window as the 16-bit samples it came from (exactly: s / 32768).
     m_windowSamples.resize(static_cast<size_t>(nSamples));
-    for (size_t i = 0; i < m_windowSamples.size(); ++i)
+    int16_t peak = 0;
+    for (size_t i = 0; i < m_windowSamples.size(); ++i) {
         m_windowSamples[i] = static_cast<int16_t>(std::lround(std::clamp(m_window[i] * 32768.0, -32768.0, 32767.0)));
+        peak = std::max(peak, static_cast<int16_t>(std::min(std::abs(static_cast<int>(m_windowSamples[i])), 32767)));
+    }
+    // A signal that began inside the window, after more than a period of
+    // near silence (under a tenth of its peak, which a sine passes every
+    // half period), is a start and not a break: the window is not whole
+    // yet, and only what follows the start can hold a break.
+    size_t nStart = 0;
+    while (nStart < m_windowSamples.size() && std::abs(static_cast<int>(m_windowSamples[nStart])) * 10 <= peak)
+        ++nStart;
+    const double period = m_report.frequencyHz > 0 ? m_history.Rate() / m_report.frequencyHz : 0.0;
+    m_bStarting = static_cast<double>(nStart) > std::max(period, static_cast<double>(ResidualBursts::kMinBlock));
+    if (!m_bStarting)
+        nStart = 0;
     int nBursts = 0;
-    ResidualBursts::CleanSpans(m_windowSamples, m_report.frequencyHz, m_history.Rate(), &nBursts);
+    ResidualBursts::CleanSpans(std::span<const int16_t>(m_windowSamples).subspan(nStart), m_report.frequencyHz,
+                               m_history.Rate(), &nBursts);
     return nBursts;
 }
 
@@ -373,16 +395,18 @@ void CMeasurePage::ShowReadouts()
     // A window that a gap, lost samples or a click broke into gives no
     // figures: they would be the break's, not the circuit's. The next
     // windows, once the break has passed out of them, read again.
-    const bool bTone = m_bHaveReport && m_report.status != ToneStatus::NoSignal && m_nBreaks == 0;
+    const bool bTone = m_bHaveReport && m_report.status != ToneStatus::NoSignal && m_nBreaks == 0 && !m_bStarting;
     CString frequency = "—";
     if (bTone)
         frequency.Format("%.2f Hz", m_dFrequency);
     SetDlgItemText(IDC_M_FREQUENCY, frequency);
     ShowDistortion(bTone ? &m_report : nullptr);
-    CString status = m_bHaveReport ? StatusText(m_report, m_history.Side(), m_history.Rate(), cal) : "测量中…";
-    if (m_bHaveReport && m_nBreaks > 0)
-        status = "输入有间断（缺样、断续或爆音）：这段信号不给读数，等它过去\n" + status;
-    SetDlgItemText(IDC_M_STATUS, status);
+    const char* pszWithheld = m_nBreaks > 0 ? "输入有间断（缺样、断续或爆音）：这段信号不给读数，等它过去"
+                              : m_bStarting ? "测量中…：信号刚开始，等它填满分析窗口"
+                                            : nullptr;
+    SetDlgItemText(IDC_M_STATUS, m_bHaveReport
+                                     ? StatusText(m_report, m_history.Side(), m_history.Rate(), cal, pszWithheld)
+                                     : CString("测量中…"));
     ShowToneVolts();
 }
 

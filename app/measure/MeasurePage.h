@@ -108,6 +108,7 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     int m_nUpdates = 0;
     int m_nWindowUsed = 0;                // samples of the last distortion analysis
     int m_nBreaks = 0;                    // runs of broken blocks in that window (ResidualBursts)
+    bool m_bStarting = false;             // the signal began inside that window, after quiet
     std::vector<int16_t> m_windowSamples; // the window as 16-bit samples, for the breaks
     ToneReport m_report;
     double m_dFrequency = 0; // from the shorter window that settles in under a second

@@ -26,6 +26,7 @@ class MeasureTest : public MainDialogTest {
     }
     void TearDown() override
     {
+        LoopbackCard::SetCircuit(LoopbackCircuit{});
         MainDialogTest::TearDown();
         unsetenv("XDG_CONFIG_HOME");
         std::error_code ec;

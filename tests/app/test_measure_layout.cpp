@@ -174,3 +174,21 @@ TEST_F(MeasureLayoutTest, TheCalibrationDialogsSentencesShowWhole)
 }
 
 } // namespace
+
+// A loop that breaks now and then: the notice that takes the figures' place
+// shows whole in the status box, calibrated or not.
+TEST_F(MeasureLayoutTest, TheNoticeOfABrokenWindowShowsWhole)
+{
+    ASSERT_TRUE(CalibrationStore::WriteInput(48000, 0.2));
+    LoopbackCircuit circuit;
+    circuit.gapEveryFrames = 24000;
+    circuit.gapFrames = 125;
+    LoopbackCard::SetCircuit(circuit);
+    OpenPage();
+    StartTone("1000", "-6");
+    ASSERT_TRUE(
+        WaitFor([&] { return PageText(IDC_M_STATUS).find("间断") != std::string::npos; }, std::chrono::seconds(20)));
+    ExpectAllTextsFit(&Page(), "the tab with a broken loop");
+    LoopbackCard::SetCircuit(LoopbackCircuit{});
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
+}

@@ -96,6 +96,31 @@ TEST_F(MeasurePageTest, AWindowWithAGapGivesNoFiguresUntilTheLoopIsWholeAgain)
     EXPECT_NEAR(Number(IDC_M_SNR, "SNR："), 87.3, 1.5) << PageText(IDC_M_SNR);
 }
 
+// A tone that begins inside the analysis window, after silence, is a start
+// and not a break: the page says it is measuring, never that the input broke,
+// and reads once the window is all tone.
+TEST_F(MeasurePageTest, AToneThatBeginsInTheWindowIsNoBreak)
+{
+    OpenPage();
+    const int nSilent = Page().UpdateCount();
+    ASSERT_TRUE(WaitFor([&] { return Page().UpdateCount() >= nSilent + 2; }, std::chrono::seconds(20)));
+    StartTone("1000", "-6");
+    const int nFirst = Page().UpdateCount();
+    bool bSawStart = false;
+    for (int n = 1; n <= 8; ++n) {
+        ASSERT_TRUE(WaitFor([&] { return Page().UpdateCount() >= nFirst + n; }, std::chrono::seconds(20)));
+        const std::string status = PageText(IDC_M_STATUS);
+        EXPECT_EQ(status.find("间断"), std::string::npos) << status;
+        if (status.find("刚开始") != std::string::npos) {
+            bSawStart = true;
+            EXPECT_EQ(PageText(IDC_M_THD), "THD：—");
+        }
+    }
+    EXPECT_TRUE(bSawStart);
+    EXPECT_NE(PageText(IDC_M_STATUS).find("基波"), std::string::npos) << PageText(IDC_M_STATUS);
+    EXPECT_LT(Number(IDC_M_THDN, "（"), -80) << PageText(IDC_M_THDN);
+}
+
 TEST_F(MeasurePageTest, ReadsTheFrequencyLevelAndDistortionOfAKnownCircuit)
 {
     // A sine of amplitude A = 0.5 (-6.02 dBFS) through y = x + a2 x^2 + a3 x^3:
