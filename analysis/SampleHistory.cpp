@@ -39,23 +39,35 @@ bool SampleHistory::Latest(int nChannel, size_t nFrames, float* pOut) const
     return nFrames <= m_nSize && Range(nChannel, m_nTotal - nFrames, nFrames, pOut);
 }
 
-bool SampleHistory::Range(int nChannel, uint64_t nFirst, size_t nFrames, float* pOut) const
+template <class Put> bool SampleHistory::ForEachSample(int nChannel, uint64_t nFirst, size_t nFrames, Put put) const
 {
     if (nChannel < 0 || nChannel > 1 || nFirst < Oldest() || nFirst > m_nTotal || nFrames > m_nTotal - nFirst)
         return false;
     // The frame nFirst sits as many frames behind the next write as it is old.
     const size_t i = (m_nNext + m_nCapacity - static_cast<size_t>(m_nTotal - nFirst)) % m_nCapacity;
     // In two straight spans, up to the ring's end and on from its start, so
-    // that the loop has no wrap to test and the compiler can vectorise it
-    // (the scale is a power of two: the product is the quotient exactly).
+    // that the loop has no wrap to test and the compiler can vectorise it.
     const size_t nHead = std::min(nFrames, m_nCapacity - i);
     const int16_t* pFrom = m_ring.data() + i * 2 + static_cast<size_t>(nChannel);
     for (size_t k = 0; k < nHead; ++k)
-        pOut[k] = static_cast<float>(pFrom[k * 2]) * (1.0f / 32768.0f);
+        put(k, pFrom[k * 2]);
     pFrom = m_ring.data() + static_cast<size_t>(nChannel);
     for (size_t k = nHead; k < nFrames; ++k)
-        pOut[k] = static_cast<float>(pFrom[(k - nHead) * 2]) * (1.0f / 32768.0f);
+        put(k, pFrom[(k - nHead) * 2]);
     return true;
+}
+
+bool SampleHistory::Range(int nChannel, uint64_t nFirst, size_t nFrames, float* pOut) const
+{
+    // The scale is a power of two: the product is the quotient exactly.
+    return ForEachSample(nChannel, nFirst, nFrames,
+                         [pOut](size_t k, int16_t s) { pOut[k] = static_cast<float>(s) * (1.0f / 32768.0f); });
+}
+
+bool SampleHistory::LatestSamples(int nChannel, size_t nFrames, int16_t* pOut) const
+{
+    return nFrames <= m_nSize &&
+           ForEachSample(nChannel, m_nTotal - nFrames, nFrames, [pOut](size_t k, int16_t s) { pOut[k] = s; });
 }
 
 bool SampleHistory::LatestFrames(size_t nFrames, int16_t* pOut) const

@@ -31,12 +31,19 @@ class SampleHistory {
     // the last Clear (Total() is the frame after the newest). False, writing
     // nothing, unless all of them are still held.
     bool Range(int nChannel, uint64_t nFirst, size_t nFrames, float* pOut) const;
+    // The newest nFrames samples of one channel as they came, oldest first.
+    // False, writing nothing, when fewer are held.
+    bool LatestSamples(int nChannel, size_t nFrames, int16_t* pOut) const;
     // The first frame still held, counted as Range counts.
     uint64_t Oldest() const { return m_nTotal - m_nSize; }
     // The newest nFrames frames as they came, interleaved.
     bool LatestFrames(size_t nFrames, int16_t* pOut) const;
 
   private:
+    // Hands nFrames samples of a channel from frame nFirst on to put(k, s),
+    // in two straight spans; false when not all of them are held.
+    template <class Put> bool ForEachSample(int nChannel, uint64_t nFirst, size_t nFrames, Put put) const;
+
     std::vector<int16_t> m_ring; // capacity * 2 samples
     size_t m_nCapacity;
     size_t m_nNext = 0; // frame index the next push writes

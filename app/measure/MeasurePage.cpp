@@ -353,13 +353,13 @@ void CMeasurePage::Update()
 
 int CMeasurePage::BreaksInWindow(int nSamples)
 {
-    // The window as the 16-bit samples it came from (exactly: s / 32768).
+    // The window as the 16-bit samples it came from.
     m_windowSamples.resize(static_cast<size_t>(nSamples));
-    int16_t peak = 0;
-    for (size_t i = 0; i < m_windowSamples.size(); ++i) {
-        m_windowSamples[i] = static_cast<int16_t>(std::lround(std::clamp(m_window[i] * 32768.0, -32768.0, 32767.0)));
-        peak = std::max(peak, static_cast<int16_t>(std::min(std::abs(static_cast<int>(m_windowSamples[i])), 32767)));
-    }
+    if (!m_history.Samples().LatestSamples(0, m_windowSamples.size(), m_windowSamples.data()))
+        return 0;
+    int peak = 0;
+    for (const int16_t s : m_windowSamples)
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
     // A signal that began inside the window, after more than a period of
     // near silence (under a tenth of its peak, which a sine passes every
     // half period), is a start and not a break: the window is not whole

@@ -109,6 +109,8 @@ RECT CLinePainter::Paint(POINT from, POINT to) const
                          std::max(from.x, to.x) - m_nLead + m_nib.nWidth <= m_rcClip.right &&
                          std::min(from.y, to.y) - m_nLead >= m_rcClip.top &&
                          std::max(from.y, to.y) - m_nLead + m_nib.nWidth <= m_rcClip.bottom;
+    if (bInside && !m_nib.bDotted && std::llabs(dx) == 1)
+        return PaintColumnStep(from, to);
     if (!bInside)
         VisibleSteps(line, first, last);
     if (first >= last)
@@ -134,6 +136,29 @@ RECT CLinePainter::Paint(POINT from, POINT to) const
             ? RECT{static_cast<LONG>(pMin), static_cast<LONG>(qMin), static_cast<LONG>(pMax), static_cast<LONG>(qMax)}
             : RECT{static_cast<LONG>(qMin), static_cast<LONG>(pMin), static_cast<LONG>(qMax), static_cast<LONG>(pMax)};
     return IntersectRects(reach, m_rcClip);
+}
+
+RECT CLinePainter::PaintColumnStep(POINT from, POINT to) const
+{
+    // One column across (a trace's segment): n = |dy| steps down the longer
+    // axis, y, and the offset across, floor((2·i + n) / (2·n)), is 0 for the
+    // first k = ceil(n / 2) steps and 1 for the rest. So two spans, one in
+    // each column. With dy = 0 it is the one step at the start (n = 1 along
+    // x); with |dy| = 1 the one step too, as the formula gives.
+    const int n = std::max(1, std::abs(to.y - from.y));
+    const int sy = to.y < from.y ? -1 : 1;
+    const int k = (n + 1) / 2;
+    const int w = m_nib.nWidth;
+    const auto span = [&](int x, int iFirst, int iLast) {
+        const int yA = from.y + sy * iFirst, yB = from.y + sy * iLast;
+        FillClipped(RECT{x - m_nLead, std::min(yA, yB) - m_nLead, x - m_nLead + w, std::max(yA, yB) - m_nLead + w},
+                    m_nib.ink);
+    };
+    span(from.x, 0, k - 1);
+    if (k < n)
+        span(to.x, k, n - 1);
+    return RECT{std::min(from.x, to.x) - m_nLead, std::min(from.y, to.y) - m_nLead,
+                std::max(from.x, to.x) - m_nLead + w, std::max(from.y, to.y) - m_nLead + w};
 }
 
 long long CLinePainter::Line::RemainderAt(long long i, long long off) const

@@ -43,6 +43,9 @@ class CLinePainter {
     // The steps [first, last) whose nib can reach the clip.
     void VisibleSteps(const Line& line, long long& first, long long& last) const;
     void PaintRuns(const Line& line, long long first, long long last) const;
+    // A solid line one column across whose nib stays inside the clip: the
+    // same pixels as the stepping, as two spans.
+    RECT PaintColumnStep(POINT from, POINT to) const;
     // All the steps of a solid line whose nib stays inside the clip.
     void PaintRunsInside(const Line& line) const;
     void PaintDots(const Line& line, long long first, long long last) const;

@@ -252,4 +252,12 @@ TEST(SampleHistory, RangeReadsAcrossTheRingsEnd)
             EXPECT_EQ(out[k], (c.channel == 0 ? n : -3 * n) / 32768.0f) << "channel " << c.channel << " frame " << n;
         }
     }
+    // The newest samples as they came, across the ring's end as well.
+    for (const int channel : {0, 1}) {
+        std::vector<int16_t> newest(80, 99);
+        ASSERT_TRUE(h.LatestSamples(channel, 80, newest.data()));
+        for (int k = 0; k < 80; ++k)
+            EXPECT_EQ(newest[k], (channel == 0 ? 120 + k : -3 * (120 + k))) << "channel " << channel << " k " << k;
+        EXPECT_FALSE(h.LatestSamples(channel, 101, newest.data()));
+    }
 }
