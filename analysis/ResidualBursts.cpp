@@ -73,15 +73,31 @@ std::vector<ResidualBursts::Span> ResidualBursts::CleanSpans(std::span<const int
     const std::vector<std::vector<double>> basis = Basis(block, 2 * std::numbers::pi / period);
     std::vector<double> fitted(nBlocks), left(nBlocks), y(block);
     for (size_t b = 0; b < nBlocks; ++b) {
+        const int16_t* s = samples.data() + b * block;
         double total = 0;
-        for (size_t i = 0; i < block; ++i) {
-            y[i] = samples[b * block + i];
-            total += y[i] * y[i];
-        }
         double inFit = 0;
-        for (const std::vector<double>& q : basis) {
-            const double d = Dot(q, y.data());
-            inFit += d * d;
+        if (basis.size() == 3) {
+            // DC, cosine and sine, the rule: the block's power and its three
+            // projections in one pass over it.
+            const double *q0 = basis[0].data(), *q1 = basis[1].data(), *q2 = basis[2].data();
+            double d0 = 0, d1 = 0, d2 = 0;
+            for (size_t i = 0; i < block; ++i) {
+                const double v = s[i];
+                total += v * v;
+                d0 += q0[i] * v;
+                d1 += q1[i] * v;
+                d2 += q2[i] * v;
+            }
+            inFit = d0 * d0 + d1 * d1 + d2 * d2;
+        } else {
+            for (size_t i = 0; i < block; ++i) {
+                y[i] = s[i];
+                total += y[i] * y[i];
+            }
+            for (const std::vector<double>& q : basis) {
+                const double d = Dot(q, y.data());
+                inFit += d * d;
+            }
         }
         fitted[b] = inFit / static_cast<double>(block);
         left[b] = std::max(total - inFit, 0.0) / static_cast<double>(block);
