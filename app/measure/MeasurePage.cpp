@@ -10,6 +10,7 @@
 #include "app/instruments/ScopeWnd.h"
 #include "app/instruments/SpectrumWnd.h"
 #include "app/measure/CalibrateDlg.h"
+#include "app/measure/ReadoutText.h"
 #include "audio/AudioManager.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
@@ -64,95 +65,6 @@ int WindowWithin(size_t n)
     while (static_cast<size_t>(w) * 2 <= n && w * 2 <= ToneAnalyzer::kMaxWindow)
         w *= 2;
     return static_cast<size_t>(w) <= n ? w : 0;
-}
-
-CString Db(double d, const char* pszUnit = " dB")
-{
-    CString s;
-    if (std::isfinite(d))
-        s.Format("%.2f%s", d, pszUnit);
-    else if (d < 0)
-        s.Format("-∞%s", pszUnit);
-    else
-        s = "—";
-    return s;
-}
-
-CString Volts(double v, const char* pszUnit)
-{
-    CString s;
-    if (std::fabs(v) >= 1.0)
-        s.Format("%.3f %s", v, pszUnit);
-    else if (std::fabs(v) >= 0.001)
-        s.Format("%.2f m%s", v * 1000.0, pszUnit);
-    else
-        s.Format("%.1f µ%s", v * 1e6, pszUnit);
-    return s;
-}
-
-// One channel's levels in dBFS, and in volts when the input is calibrated
-// and measured.
-CString LevelText(const ChannelLevels& l, const Calibration& cal, bool bInputVolts)
-{
-    CString text =
-        "RMS " + Db(l.rmsDbfs, " dBFS") + "　峰值 " + Db(l.peakDbfs, " dBFS") + "　直流 " + Db(l.dcDbfs, " dBFS");
-    const std::optional<VoltLevels> volts = InputVoltLevels(l, cal);
-    if (bInputVolts && volts)
-        text += "　" + Volts(volts->vrms, "Vrms") + "　" + Volts(volts->vpp, "Vpp") + "　直流 " + Volts(volts->dc, "V");
-    if (l.overload)
-        text += "　过载";
-    return text;
-}
-
-// H2 to H9 relative to the fundamental. A reading not clearly above what
-// the noise in a harmonic's lobe lets one see (ToneReport::harmonicFloorDb)
-// says only that the harmonic is below it.
-CString HarmonicsText(const ToneReport& r)
-{
-    const double dDetectableDb = r.harmonicFloorDb;
-    CString harmonics = "谐波 (dB)：";
-    for (int h = 0; h < 8; ++h) {
-        const double d = r.harmonicDb[static_cast<size_t>(h)];
-        CString one;
-        if (!std::isfinite(d))
-            one.Format("H%d —　", h + 2);
-        else if (std::isfinite(dDetectableDb) && d < dDetectableDb)
-            one.Format("H%d <%.0f　", h + 2, std::ceil(dDetectableDb));
-        else
-            one.Format("H%d %.1f　", h + 2, d);
-        harmonics += one;
-    }
-    return harmonics;
-}
-
-// What was measured where: the fundamental (or why there is none), the side
-// and rate, the measurement's floor, and whether the input is calibrated.
-// `pszWithheld`, when given, says why the window gives no figures.
-CString StatusText(const ToneReport& r, int nSide, int nRate, const Calibration& cal, const char* pszWithheld)
-{
-    const bool bInputVolts = cal.InputCalibrated() && nSide == AUDIO_DIR_RECORD;
-    // Volts RMS of a fraction of full scale RMS.
-    const double vrmsPerRms = cal.inputVrmsAtFullScale * std::sqrt(2.0);
-    CString where;
-    where.Format("%s，%d Hz", nSide == AUDIO_DIR_PLAY ? "播放" : "录音", nRate);
-    CString status;
-    // A window that gives no figures gives no level or floor either: why
-    // takes their place, in the same two lines.
-    if (pszWithheld != nullptr && r.status != ToneStatus::NoSignal)
-        return CString(pszWithheld) + "\n" + where + (cal.InputCalibrated() ? CString() : CString("　输入未校准"));
-    if (r.status == ToneStatus::NoSignal)
-        status = "无信号（" + where + "）";
-    else if (r.status == ToneStatus::Overload)
-        status = "过载：样本达到满刻度，读数不可信（" + where + "）";
-    else
-        status = "基波 " + Db(r.fundamentalDbfs, " dBFS") +
-                 (bInputVolts ? "（" + Volts(r.fundamentalRms * vrmsPerRms, "Vrms") + "）" : CString()) + "，" + where;
-    status += "\n测量底限：" + Db(r.floorDbfs, " dBFS");
-    if (bInputVolts)
-        status += "（" + Volts(std::pow(10.0, r.floorDbfs / 20.0) * cal.inputVrmsAtFullScale, "Vrms") + "）";
-    if (!cal.InputCalibrated())
-        status += "　输入未校准";
-    return status;
 }
 
 } // namespace
@@ -390,8 +302,8 @@ void CMeasurePage::ShowReadouts()
         ShowToneVolts();
         return;
     }
-    SetDlgItemText(IDC_M_LEVEL_LEFT, LevelText(m_levels[0], cal, bInputVolts));
-    SetDlgItemText(IDC_M_LEVEL_RIGHT, LevelText(m_levels[1], cal, bInputVolts));
+    SetDlgItemText(IDC_M_LEVEL_LEFT, ReadoutText::Level(m_levels[0], cal, bInputVolts));
+    SetDlgItemText(IDC_M_LEVEL_RIGHT, ReadoutText::Level(m_levels[1], cal, bInputVolts));
     // A window that a gap, lost samples or a click broke into gives no
     // figures: they would be the break's, not the circuit's. The next
     // windows, once the break has passed out of them, read again.
@@ -404,9 +316,9 @@ void CMeasurePage::ShowReadouts()
     const char* pszWithheld = m_nBreaks > 0 ? "输入有间断（缺样、断续或爆音）：这段信号不给读数，等它过去"
                               : m_bStarting ? "测量中…：信号刚开始，等它填满分析窗口"
                                             : nullptr;
-    SetDlgItemText(IDC_M_STATUS, m_bHaveReport
-                                     ? StatusText(m_report, m_history.Side(), m_history.Rate(), cal, pszWithheld)
-                                     : CString("测量中…"));
+    SetDlgItemText(IDC_M_STATUS,
+                   m_bHaveReport ? ReadoutText::Status(m_report, m_history.Side(), m_history.Rate(), cal, pszWithheld)
+                                 : CString("测量中…"));
     ShowToneVolts();
 }
 
@@ -420,19 +332,10 @@ void CMeasurePage::ShowDistortion(const ToneReport* pReport)
         return;
     }
     const ToneReport& r = *pReport;
-    CString thd;
-    // Every harmonic above half the rate: there is no THD to read, not one
-    // of 0 %.
-    if (r.harmonicsInBand == 0)
-        thd = "THD：无带内谐波";
-    else
-        thd.Format("THD：%.4f %%（%s）", r.thdPercent, static_cast<const char*>(Db(r.thdDb)));
-    SetDlgItemText(IDC_M_THD, thd);
-    CString thdn;
-    thdn.Format("THD+N：%.4f %%（%s）", r.thdnPercent, static_cast<const char*>(Db(r.thdnDb)));
-    SetDlgItemText(IDC_M_THDN, thdn);
-    SetDlgItemText(IDC_M_SNR, "SNR：" + Db(r.snrDb) + "　SINAD：" + Db(r.sinadDb));
-    SetDlgItemText(IDC_M_HARMONICS, HarmonicsText(r));
+    SetDlgItemText(IDC_M_THD, ReadoutText::Thd(r));
+    SetDlgItemText(IDC_M_THDN, ReadoutText::Thdn(r));
+    SetDlgItemText(IDC_M_SNR, ReadoutText::Snr(r));
+    SetDlgItemText(IDC_M_HARMONICS, ReadoutText::Harmonics(r));
 }
 
 bool CMeasurePage::ReadToneLevel(double& rDbfs) const
@@ -479,7 +382,8 @@ void CMeasurePage::ShowToneVolts()
         // Started, and playing again by itself once the server is back.
         text = "测试音没有声音：声音服务器已断开，正在重新连接…";
     } else if (cal.OutputCalibrated()) {
-        text = "＝ " + Volts(std::pow(10.0, m_testTone.GetLevel() / 20.0) * cal.outputVrmsAtFullScale, "Vrms") +
+        text = "＝ " +
+               ReadoutText::Volts(std::pow(10.0, m_testTone.GetLevel() / 20.0) * cal.outputVrmsAtFullScale, "Vrms") +
                "（可输入伏特，如 0.5V）";
     } else {
         text = "输出未校准";
