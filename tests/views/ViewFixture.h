@@ -113,6 +113,27 @@ class ViewTest : public ::testing::Test {
         return n;
     }
 
+    // Whether a text of this colour shows in the block [x0, x1) × [y0, y1)
+    // of what pixel(x, y) reads. Glyphs are smoothed: a pixel of a text
+    // shows its colour at 75 % or more of its strength, little else mixed in.
+    static bool GlyphColourShown(const std::function<COLORREF(int, int)>& pixel, COLORREF color, int x0, int y0, int x1,
+                                 int y1)
+    {
+        const double c[3] = {double(GetRValue(color)), double(GetGValue(color)), double(GetBValue(color))};
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const COLORREF p = pixel(x, y);
+                const double q[3] = {double(GetRValue(p)), double(GetGValue(p)), double(GetBValue(p))};
+                const double k = (q[0] * c[0] + q[1] * c[1] + q[2] * c[2]) / (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+                double off = 0;
+                for (int i = 0; i < 3; ++i)
+                    off += (q[i] - k * c[i]) * (q[i] - k * c[i]);
+                if (k > 0.75 && k < 1.05 && off < 400)
+                    return true;
+            }
+        return false;
+    }
+
     static inline std::filesystem::path s_outputDir;
     static inline std::filesystem::path s_workDir;
     std::unique_ptr<CWnd> m_pHost;

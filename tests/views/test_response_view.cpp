@@ -127,22 +127,9 @@ TEST_F(ResponseViewTest, ZeroDbIsAGridLineAndTheLegendNamesWhatShows)
         nGrid += Near(x, 37, CResponseView::kGridColor);
     EXPECT_GT(nGrid, 400);
     // Above the plot: the magnitude's and both harmonics' colours, not the
-    // phase's, which is hidden. Glyphs are smoothed: a pixel of a text shows
-    // its colour at 75 % or more of its strength.
+    // phase's, which is hidden.
     auto shownAbove = [&](COLORREF color) {
-        const double c[3] = {double(GetRValue(color)), double(GetGValue(color)), double(GetBValue(color))};
-        for (int y = 0; y < 16; ++y)
-            for (int x = 20; x < 300; ++x) {
-                const COLORREF p = m_view->m_dcLayer.GetPixel(x, y);
-                const double q[3] = {double(GetRValue(p)), double(GetGValue(p)), double(GetBValue(p))};
-                const double k = (q[0] * c[0] + q[1] * c[1] + q[2] * c[2]) / (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-                double off = 0;
-                for (int i = 0; i < 3; ++i)
-                    off += (q[i] - k * c[i]) * (q[i] - k * c[i]);
-                if (k > 0.75 && k < 1.05 && off < 400)
-                    return true;
-            }
-        return false;
+        return GlyphColourShown([&](int x, int y) { return m_view->m_dcLayer.GetPixel(x, y); }, color, 20, 0, 300, 16);
     };
     EXPECT_FALSE(shownAbove(CResponseView::kMagnitudeColor));
     EXPECT_TRUE(shownAbove(CResponseView::kH2Color));

@@ -175,21 +175,9 @@ TEST_F(ScopeViewTest, ZeroMarkersTheKeyAndSolidCursors)
         EXPECT_EQ(At(rc.left - 2, y), CScopeView::kTraceColors[ch]);
     }
     EXPECT_NE(m_view->YOf(0, 0.0), m_view->YOf(1, 0.0));
-    // Glyphs are smoothed: a text's pixel shows its colour at 75 % or more.
+    // The colour key above the plot's right end.
     auto shownAbove = [&](COLORREF color) {
-        const double c[3] = {double(GetRValue(color)), double(GetGValue(color)), double(GetBValue(color))};
-        for (int y = 0; y < rc.top - 6; ++y)
-            for (int x = rc.right - 80; x < rc.right; ++x) {
-                const COLORREF p = At(x, y);
-                const double q[3] = {double(GetRValue(p)), double(GetGValue(p)), double(GetBValue(p))};
-                const double k = (q[0] * c[0] + q[1] * c[1] + q[2] * c[2]) / (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-                double off = 0;
-                for (int i = 0; i < 3; ++i)
-                    off += (q[i] - k * c[i]) * (q[i] - k * c[i]);
-                if (k > 0.75 && k < 1.05 && off < 400)
-                    return true;
-            }
-        return false;
+        return GlyphColourShown([&](int x, int y) { return At(x, y); }, color, rc.right - 80, 0, rc.right, rc.top - 6);
     };
     EXPECT_TRUE(shownAbove(CScopeView::kTraceColors[0]));
     EXPECT_TRUE(shownAbove(CScopeView::kTraceColors[1]));
