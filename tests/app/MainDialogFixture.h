@@ -14,7 +14,19 @@
 #include "res/ResourceIds.h"
 #include "views/AudioManagerWnd.h"
 
+#include <functional>
 #include <memory>
+
+// Runs fn on the user-interface thread as soon as a modal loop (or the test's
+// own pumping) gets to it, again and again until it returns true: what a
+// test does inside a modal box it opened.
+inline void PostUntilDone(std::function<bool()> fn)
+{
+    PostToUiThread([fn] {
+        if (!fn())
+            PostUntilDone(fn);
+    });
+}
 
 class MainDialogTest : public AppTest {
   protected:

@@ -19,14 +19,6 @@ namespace {
 
 using namespace UiDriver;
 
-void PostUntilDone(std::function<bool()> fn)
-{
-    PostToUiThread([fn] {
-        if (!fn())
-            PostUntilDone(fn);
-    });
-}
-
 class CalibrateDlgTest : public MeasureTest {
   protected:
     std::string PageText(UINT nID)

@@ -22,14 +22,6 @@ namespace {
 
 using namespace UiDriver;
 
-void PostUntilDone(std::function<bool()> fn)
-{
-    PostToUiThread([fn] {
-        if (!fn())
-            PostUntilDone(fn);
-    });
-}
-
 class MeasureLayoutTest : public MeasureTest {
   protected:
     // The room a static text's label needs for its text: its own font,

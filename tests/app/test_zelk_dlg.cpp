@@ -14,16 +14,6 @@ namespace {
 
 using ZelkDlgTest = MainDialogTest;
 
-// Runs fn on the user-interface thread as soon as a modal loop (or the test's
-// own pumping) gets to it, again and again until it returns true.
-void PostUntilDone(std::function<bool()> fn)
-{
-    PostToUiThread([fn] {
-        if (!fn())
-            PostUntilDone(fn);
-    });
-}
-
 TEST_F(ZelkDlgTest, TheControlPanelsTabFirstAndTheAboutEntryOpenTheAboutBox)
 {
     // The control panel's tab is selected at the start; the measurement
