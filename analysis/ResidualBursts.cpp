@@ -15,14 +15,32 @@ double Dot(const std::vector<double>& a, const double* b)
     return sum;
 }
 
+double Median(std::vector<double> values)
+{
+    const auto middle = values.begin() + static_cast<long>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+} // namespace
+
+size_t ResidualBursts::BlockLength(double frequencyHz, double sampleRate)
+{
+    const double period = sampleRate / frequencyHz;
+    if (!(std::isfinite(period) && period > 0 && period < 1e7))
+        return 0;
+    return std::max(kMinBlock, static_cast<size_t>(std::ceil(period)));
+}
+
 // An orthonormal basis of DC and the tone's cosine and sine over one block,
 // by modified Gram-Schmidt, done twice for its rounding. Each block's fit is
 // then its projection on these, with no system to solve: at 10 Hz the block
 // holds one period, at 20 kHz a hundred. A function the others nearly span
 // is left out.
-std::vector<std::vector<double>> Basis(size_t block, double radiansPerSample)
+ResidualBursts::Basis ResidualBursts::MakeBasis(size_t block, double frequencyHz, double sampleRate)
 {
-    std::vector<std::vector<double>> basis;
+    const double radiansPerSample = 2 * std::numbers::pi * frequencyHz / sampleRate;
+    Basis basis;
     const double centre = (static_cast<double>(block) - 1) / 2;
     for (int k = 0; k < 3; ++k) {
         std::vector<double> v(block);
@@ -48,71 +66,81 @@ std::vector<std::vector<double>> Basis(size_t block, double radiansPerSample)
     return basis;
 }
 
-double Median(std::vector<double> values)
+ResidualBursts::BlockFit ResidualBursts::Fit(const int16_t* s, const Basis& basis)
 {
-    const auto middle = values.begin() + static_cast<long>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
+    const size_t block = basis.empty() ? 0 : basis[0].size();
+    double total = 0;
+    double inFit = 0;
+    if (basis.size() == 3) {
+        // DC, cosine and sine, the rule: the block's power and its three
+        // projections in one pass over it.
+        const double *q0 = basis[0].data(), *q1 = basis[1].data(), *q2 = basis[2].data();
+        double d0 = 0, d1 = 0, d2 = 0;
+        for (size_t i = 0; i < block; ++i) {
+            const double v = s[i];
+            total += v * v;
+            d0 += q0[i] * v;
+            d1 += q1[i] * v;
+            d2 += q2[i] * v;
+        }
+        inFit = d0 * d0 + d1 * d1 + d2 * d2;
+    } else {
+        std::vector<double> y(s, s + block);
+        for (const double v : y)
+            total += v * v;
+        for (const std::vector<double>& q : basis) {
+            const double d = Dot(q, y.data());
+            inFit += d * d;
+        }
+    }
+    const double n = static_cast<double>(std::max<size_t>(block, 1));
+    return BlockFit{inFit / n, std::max(total - inFit, 0.0) / n};
 }
 
-} // namespace
+std::vector<bool> ResidualBursts::Judge(const std::vector<BlockFit>& fits)
+{
+    std::vector<double> fitted(fits.size()), left(fits.size());
+    for (size_t b = 0; b < fits.size(); ++b) {
+        fitted[b] = fits[b].fitted;
+        left[b] = fits[b].left;
+    }
+    const double leftBound = std::max(kOverMedian * Median(left), 1.0);
+    const double fittedBound = kUnderMedian * Median(fitted);
+    std::vector<bool> burst(fits.size());
+    for (size_t b = 0; b < fits.size(); ++b)
+        burst[b] = fits[b].left > leftBound || fits[b].fitted < fittedBound;
+    return burst;
+}
+
+int ResidualBursts::Runs(const std::vector<bool>& burst)
+{
+    int runs = 0;
+    for (size_t b = 0; b < burst.size(); ++b)
+        runs += burst[b] && (b == 0 || !burst[b - 1]) ? 1 : 0;
+    return runs;
+}
 
 std::vector<ResidualBursts::Span> ResidualBursts::CleanSpans(std::span<const int16_t> samples, double frequencyHz,
                                                              double sampleRate, int* bursts)
 {
     if (bursts != nullptr)
         *bursts = 0;
-    const double period = sampleRate / frequencyHz;
-    const bool valid = std::isfinite(period) && period > 0 && period < 1e7;
-    const size_t block = valid ? std::max(kMinBlock, static_cast<size_t>(std::ceil(period))) : kMinBlock;
-    const size_t nBlocks = samples.size() / block;
-    if (!valid || nBlocks < 2)
+    const size_t block = BlockLength(frequencyHz, sampleRate);
+    const size_t nBlocks = block == 0 ? 0 : samples.size() / block;
+    if (nBlocks < 2)
         return {{0, samples.size()}};
 
-    // Each block's power in the fit and left over by it, 16-bit steps squared.
-    const std::vector<std::vector<double>> basis = Basis(block, 2 * std::numbers::pi / period);
-    std::vector<double> fitted(nBlocks), left(nBlocks), y(block);
-    for (size_t b = 0; b < nBlocks; ++b) {
-        const int16_t* s = samples.data() + b * block;
-        double total = 0;
-        double inFit = 0;
-        if (basis.size() == 3) {
-            // DC, cosine and sine, the rule: the block's power and its three
-            // projections in one pass over it.
-            const double *q0 = basis[0].data(), *q1 = basis[1].data(), *q2 = basis[2].data();
-            double d0 = 0, d1 = 0, d2 = 0;
-            for (size_t i = 0; i < block; ++i) {
-                const double v = s[i];
-                total += v * v;
-                d0 += q0[i] * v;
-                d1 += q1[i] * v;
-                d2 += q2[i] * v;
-            }
-            inFit = d0 * d0 + d1 * d1 + d2 * d2;
-        } else {
-            for (size_t i = 0; i < block; ++i) {
-                y[i] = s[i];
-                total += y[i] * y[i];
-            }
-            for (const std::vector<double>& q : basis) {
-                const double d = Dot(q, y.data());
-                inFit += d * d;
-            }
-        }
-        fitted[b] = inFit / static_cast<double>(block);
-        left[b] = std::max(total - inFit, 0.0) / static_cast<double>(block);
-    }
-    const double leftBound = std::max(kOverMedian * Median(left), 1.0);
-    const double fittedBound = kUnderMedian * Median(fitted);
+    const Basis basis = MakeBasis(block, frequencyHz, sampleRate);
+    std::vector<BlockFit> fits(nBlocks);
+    for (size_t b = 0; b < nBlocks; ++b)
+        fits[b] = Fit(samples.data() + b * block, basis);
+    const std::vector<bool> burst = Judge(fits);
+    if (bursts != nullptr)
+        *bursts = Runs(burst);
 
     std::vector<Span> spans;
-    bool inBurst = false;
     for (size_t b = 0; b < nBlocks; ++b) {
-        const bool burst = left[b] > leftBound || fitted[b] < fittedBound;
-        if (burst && !inBurst && bursts != nullptr)
-            ++*bursts;
-        inBurst = burst;
-        if (burst)
+        if (burst[b])
             continue;
         if (!spans.empty() && spans.back().end == b * block)
             spans.back().end += block;

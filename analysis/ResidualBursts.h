@@ -41,4 +41,21 @@ class ResidualBursts {
     // frequency that is no number, gives the stretch back whole.
     static std::vector<Span> CleanSpans(std::span<const int16_t> samples, double frequencyHz, double sampleRate,
                                         int* bursts = nullptr);
+
+    // The steps of CleanSpans, for ResidualBurstWatch.
+    // A block's power in the fit and left over by it, 16-bit steps squared.
+    struct BlockFit {
+        double fitted = 0;
+        double left = 0;
+    };
+    using Basis = std::vector<std::vector<double>>;
+    // Samples a block holds for a tone; 0 when its frequency is no number.
+    static size_t BlockLength(double frequencyHz, double sampleRate);
+    static Basis MakeBasis(size_t block, double frequencyHz, double sampleRate);
+    // The block of the basis' length at s.
+    static BlockFit Fit(const int16_t* s, const Basis& basis);
+    // Which of the blocks are bursts, against their median.
+    static std::vector<bool> Judge(const std::vector<BlockFit>& fits);
+    // Runs of bursts.
+    static int Runs(const std::vector<bool>& burst);
 };

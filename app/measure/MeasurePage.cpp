@@ -2,7 +2,7 @@
 #include "app/measure/MeasurePage.h"
 
 #include "analysis/MeasureExport.h"
-#include "analysis/ResidualBursts.h"
+#include "analysis/ResidualBurstWatch.h"
 #include "analysis/VoltLevels.h"
 #include "app/common/CalibrationStore.h"
 #include "app/common/wnd/WindowExport.h"
@@ -283,10 +283,11 @@ int CMeasurePage::BreaksInWindow(int nSamples)
     m_bStarting = static_cast<double>(nStart) > std::max(period, static_cast<double>(ResidualBursts::kMinBlock));
     if (!m_bStarting)
         nStart = 0;
-    int nBursts = 0;
-    ResidualBursts::CleanSpans(std::span<const int16_t>(m_windowSamples).subspan(nStart), m_report.frequencyHz,
-                               m_history.Rate(), &nBursts);
-    return nBursts;
+    // Counted as the history counts frames, so that the blocks seen the
+    // time before keep their fits.
+    const uint64_t nFirst = m_history.Samples().Total() - m_windowSamples.size() + nStart;
+    return m_breaks.Bursts(std::span<const int16_t>(m_windowSamples).subspan(nStart), nFirst, m_report.frequencyHz,
+                           m_history.Rate());
 }
 
 void CMeasurePage::ShowReadouts()

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "analysis/Calibration.h"
+#include "analysis/ResidualBurstWatch.h"
 #include "analysis/ToneAnalyzer.h"
 #include "app/common/SignalHistory.h"
 #include "app/instruments/CalibrationSource.h"
@@ -110,6 +111,7 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     int m_nBreaks = 0;                    // runs of broken blocks in that window (ResidualBursts)
     bool m_bStarting = false;             // the signal began inside that window, after quiet
     std::vector<int16_t> m_windowSamples; // the window as 16-bit samples, for the breaks
+    ResidualBurstWatch m_breaks;
     ToneReport m_report;
     double m_dFrequency = 0; // from the shorter window that settles in under a second
     ChannelLevels m_levels[2];

@@ -4,6 +4,7 @@
 // silence where the output ran dry, samples lost (a jump of phase), a
 // click. A tone that is merely distorted, has a crossover dead band, hum,
 // noise or a slow change of level has none.
+#include "analysis/ResidualBurstWatch.h"
 #include "analysis/ResidualBursts.h"
 
 #include <gtest/gtest.h>
@@ -125,4 +126,48 @@ TEST(ResidualBursts, TooShortOrNoFrequencyGivesTheStretchWhole)
         ASSERT_EQ(spans.size(), 1u);
         EXPECT_EQ(spans[0].end, 400u);
     }
+}
+
+// A window sliding along one stream, as the tab looks at it: the watch finds
+// what CleanSpans finds in the same whole blocks, the gap while it is inside
+// the window and nothing before or after, and fits only the blocks new to
+// the window, unless their samples or the tone changed.
+TEST(ResidualBurstWatch, FindsWhatCleanSpansFindsFittingEachBlockOnce)
+{
+    const Tone tone{997};
+    const size_t kStream = 48000 * 6, kWindow = 65536, kStep = 12000, kGapAt = 48000 * 3;
+    const std::vector<int16_t> stream = Samples(tone, kStream, Fault::Gap, kGapAt, 125);
+    const size_t block = ResidualBursts::BlockLength(tone.frequencyHz, 48000);
+    ResidualBurstWatch watch;
+    int nWithGap = 0;
+    for (size_t start = 0; start + kWindow <= kStream; start += kStep) {
+        SCOPED_TRACE(start);
+        const std::span<const int16_t> window(stream.data() + start, kWindow);
+        const int bursts = watch.Bursts(window, start, tone.frequencyHz, 48000);
+        // The same whole blocks, cut as the watch cuts them.
+        const size_t from = (start + block - 1) / block * block - start;
+        const size_t to = (start + kWindow) / block * block - start;
+        int expected = 0;
+        ResidualBursts::CleanSpans(window.subspan(from, to - from), tone.frequencyHz, 48000, &expected);
+        EXPECT_EQ(bursts, expected);
+        const bool bGapInside = kGapAt + 125 > start + from && kGapAt < start + to;
+        EXPECT_EQ(bursts > 0, bGapInside);
+        nWithGap += bGapInside ? 1 : 0;
+        if (start > 0) {
+            EXPECT_LE(watch.FittedLastTime(), kStep / block + 2);
+        }
+    }
+    EXPECT_GE(nWithGap, 4);
+
+    // The same frames with a sample changed (a click where the stream began
+    // anew) fit that block anew, and every block is fitted anew once the
+    // tone moved.
+    std::vector<int16_t> other = stream;
+    const size_t start = (kStream - kWindow) / kStep * kStep; // the last window above
+    other[start + kWindow / 2] = static_cast<int16_t>(other[start + kWindow / 2] + 5000);
+    const std::span<const int16_t> window(other.data() + start, kWindow);
+    EXPECT_EQ(watch.Bursts(window, start, tone.frequencyHz, 48000), 1);
+    EXPECT_EQ(watch.FittedLastTime(), 1u);
+    watch.Bursts(window, start, tone.frequencyHz + 0.01, 48000);
+    EXPECT_EQ(watch.FittedLastTime(), (start + kWindow) / block - (start + block - 1) / block);
 }
