@@ -10,12 +10,14 @@ namespace {
 // changed with it, but for chance.
 uint64_t KeyOf(const int16_t* s, size_t n)
 {
-    int64_t weighted = 0, squares = 0;
+    // Sums that wrap, so that the loop vectorises.
+    uint32_t weighted = 0, squares = 0;
     for (size_t i = 0; i < n; ++i) {
-        weighted += static_cast<int64_t>(s[i]) * static_cast<int64_t>(i + 1);
-        squares += static_cast<int64_t>(s[i]) * s[i];
+        const auto v = static_cast<uint32_t>(static_cast<int32_t>(s[i]));
+        weighted += v * static_cast<uint32_t>(i + 1);
+        squares += v * v;
     }
-    return static_cast<uint64_t>(weighted) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(squares);
+    return static_cast<uint64_t>(weighted) << 32 | squares;
 }
 
 } // namespace

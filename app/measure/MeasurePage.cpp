@@ -269,15 +269,14 @@ int CMeasurePage::BreaksInWindow(int nSamples)
     m_windowSamples.resize(static_cast<size_t>(nSamples));
     if (!m_history.Samples().LatestSamples(0, m_windowSamples.size(), m_windowSamples.data()))
         return 0;
-    int peak = 0;
-    for (const int16_t s : m_windowSamples)
-        peak = std::max(peak, std::abs(static_cast<int>(s)));
     // A signal that began inside the window, after more than a period of
-    // near silence (under a tenth of its peak, which a sine passes every
-    // half period), is a start and not a break: the window is not whole
-    // yet, and only what follows the start can hold a break.
+    // near silence (under a tenth of the tone's peak over the window, which
+    // the tone passes every half period once it is on), is a start and not
+    // a break: the window is not whole yet, and only what follows the start
+    // can hold a break.
+    const double quiet = m_report.fundamentalRms * std::sqrt(2.0) * 32768.0 / 10.0;
     size_t nStart = 0;
-    while (nStart < m_windowSamples.size() && std::abs(static_cast<int>(m_windowSamples[nStart])) * 10 <= peak)
+    while (nStart < m_windowSamples.size() && std::abs(static_cast<int>(m_windowSamples[nStart])) <= quiet)
         ++nStart;
     const double period = m_report.frequencyHz > 0 ? m_history.Rate() / m_report.frequencyHz : 0.0;
     m_bStarting = static_cast<double>(nStart) > std::max(period, static_cast<double>(ResidualBursts::kMinBlock));
