@@ -27,6 +27,21 @@ double NiceStep(double dSpan, int nLines)
 
 } // namespace
 
+CDbSpectrumView::CDbSpectrumView() : CPlotView({kLeftMargin, kTopMargin, kRightMargin, kBottomMargin})
+{
+    // The window's input is 16-bit until a caller says otherwise.
+    SetFloor(DbSpectrum::FloorDbfs(16));
+}
+
+void CDbSpectrumView::SetFloor(double dFloorDbfs)
+{
+    if (!std::isfinite(dFloorDbfs))
+        return;
+    m_dFloorDb = dFloorDbfs;
+    m_dFloorPower = std::pow(10.0, dFloorDbfs / 10.0);
+    Redraw();
+}
+
 void CDbSpectrumView::OnLayerMade()
 {
     m_bGridDrawn = false;
@@ -148,7 +163,7 @@ void CDbSpectrumView::PushWaterfallRow()
                 std::clamp<long>(std::lround(dHz / m_dBinHz), 0, static_cast<long>(m_power.size()) - 1));
             p = m_power[k];
         }
-        newer.SetPixel(x, 0, LevelColor(DbSpectrum::ToDb(p)));
+        newer.SetPixel(x, 0, LevelColor(FlooredDb(p)));
     }
     m_nFall = 1 - m_nFall;
 }
@@ -181,14 +196,35 @@ double CDbSpectrumView::FrequencyAt(int x) const
     return m_dLowHz + t * (m_dHighHz - m_dLowHz);
 }
 
-double CDbSpectrumView::LevelAt(double dHz) const
+double CDbSpectrumView::PowerAt(double dHz) const
 {
     if (m_power.empty() || !(m_dBinHz > 0))
         return std::numeric_limits<double>::quiet_NaN();
     const long k = std::lround(dHz / m_dBinHz);
     if (k < 0 || k >= static_cast<long>(m_power.size()))
         return std::numeric_limits<double>::quiet_NaN();
-    return DbSpectrum::ToDb(m_power[static_cast<size_t>(k)]) + m_dUnitOffsetDb;
+    return m_power[static_cast<size_t>(k)];
+}
+
+double CDbSpectrumView::LevelAt(double dHz) const
+{
+    const double dPower = PowerAt(dHz);
+    return std::isnan(dPower) ? dPower : FlooredDb(dPower) + m_dUnitOffsetDb;
+}
+
+bool CDbSpectrumView::BelowFloorAt(double dHz) const
+{
+    return PowerAt(dHz) < m_dFloorPower;
+}
+
+CString CDbSpectrumView::LevelText(double dDbfs, const char* pszFormat) const
+{
+    CString text;
+    if (!(dDbfs >= m_dFloorDb))
+        text.Format("<%.1f %s", m_dFloorDb + m_dUnitOffsetDb, m_strUnit.GetString());
+    else
+        text.Format(pszFormat, dDbfs + m_dUnitOffsetDb, m_strUnit.GetString());
+    return text;
 }
 
 void CDbSpectrumView::Redraw()
@@ -248,7 +284,7 @@ void CDbSpectrumView::DrawPeak(const RECT& rc)
     m_strPeak.Empty();
     if (!m_peak.found || m_power.empty())
         return;
-    const double dLevel = m_peak.dbfs + m_dUnitOffsetDb;
+    const double dLevel = std::max(m_peak.dbfs, m_dFloorDb) + m_dUnitOffsetDb;
     const int x = XOf(rc, m_peak.frequencyHz);
     const int y = YOf(rc, dLevel);
     if (x >= rc.left && x < rc.right && !m_bWaterfall) {
@@ -262,7 +298,8 @@ void CDbSpectrumView::DrawPeak(const RECT& rc)
         }
         m_dcLayer.SelectObject(pOld);
     }
-    m_strPeak.Format("峰值 %.2f Hz  %.2f %s", m_peak.frequencyHz, dLevel, m_strUnit.GetString());
+    m_strPeak.Format("峰值 %.2f Hz  ", m_peak.frequencyHz);
+    m_strPeak += LevelText(m_peak.dbfs, "%.2f %s");
     m_dcLayer.SetTextColor(kMarkerColor);
     m_dcLayer.TextOut(rc.left, 2, m_strPeak);
 }
@@ -279,11 +316,10 @@ void CDbSpectrumView::DrawCursorLine(const RECT& rc)
     m_dcLayer.LineTo(m_nCursorX, rc.bottom);
     m_dcLayer.SelectObject(pOld);
     const double dHz = FrequencyAt(m_nCursorX);
-    const double dLevel = LevelAt(dHz);
-    if (std::isfinite(dLevel))
-        m_strCursor.Format("光标 %.1f Hz  %.2f %s", dHz, dLevel, m_strUnit.GetString());
-    else
-        m_strCursor.Format("光标 %.1f Hz", dHz);
+    m_strCursor.Format("光标 %.1f Hz", dHz);
+    const double dPower = PowerAt(dHz);
+    if (!std::isnan(dPower))
+        m_strCursor += "  " + LevelText(DbSpectrum::ToDb(dPower), "%.2f %s");
     m_dcLayer.SetTextColor(kCursorColor);
     const SIZE size = m_dcLayer.GetTextExtent(m_strCursor);
     m_dcLayer.TextOut(std::max<int>(rc.left, rc.right - size.cx), 2, m_strCursor);
@@ -361,7 +397,7 @@ void CDbSpectrumView::DrawTrace(const RECT& rc, const std::vector<double>& power
     double dMax = 0;
     auto flush = [&]() {
         if (nColumn >= rc.left && nColumn < rc.right)
-            m_tracePoints.push_back(POINT{nColumn, YOf(rc, DbSpectrum::ToDb(dMax) + m_dUnitOffsetDb)});
+            m_tracePoints.push_back(POINT{nColumn, YOf(rc, FlooredDb(dMax) + m_dUnitOffsetDb)});
     };
     const int kFirst = m_bLog ? 1 : 0;
     for (int k = kFirst; k < nBins; ++k) {

@@ -16,7 +16,8 @@
 //   log axis:    x = left + log10(f / fLow) / log10(fHigh / fLow) * (width - 1)
 //   level:       y = top + (topDb - level) / rangeDb * (height - 1)
 // each rounded to the nearest pixel; levels beyond the scale are drawn at
-// its edge.
+// its edge. Levels below the spectrum's floor (SetFloor) are drawn, coloured
+// and read as the floor, the read-outs marked "<".
 #pragma once
 
 #include "analysis/DbSpectrum.h"
@@ -44,7 +45,7 @@ class CDbSpectrumView : public CPlotView {
     static constexpr int kRightMargin = 10;
     static constexpr int kBottomMargin = 18;
 
-    CDbSpectrumView() : CPlotView({kLeftMargin, kTopMargin, kRightMargin, kBottomMargin}) {}
+    CDbSpectrumView();
     ~CDbSpectrumView() override = default;
 
     // The dB scale: the level at the top of the plot and the range down to
@@ -57,6 +58,10 @@ class CDbSpectrumView : public CPlotView {
     // A log axis starts at 10 Hz at the lowest (below that it would need
     // DC, which no logarithm shows).
     void SetAxis(bool bLog, double dLowHz, double dHighHz);
+    // The lowest level the spectrum states, dBFS (DbSpectrum::FloorDbfs of
+    // the input's bits; 16 bits until set).
+    void SetFloor(double dFloorDbfs);
+    double FloorDb() const { return m_dFloorDb; }
     // Copies the spectrum's powers, held peaks and strongest peak and draws
     // them. Only what is shown becomes a level: the highest power of each
     // column, and the bin the cursor reads.
@@ -74,8 +79,10 @@ class CDbSpectrumView : public CPlotView {
     // The frequency at a column of the plot (the mapping above, inverted).
     double FrequencyAt(int x) const;
     // The spectrum's level at the bin nearest to a frequency, in the unit
-    // shown; NaN without a spectrum.
+    // shown, the floor for a bin below it; NaN without a spectrum.
     double LevelAt(double dHz) const;
+    // Whether that bin is below the floor (LevelAt then gives the floor).
+    bool BelowFloorAt(double dHz) const;
 
     // What the read-outs above the plot show now.
     const CString& PeakText() const { return m_strPeak; }
@@ -104,10 +111,18 @@ class CDbSpectrumView : public CPlotView {
     void PushWaterfallRow();
     void ClearWaterfall();
     int YOf(const RECT& rc, double dDb) const;
+    // A bin's power as dBFS, the floor for one below it (silence too).
+    double FlooredDb(double dPower) const { return dPower < m_dFloorPower ? m_dFloorDb : DbSpectrum::ToDb(dPower); }
+    // The power of the bin nearest to a frequency; NaN without one.
+    double PowerAt(double dHz) const;
+    // A level (dBFS) in the unit shown, or "<" and the floor's for one below it.
+    CString LevelText(double dDbfs, const char* pszFormat) const;
     CFont m_font;
     double m_dTopDb = 0;
     double m_dRangeDb = 120;
     double m_dUnitOffsetDb = 0;
+    double m_dFloorDb = 0;    // dBFS
+    double m_dFloorPower = 0; // the same as a power, 10^(dBFS / 10)
     CString m_strUnit = "dBFS";
     bool m_bLog = false;
     double m_dLowHz = 0;

@@ -45,12 +45,20 @@ constexpr double kMinRange = 10, kMaxRange = 200;
 constexpr double kMaxTop = 60, kMinTop = -200;
 // Seconds of signal per picture: 21 pictures a second at most.
 constexpr double kPictureSeconds = 1.0 / 21;
+// The buffers the audio manager window hands on are 16-bit.
+constexpr int kInputBits = 16;
 
 } // namespace
 
 CSpectrumWnd::CSpectrumWnd(CWnd* pOwner, CAudioManagerWnd* pSource, const CCalibrationSource* pCalibration)
     : CToolWindow(IDD_SPECTRUM, kSection, pOwner, pSource), m_pCalibration(pCalibration)
 {
+    m_view.SetFloor(FloorDbfs());
+}
+
+double CSpectrumWnd::FloorDbfs()
+{
+    return DbSpectrum::FloorDbfs(kInputBits);
 }
 
 CSpectrumWnd::~CSpectrumWnd()
@@ -264,15 +272,18 @@ CString CSpectrumWnd::Title() const
 
 std::string CSpectrumWnd::SpectrumCsv() const
 {
-    std::string out = "frequency_hz,dbfs\n";
+    std::string out = "frequency_hz,dbfs,below_floor\n";
     const std::vector<double>& levels = m_spectrum.Levels();
     const double dBinHz = m_spectrum.BinHz();
-    out.reserve(out.size() + levels.size() * 24);
+    const double dFloor = FloorDbfs();
+    out.reserve(out.size() + levels.size() * 26);
     for (size_t k = 0; k < levels.size(); ++k) {
+        // -inf (silence) is below too: no file gets a level that is not a number.
+        const bool bBelow = !(levels[k] >= dFloor);
         AppendFixed(out, static_cast<double>(k) * dBinHz, 4);
         out += ',';
-        AppendFixed(out, levels[k], 3);
-        out += '\n';
+        AppendFixed(out, bBelow ? dFloor : levels[k], 3);
+        out += bBelow ? ",1\n" : ",0\n";
     }
     return out;
 }

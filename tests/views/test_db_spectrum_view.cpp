@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -171,6 +172,73 @@ TEST_F(DbSpectrumViewTest, MouseMoveSetsTheCursorAndItsReadout)
     m_view->SendMessage(WM_MOUSELEAVE, 0, 0);
     EXPECT_TRUE(m_view->CursorText().IsEmpty());
     EXPECT_NE(At(186, 200), CDbSpectrumView::kCursorColor);
+}
+
+// What the input cannot hold reads as the floor, 40 dB under 16-bit
+// rounding noise (-181.5 dBFS), marked "<": exact silence (-inf before),
+// the bins between a 16-bit tone's harmonics (rounding, -300 dBFS and below
+// before) and a tone too faint for any input. The trace, the marker and the
+// waterfall sit at the floor's row and colour, not at the scale's bottom.
+TEST_F(DbSpectrumViewTest, LevelsUnderTheFloorReadAndDrawAsTheFloor)
+{
+    struct Case {
+        const char* name;
+        std::function<float(int)> sample;
+        const char* unit;
+        double offsetDb;
+        int column;         // where the cursor reads
+        const char* cursor; // its read-out
+        const char* peak;   // the marker's read-out
+    };
+    // A 16-bit tone of 8 samples a period on bin 1024 (6000 Hz): its
+    // rounding repeats with it, so all bins but its harmonics' hold nothing.
+    const auto tone16 = [](int i) {
+        return static_cast<float>(std::lround(16384 * std::sin(2 * M_PI * i / 8.0)) / 32768.0);
+    };
+    const double dDbv = 20 * std::log10(2.0);
+    const Case cases[] = {
+        // Column 253 reads 201 / 537 * 24000 = 8983.2 Hz.
+        {"silence", [](int) { return 0.0f; }, "dBFS", 0.0, 253, "光标 8983.2 Hz  <-181.5 dBFS", ""},
+        {"silence, calibrated", [](int) { return 0.0f; }, "dBV", dDbv, 253, "光标 8983.2 Hz  <-175.5 dBV", ""},
+        {"between a 16-bit tone's harmonics", tone16, "dBFS", 0.0, 253, "光标 8983.2 Hz  <-181.5 dBFS",
+         "峰值 6000.00 Hz  -6.02 dBFS"},
+        {"a tone of 1e-12 of full scale (-240 dBFS)",
+         [](int i) { return static_cast<float>(1e-12 * std::sin(2 * M_PI * i / 8.0)); }, "dBV", dDbv, 253,
+         "光标 8983.2 Hz  <-175.5 dBV", "峰值 6000.00 Hz  <-175.5 dBV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Down to 300 below the top, so that the floor has a row of its own:
+        // 18 + (top - floor) / 200 * 263.
+        m_view->SetScale(-100, 200, c.unit, c.offsetDb);
+        const int nFloorRow = 18 + static_cast<int>(std::lround((-100 - (-181.49 + c.offsetDb)) / 200 * 263));
+        DbSpectrum::Settings s;
+        s.size = kSize;
+        ASSERT_TRUE(m_spectrum.SetSettings(s));
+        std::vector<float> x(kSize);
+        for (int i = 0; i < kSize; ++i)
+            x[static_cast<size_t>(i)] = c.sample(i);
+        ASSERT_TRUE(m_spectrum.Update(x.data(), kRate));
+        m_view->SetWaterfall(false);
+        m_view->ShowSpectrum(m_spectrum);
+        // The trace at the floor's row; nothing of it under that row.
+        EXPECT_EQ(At(c.column, nFloorRow), CDbSpectrumView::kTraceColor);
+        int nUnder = 0;
+        for (int y = nFloorRow + 1; y < 282; ++y)
+            nUnder += At(c.column, y) == CDbSpectrumView::kTraceColor;
+        EXPECT_EQ(nUnder, 0);
+        m_view->SendMessage(WM_MOUSEMOVE, 0, (100 << 16) | c.column);
+        EXPECT_EQ(std::string(m_view->CursorText().GetString()), c.cursor);
+        EXPECT_EQ(std::string(m_view->PeakText().GetString()), c.peak);
+        EXPECT_NEAR(m_view->LevelAt(m_view->FrequencyAt(c.column)), -181.49 + c.offsetDb, 0.01);
+        EXPECT_TRUE(m_view->BelowFloorAt(m_view->FrequencyAt(c.column)));
+        m_view->SendMessage(WM_MOUSELEAVE, 0, 0);
+        // The waterfall's newest row in the floor's colour there.
+        m_view->SetWaterfall(true);
+        m_view->ShowSpectrum(m_spectrum);
+        EXPECT_EQ(At(c.column, 18), m_view->LevelColor(-181.49));
+        EXPECT_NE(At(c.column, 18), RGB(0, 0, 0));
+    }
 }
 
 } // namespace
