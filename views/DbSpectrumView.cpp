@@ -80,6 +80,12 @@ void CDbSpectrumView::SetAxis(bool bLog, double dLowHz, double dHighHz)
 
 void CDbSpectrumView::ShowSpectrum(const DbSpectrum& spectrum)
 {
+    const double dRate = spectrum.SampleRate();
+    ShowSpectrum(spectrum, m_dSeconds + (dRate > 0 ? spectrum.GetSettings().size / dRate : 0.0));
+}
+
+void CDbSpectrumView::ShowSpectrum(const DbSpectrum& spectrum, double dEndSeconds)
+{
     // Powers, not levels: a picture needs a logarithm a column, not a bin.
     m_power = spectrum.Power();
     if (spectrum.GetSettings().peakHold)
@@ -88,8 +94,10 @@ void CDbSpectrumView::ShowSpectrum(const DbSpectrum& spectrum)
         m_held.clear();
     m_dBinHz = spectrum.BinHz();
     m_peak = spectrum.StrongestPeak();
+    if (std::isfinite(dEndSeconds))
+        m_dSeconds = dEndSeconds;
     if (m_bWaterfall)
-        PushWaterfallRow();
+        PushWaterfallRow(m_dSeconds);
     Redraw();
 }
 
@@ -98,6 +106,8 @@ void CDbSpectrumView::SetWaterfall(bool bWaterfall)
     if (bWaterfall == m_bWaterfall)
         return;
     m_bWaterfall = bWaterfall;
+    // The waterfall's colour bar goes under its frequency labels.
+    SetMargins({kLeftMargin, kTopMargin, kRightMargin, bWaterfall ? CWaterfall::kBelowPlot : kBottomMargin});
     m_bGridDrawn = false;
     ClearWaterfall();
     Redraw();
@@ -105,67 +115,37 @@ void CDbSpectrumView::SetWaterfall(bool bWaterfall)
 
 void CDbSpectrumView::ClearWaterfall()
 {
-    // Off, the pictures stay selected where they are (a bitmap is freed
-    // only once another has taken its place in its context).
     if (!m_bWaterfall)
         return;
     const RECT rc = PlotRect();
-    for (int i = 0; i < 2; ++i) {
-        if (m_dcFall[i].GetSafeHdc() == nullptr)
-            m_dcFall[i].CreateCompatibleDC(nullptr);
-        auto pBitmap = std::make_unique<CBitmap>();
-        pBitmap->CreateCompatibleBitmap(&m_dcFall[i], rc.right - rc.left, rc.bottom - rc.top);
-        m_dcFall[i].SelectObject(pBitmap.get());
-        m_pFall[i] = std::move(pBitmap);
-        m_dcFall[i].FillSolidRect(0, 0, rc.right - rc.left, rc.bottom - rc.top, kBackColor);
-    }
+    m_waterfall.Clear(rc.right - rc.left, rc.bottom - rc.top, kBackColor);
 }
 
 COLORREF CDbSpectrumView::LevelColor(double dDbfs) const
 {
-    // Black, blue, cyan, yellow, red, white from the bottom of the scale to its top.
-    static const int stops[][3] = {{0, 0, 0}, {0, 0, 200}, {0, 200, 220}, {240, 230, 0}, {230, 30, 0}, {255, 255, 255}};
-    constexpr int kLast = 5;
-    const double t = std::clamp((dDbfs + m_dUnitOffsetDb - (m_dTopDb - m_dRangeDb)) / m_dRangeDb, 0.0, 1.0);
-    const double at = t * kLast;
-    const int i = std::min(static_cast<int>(at), kLast - 1);
-    const double f = at - i;
-    auto mix = [&](int c) { return static_cast<int>(std::lround(stops[i][c] + f * (stops[i + 1][c] - stops[i][c]))); };
-    return RGB(mix(0), mix(1), mix(2));
+    return CWaterfall::ColorAt((dDbfs + m_dUnitOffsetDb - (m_dTopDb - m_dRangeDb)) / m_dRangeDb);
 }
 
-void CDbSpectrumView::PushWaterfallRow()
+void CDbSpectrumView::PushWaterfallRow(double dEndSeconds)
 {
-    if (!m_pFall[0] || !m_pFall[1] || m_power.empty() || !(m_dBinHz > 0))
+    if (m_power.empty() || !(m_dBinHz > 0))
         return;
     const RECT rc = PlotRect();
-    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    CDC& older = m_dcFall[m_nFall];
-    CDC& newer = m_dcFall[1 - m_nFall];
-    newer.BitBlt(0, 1, w, h - 1, &older, 0, 0, SRCCOPY);
-    // Each column shows the highest bin that falls into it; a column no bin
-    // falls into (a log axis' low end) takes the nearest bin's level. The
-    // highest power is the highest level (the logarithm only grows), taken
-    // once a column.
-    std::vector<double> column(static_cast<size_t>(w), -1.0);
-    const std::vector<int>& columns = BinColumns(rc, m_power.size());
-    const int kFirst = m_bLog ? 1 : 0;
-    for (size_t k = static_cast<size_t>(kFirst); k < m_power.size(); ++k) {
-        const int x = columns[k] - rc.left;
-        if (x >= 0 && x < w)
-            column[static_cast<size_t>(x)] = std::max(column[static_cast<size_t>(x)], m_power[k]);
-    }
-    for (int x = 0; x < w; ++x) {
-        double p = column[static_cast<size_t>(x)];
+    // Each column shows its highest bin, as the trace; a column no bin
+    // falls into (a log axis' low end) takes the nearest bin's level.
+    const std::vector<double>& column = ColumnPowers(rc, m_power);
+    m_rowColors.resize(column.size());
+    for (size_t x = 0; x < column.size(); ++x) {
+        double p = column[x];
         if (!(p > 0)) { // no bin, or only silent ones
-            const double dHz = FrequencyAt(rc.left + x);
+            const double dHz = FrequencyAt(rc.left + static_cast<int>(x));
             const auto k = static_cast<size_t>(
                 std::clamp<long>(std::lround(dHz / m_dBinHz), 0, static_cast<long>(m_power.size()) - 1));
             p = m_power[k];
         }
-        newer.SetPixel(x, 0, LevelColor(FlooredDb(p)));
+        m_rowColors[x] = LevelColor(FlooredDb(p));
     }
-    m_nFall = 1 - m_nFall;
+    m_waterfall.PushRow(m_rowColors, dEndSeconds);
 }
 
 int CDbSpectrumView::XOf(const RECT& rc, double dHz) const
@@ -241,8 +221,10 @@ void CDbSpectrumView::Redraw()
     CFont* pOldFont = m_dcLayer.SelectObject(&m_font);
     m_dcLayer.SetBkMode(TRANSPARENT);
     m_dcLayer.SetTextColor(kTextColor);
-    if (m_bWaterfall && m_pFall[m_nFall]) {
-        m_dcLayer.BitBlt(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, &m_dcFall[m_nFall], 0, 0, SRCCOPY);
+    if (m_bWaterfall) {
+        m_waterfall.Draw(m_dcLayer, rc);
+        // Its labels follow the rows' times, which move with every row.
+        m_waterfall.DrawTimeAxis(m_dcLayer, rc, kTextColor, kGridColor);
     } else {
         if (!m_held.empty())
             DrawTrace(rc, m_held, kHeldColor);
@@ -373,45 +355,33 @@ void CDbSpectrumView::DrawGrid(CDC& dc, const RECT& rc)
     for (double f : major)
         DrawFrequencyLine(dc, rc, XOf(rc, f), f);
 
-    // Level lines from the top down; a waterfall's rows are times, not
-    // levels.
-    if (!m_bWaterfall)
+    // The frequencies' unit at the head of their labels' row.
+    dc.TextOut(2, rc.bottom + 3, "Hz");
+
+    // Level lines from the top down with their unit above them; a
+    // waterfall's rows are times, not levels, its levels are colours.
+    if (m_bWaterfall) {
+        const auto colorOf = [this](double dShown) { return LevelColor(dShown - m_dUnitOffsetDb); };
+        CWaterfall::DrawColorBar(dc, rc, m_nWidth, m_dTopDb, m_dRangeDb, m_strUnit, colorOf, kTextColor);
+    } else {
         DrawLevelLines(dc, rc, m_dTopDb, m_dRangeDb, [&](double d) { return YOf(rc, d); });
-    dc.TextOut(2, 2, m_strUnit);
+        dc.TextOut(2, 2, m_strUnit);
+    }
     dc.SelectObject(pOld);
 }
 
 void CDbSpectrumView::DrawTrace(const RECT& rc, const std::vector<double>& powers, COLORREF color)
 {
-    const int nBins = static_cast<int>(powers.size());
-    if (nBins < 2 || !(m_dBinHz > 0))
+    if (powers.size() < 2 || !(m_dBinHz > 0))
         return;
-    const std::vector<int>& columns = BinColumns(rc, powers.size());
-    // Each column shows the highest bin whose frequency rounds into it, so
-    // that a narrow peak keeps its height however many bins share a column;
-    // columns no bin falls into are joined by the line between their
-    // neighbours. The highest power gives the highest level: one logarithm
-    // a column.
+    // Columns no bin falls into are joined by the line between their
+    // neighbours.
+    const std::vector<double>& column = ColumnPowers(rc, powers);
     m_tracePoints.clear();
-    int nColumn = std::numeric_limits<int>::min();
-    double dMax = 0;
-    auto flush = [&]() {
-        if (nColumn >= rc.left && nColumn < rc.right)
-            m_tracePoints.push_back(POINT{nColumn, YOf(rc, FlooredDb(dMax) + m_dUnitOffsetDb)});
-    };
-    const int kFirst = m_bLog ? 1 : 0;
-    for (int k = kFirst; k < nBins; ++k) {
-        const int x = columns[static_cast<size_t>(k)];
-        const double d = powers[static_cast<size_t>(k)];
-        if (x != nColumn) {
-            flush();
-            nColumn = x;
-            dMax = d;
-        } else if (d > dMax) {
-            dMax = d;
-        }
-    }
-    flush();
+    for (size_t x = 0; x < column.size(); ++x)
+        if (column[x] >= 0)
+            m_tracePoints.push_back(
+                POINT{rc.left + static_cast<int>(x), YOf(rc, FlooredDb(column[x]) + m_dUnitOffsetDb)});
     if (m_tracePoints.empty())
         return;
     CPen pen;
@@ -422,7 +392,24 @@ void CDbSpectrumView::DrawTrace(const RECT& rc, const std::vector<double>& power
     m_dcLayer.SetPixel(m_tracePoints.front().x, m_tracePoints.front().y, color);
     if (m_tracePoints.size() > 1)
         m_dcLayer.Polyline(m_tracePoints.data(), static_cast<int>(m_tracePoints.size()));
-    if (nColumn >= rc.left && nColumn < rc.right)
+    const int nLast = BinColumns(rc, powers.size()).back();
+    if (nLast >= rc.left && nLast < rc.right)
         m_dcLayer.SetPixel(m_tracePoints.back().x, m_tracePoints.back().y, color);
     m_dcLayer.SelectObject(pOld);
+}
+
+const std::vector<double>& CDbSpectrumView::ColumnPowers(const RECT& rc, const std::vector<double>& powers)
+{
+    // The highest bin whose frequency rounds into a column, so that a narrow
+    // peak keeps its height however many bins share a column. The highest
+    // power gives the highest level: one logarithm a column, not a bin.
+    const int w = rc.right - rc.left;
+    m_columnPowers.assign(static_cast<size_t>(w), -1.0);
+    const std::vector<int>& columns = BinColumns(rc, powers.size());
+    for (size_t k = m_bLog ? 1 : 0; k < powers.size(); ++k) {
+        const int x = columns[k] - rc.left;
+        if (x >= 0 && x < w)
+            m_columnPowers[static_cast<size_t>(x)] = std::max(m_columnPowers[static_cast<size_t>(x)], powers[k]);
+    }
+    return m_columnPowers;
 }

@@ -235,6 +235,7 @@ void CSpectrumWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
         ApplyScale();
     }
     m_history.Push(pSamples, nBytes);
+    m_dSignalSeconds += static_cast<double>(nBytes / 4) / nRate;
     // Once per buffer over the newest transform-length samples: transforms
     // overlap at long sizes rather than wait for a whole new window.
     const size_t n = m_samples.size();
@@ -245,7 +246,9 @@ void CSpectrumWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
     m_dPictureCredit = std::min(m_dPictureCredit + static_cast<double>(nBytes / 4) / nRate, 2 * kPictureSeconds);
     if (m_spectrum.Update(m_samples.data(), nRate) && m_dPictureCredit >= kPictureSeconds) {
         m_dPictureCredit -= kPictureSeconds;
-        m_view.ShowSpectrum(m_spectrum);
+        // The waterfall's time axis counts seconds of signal: pictures come
+        // a buffer or two apart, not a transform apart.
+        m_view.ShowSpectrum(m_spectrum, m_dSignalSeconds);
         ++m_nRedraws;
     }
 }

@@ -96,5 +96,6 @@ class CSpectrumWnd : public CToolWindow {
     int m_nRedraws = 0;
     CString m_strTitle;                             // the template's, without a notice; empty until one is shown
     double m_dPictureCredit = 0;                    // seconds of signal not yet spent on pictures
+    double m_dSignalSeconds = 0;                    // of the buffers fed since the window opened
     const CCalibrationSource* const m_pCalibration; // not owned
 };

@@ -272,4 +272,44 @@ TEST_F(SpectrumWndTest, CsvWritesBinsUnderTheFloorAsTheFloorMarked)
     }
 }
 
+// The waterfall's rows carry the time of the signal they end at: a buffer
+// (2048 frames at 48000 Hz) apart, or two where a picture was skipped, not
+// a transform (8192 points) apart, so that its time axis reads seconds.
+TEST_F(SpectrumWndTest, WaterfallRowsKeepTheSignalsTime)
+{
+    CSpectrumWnd* pWnd = OpenSpectrum();
+    ASSERT_NE(pWnd, nullptr);
+    ASSERT_TRUE(Click(&pWnd->m_chkWaterfall));
+    ASSERT_TRUE(pWnd->m_view.Waterfall());
+    // Without the rows the loopback's buffers made meanwhile.
+    pWnd->m_view.SetWaterfall(false);
+    pWnd->m_view.SetWaterfall(true);
+    WAVEFORMATEX wfx{};
+    wfx.wFormatTag = WAVE_FORMAT_PCM;
+    wfx.nChannels = 2;
+    wfx.nSamplesPerSec = 48000;
+    wfx.wBitsPerSample = 16;
+    wfx.nBlockAlign = 4;
+    wfx.nAvgBytesPerSec = 48000 * 4;
+    std::vector<short> buffer(2 * 2048);
+    constexpr int kBuffers = 100;
+    for (int b = 0; b < kBuffers; ++b) {
+        for (int f = 0; f < 2048; ++f)
+            buffer[static_cast<size_t>(2 * f)] =
+                static_cast<short>(std::lround(8000 * std::sin(2 * M_PI * 1000.0 * (b * 2048 + f) / 48000)));
+        pWnd->OnShownBuffer(buffer.data(), static_cast<int>(buffer.size() * 2), wfx, AUDIO_DIR_RECORD);
+    }
+    const CWaterfall& rows = pWnd->m_view.WaterfallRows();
+    // 21 pictures a second at most: 9 buffers in 10 make one.
+    const double dBuffer = 2048 / 48000.0;
+    ASSERT_GE(rows.Rows(), 80);
+    EXPECT_LE(rows.Rows(), static_cast<int>(kBuffers * dBuffer * 21) + 1);
+    // The oldest row ends at the fifth buffer (the fourth fills the
+    // transform, the fifth the pictures' credit) or sooner where the
+    // loopback's left samples and credit behind, the newest at the last.
+    const double dAge = rows.AgeOf(rows.Rows() - 1);
+    EXPECT_GE(dAge, (kBuffers - 6) * dBuffer - 1e-9);
+    EXPECT_LE(dAge, (kBuffers - 1) * dBuffer + 1e-9);
+}
+
 } // namespace
