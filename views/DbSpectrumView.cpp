@@ -113,6 +113,12 @@ void CDbSpectrumView::SetWaterfall(bool bWaterfall)
     Redraw();
 }
 
+void CDbSpectrumView::RestartWaterfall()
+{
+    ClearWaterfall();
+    Redraw();
+}
+
 void CDbSpectrumView::ClearWaterfall()
 {
     if (!m_bWaterfall)

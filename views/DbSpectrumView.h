@@ -66,7 +66,6 @@ class CDbSpectrumView : public CPlotView {
     // The lowest level the spectrum states, dBFS (DbSpectrum::FloorDbfs of
     // the input's bits; 16 bits until set).
     void SetFloor(double dFloorDbfs);
-    double FloorDb() const { return m_dFloorDb; }
     // Copies the spectrum's powers, held peaks and strongest peak and draws
     // them. Only what is shown becomes a level: the highest power of each
     // column, and the bin the cursor reads. dEndSeconds: the signal time the
@@ -80,6 +79,9 @@ class CDbSpectrumView : public CPlotView {
     // The waterfall instead of the trace (the history starts empty).
     void SetWaterfall(bool bWaterfall);
     bool Waterfall() const { return m_bWaterfall; }
+    // Forgets the waterfall's rows: after a break in the signal, whose rows
+    // on either side would read a wrong time between them.
+    void RestartWaterfall();
     // The waterfall's rows and their times.
     const CWaterfall& WaterfallRows() const { return m_waterfall; }
     // The colour of a level (dBFS) on the waterfall at the present scale.

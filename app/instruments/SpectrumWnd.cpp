@@ -247,7 +247,11 @@ void CSpectrumWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
     if (m_spectrum.Update(m_samples.data(), nRate) && m_dPictureCredit >= kPictureSeconds) {
         m_dPictureCredit -= kPictureSeconds;
         // The waterfall's time axis counts seconds of signal: pictures come
-        // a buffer or two apart, not a transform apart.
+        // a buffer or two apart, not a transform apart. Rows from before a
+        // break would read as nearer than they are: they go.
+        if (m_bSignalBroken)
+            m_view.RestartWaterfall();
+        m_bSignalBroken = false;
         m_view.ShowSpectrum(m_spectrum, m_dSignalSeconds);
         ++m_nRedraws;
     }
@@ -257,10 +261,13 @@ void CSpectrumWnd::OnSourceLost()
 {
     m_history.Clear();
     m_spectrum.Reset();
+    m_bSignalBroken = true;
 }
 
 void CSpectrumWnd::ShowSourceNotice(const CString& notice)
 {
+    if (!notice.IsEmpty())
+        m_bSignalBroken = true;
     if (m_strTitle.IsEmpty())
         GetWindowText(m_strTitle);
     SetWindowText(notice.IsEmpty() ? m_strTitle : m_strTitle + "　—　" + notice);

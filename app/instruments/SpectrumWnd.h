@@ -97,5 +97,6 @@ class CSpectrumWnd : public CToolWindow {
     CString m_strTitle;                             // the template's, without a notice; empty until one is shown
     double m_dPictureCredit = 0;                    // seconds of signal not yet spent on pictures
     double m_dSignalSeconds = 0;                    // of the buffers fed since the window opened
+    bool m_bSignalBroken = false;                   // the source went or stalled since the last picture
     const CCalibrationSource* const m_pCalibration; // not owned
 };

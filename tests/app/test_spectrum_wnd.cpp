@@ -274,7 +274,8 @@ TEST_F(SpectrumWndTest, CsvWritesBinsUnderTheFloorAsTheFloorMarked)
 
 // The waterfall's rows carry the time of the signal they end at: a buffer
 // (2048 frames at 48000 Hz) apart, or two where a picture was skipped, not
-// a transform (8192 points) apart, so that its time axis reads seconds.
+// a transform (8192 points) apart, so that its time axis reads seconds; and
+// a break in the signal starts them again.
 TEST_F(SpectrumWndTest, WaterfallRowsKeepTheSignalsTime)
 {
     CSpectrumWnd* pWnd = OpenSpectrum();
@@ -293,12 +294,14 @@ TEST_F(SpectrumWndTest, WaterfallRowsKeepTheSignalsTime)
     wfx.nAvgBytesPerSec = 48000 * 4;
     std::vector<short> buffer(2 * 2048);
     constexpr int kBuffers = 100;
-    for (int b = 0; b < kBuffers; ++b) {
+    const auto feed = [&](int b) {
         for (int f = 0; f < 2048; ++f)
             buffer[static_cast<size_t>(2 * f)] =
                 static_cast<short>(std::lround(8000 * std::sin(2 * M_PI * 1000.0 * (b * 2048 + f) / 48000)));
         pWnd->OnShownBuffer(buffer.data(), static_cast<int>(buffer.size() * 2), wfx, AUDIO_DIR_RECORD);
-    }
+    };
+    for (int b = 0; b < kBuffers; ++b)
+        feed(b);
     const CWaterfall& rows = pWnd->m_view.WaterfallRows();
     // 21 pictures a second at most: 9 buffers in 10 make one.
     const double dBuffer = 2048 / 48000.0;
@@ -310,6 +313,19 @@ TEST_F(SpectrumWndTest, WaterfallRowsKeepTheSignalsTime)
     const double dAge = rows.AgeOf(rows.Rows() - 1);
     EXPECT_GE(dAge, (kBuffers - 6) * dBuffer - 1e-9);
     EXPECT_LE(dAge, (kBuffers - 1) * dBuffer + 1e-9);
+
+    // The source gone and back: the rows from before go with the first
+    // picture after, whose time to them the signal no longer tells.
+    const int nBefore = rows.Rows();
+    pWnd->OnSourceLost();
+    EXPECT_EQ(rows.Rows(), nBefore); // kept while nothing new comes
+    // The fourth buffer after fills the transform again, the tenth is the
+    // newest.
+    for (int b = 0; b < 10; ++b)
+        feed(b);
+    ASSERT_GE(rows.Rows(), 1);
+    EXPECT_LE(rows.Rows(), 7);
+    EXPECT_LE(rows.AgeOf(rows.Rows() - 1), 6 * dBuffer + 1e-9);
 }
 
 } // namespace
