@@ -103,7 +103,8 @@ void CWaterfall::DrawTimeAxis(CDC& dc, const RECT& rc, COLORREF text, COLORREF t
     // Each label at the row its age falls on, between two rows where it
     // falls between them.
     int r = 0;
-    for (int k = 0;; ++k) {
+    int yLast = -1000; // the last label's row
+    for (int k = 0; dStep > 0 || k == 0; ++k) {
         const double dAge = k * dStep;
         while (r < m_nRows && AgeOf(r) < dAge - 1e-9)
             ++r;
@@ -121,14 +122,16 @@ void CWaterfall::DrawTimeAxis(CDC& dc, const RECT& rc, COLORREF text, COLORREF t
         else
             label.Format("-%g s", dAge);
         const SIZE size = dc.GetTextExtent(label);
-        // None reaches down to the frequency labels' row.
+        // None reaches down to the frequency labels' row; none is drawn
+        // over the one before where a stretch of rows came slower.
         if (y + size.cy - size.cy / 2 > rc.bottom + 1)
             break;
+        if (y - yLast < size.cy + 2)
+            continue;
+        yLast = y;
         dc.MoveTo(rc.left - 3, y);
         dc.LineTo(rc.left, y);
         dc.TextOut(rc.left - 5 - size.cx, std::max<int>(0, y - size.cy / 2), label);
-        if (!(dStep > 0))
-            break;
     }
     dc.SelectObject(pOld);
 }

@@ -426,6 +426,10 @@ TEST_F(DbSpectrumViewTest, WaterfallTimeAxisLabelsRowsByTheirTimes)
         // 0.03 s a row: 2 s steps, -2 s between rows 66 and 67, nearer 67.
         {"between rows", repeat(80, 0.03), {{"0 s", 0}, {"-2 s", 67}}, "-4 s"},
         {"one row", {}, {{"0 s", 0}}, "-1 s"},
+        // The newest 200 rows 0.01 s apart, the 35 before 10 s: 352 s over
+        // the plot, 100 s steps, -100 s at row 209.8; -200 s would be 10
+        // rows further, on top of it, and is left out.
+        {"a slow stretch", joined(repeat(35, 10.0), repeat(200, 0.01)), {{"0 s", 0}, {"-100 s", 210}}, "-200 s"},
     };
     ShowTone(6000, -20);
     for (const Case& c : cases) {
