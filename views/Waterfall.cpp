@@ -62,7 +62,8 @@ void CWaterfall::PushRow(const std::vector<COLORREF>& colors, double dSeconds)
     for (int x = 0; x < n; ++x)
         newer.SetPixel(x, 0, colors[static_cast<size_t>(x)]);
     m_nNewer = 1 - m_nNewer;
-    // Times only go forward: a row that says otherwise counts as the newest.
+    // Times only go forward: a row said to be older than the one before
+    // counts as of the same time.
     if (m_nRows > 0)
         dSeconds = std::max(dSeconds, NewestSeconds());
     m_nHead = (m_nHead + 1) % m_nHeight;
