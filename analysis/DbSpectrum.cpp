@@ -301,3 +301,15 @@ double DbSpectrum::NoiseBandwidthBins(Window w)
         dSquares += t.a[k] * t.a[k] / 2.0;
     return dSquares / (t.a[0] * t.a[0]);
 }
+
+double DbSpectrum::FloorDbfs(int nBits)
+{
+    if (nBits < 1 || nBits > 32)
+        return std::numeric_limits<double>::quiet_NaN();
+    // Noise 40 dB under the rounding noise of the longest Hann transform.
+    constexpr double kMarginDb = 40.0;
+    const double dStep = std::ldexp(1.0, 1 - nBits);
+    const double dMeanSquare = dStep * dStep / 12.0;
+    const double dBinPower = 4.0 * dMeanSquare * NoiseBandwidthBins(Window::Hann) / kMaxSize;
+    return ToDb(dBinPower) - kMarginDb;
+}

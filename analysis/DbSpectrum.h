@@ -111,6 +111,19 @@ class DbSpectrum {
     // the rate.
     static double NoiseBandwidthBins(Window w);
 
+    // The lowest level (dBFS) a bin of input with nBits of resolution states;
+    // below it a bin reads as this floor, marked as such. The input's
+    // rounding noise (steps of 2^(1 - nBits) of full scale, mean square
+    // step^2 / 12) reads at the least in the longest transform with Hann's
+    // narrow noise bandwidth: -141.5 dBFS a bin for 16 bits. The floor lies
+    // 40 dB under that, where an unaveraged bin of that noise falls once in
+    // ten thousand (its power is exponentially spread): -181.5 dBFS for 16
+    // bits. What reads lower holds nothing of the input; it is exact silence
+    // (-inf) or the arithmetic's rounding on an exactly digital signal (the
+    // far side lobes of a tone on a bin read -300 dBFS and below). NaN for
+    // nBits outside 1..32.
+    static double FloorDbfs(int nBits);
+
   private:
     void MakeLevels() const;
 

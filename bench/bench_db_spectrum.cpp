@@ -74,4 +74,35 @@ void BM_DbSpectrumViewRedraw(benchmark::State& state)
 }
 BENCHMARK(BM_DbSpectrumViewRedraw)->Arg(0)->Arg(1)->ArgName("log")->Unit(benchmark::kMicrosecond);
 
+// The waterfall: a new row, its time axis redrawn, and shown; the plot
+// full of rows, 21 a second.
+void BM_DbSpectrumViewWaterfall(benchmark::State& state)
+{
+    static CGuiSession* session = new CGuiSession; // lives to the end, as Qt wants
+    (void)session;
+    CWnd host;
+    host.CreateEx(0, nullptr, "bench", WS_POPUP | WS_VISIBLE, 0, 0, 800, 500, nullptr, 0);
+    CDbSpectrumView view;
+    view.Create(RECT{0, 0, 800, 500}, &host, 1000);
+    view.SetScale(0, 120);
+    view.SetAxis(false, 0.0, 24000.0);
+    view.SetWaterfall(true);
+    DbSpectrum spectrum;
+    DbSpectrum::Settings s;
+    s.size = 8192;
+    spectrum.SetSettings(s);
+    const std::vector<float> x = Signal(8192);
+    spectrum.Update(x.data(), 48000.0);
+    double dSeconds = 0;
+    for (int i = 0; i < 500; ++i)
+        view.ShowSpectrum(spectrum, dSeconds += 1.0 / 21);
+    PaintPendingWindows();
+    for (auto _ : state) {
+        view.ShowSpectrum(spectrum, dSeconds += 1.0 / 21);
+        PaintPendingWindows();
+        ShowOnScreenNow(&host);
+    }
+}
+BENCHMARK(BM_DbSpectrumViewWaterfall)->Unit(benchmark::kMicrosecond);
+
 } // namespace

@@ -27,6 +27,21 @@ double NiceStep(double dSpan, int nLines)
 
 } // namespace
 
+CDbSpectrumView::CDbSpectrumView() : CPlotView({kLeftMargin, kTopMargin, kRightMargin, kBottomMargin})
+{
+    // The window's input is 16-bit until a caller says otherwise.
+    SetFloor(DbSpectrum::FloorDbfs(16));
+}
+
+void CDbSpectrumView::SetFloor(double dFloorDbfs)
+{
+    if (!std::isfinite(dFloorDbfs))
+        return;
+    m_dFloorDb = dFloorDbfs;
+    m_dFloorPower = std::pow(10.0, dFloorDbfs / 10.0);
+    Redraw();
+}
+
 void CDbSpectrumView::OnLayerMade()
 {
     m_bGridDrawn = false;
@@ -65,6 +80,12 @@ void CDbSpectrumView::SetAxis(bool bLog, double dLowHz, double dHighHz)
 
 void CDbSpectrumView::ShowSpectrum(const DbSpectrum& spectrum)
 {
+    const double dRate = spectrum.SampleRate();
+    ShowSpectrum(spectrum, m_dSeconds + (dRate > 0 ? spectrum.GetSettings().size / dRate : 0.0));
+}
+
+void CDbSpectrumView::ShowSpectrum(const DbSpectrum& spectrum, double dEndSeconds)
+{
     // Powers, not levels: a picture needs a logarithm a column, not a bin.
     m_power = spectrum.Power();
     if (spectrum.GetSettings().peakHold)
@@ -73,8 +94,10 @@ void CDbSpectrumView::ShowSpectrum(const DbSpectrum& spectrum)
         m_held.clear();
     m_dBinHz = spectrum.BinHz();
     m_peak = spectrum.StrongestPeak();
+    if (std::isfinite(dEndSeconds))
+        m_dSeconds = dEndSeconds;
     if (m_bWaterfall)
-        PushWaterfallRow();
+        PushWaterfallRow(m_dSeconds);
     Redraw();
 }
 
@@ -83,74 +106,52 @@ void CDbSpectrumView::SetWaterfall(bool bWaterfall)
     if (bWaterfall == m_bWaterfall)
         return;
     m_bWaterfall = bWaterfall;
+    // The waterfall's colour bar goes under its frequency labels.
+    SetMargins({kLeftMargin, kTopMargin, kRightMargin, bWaterfall ? CWaterfall::kBelowPlot : kBottomMargin});
     m_bGridDrawn = false;
+    ClearWaterfall();
+    Redraw();
+}
+
+void CDbSpectrumView::RestartWaterfall()
+{
     ClearWaterfall();
     Redraw();
 }
 
 void CDbSpectrumView::ClearWaterfall()
 {
-    // Off, the pictures stay selected where they are (a bitmap is freed
-    // only once another has taken its place in its context).
     if (!m_bWaterfall)
         return;
     const RECT rc = PlotRect();
-    for (int i = 0; i < 2; ++i) {
-        if (m_dcFall[i].GetSafeHdc() == nullptr)
-            m_dcFall[i].CreateCompatibleDC(nullptr);
-        auto pBitmap = std::make_unique<CBitmap>();
-        pBitmap->CreateCompatibleBitmap(&m_dcFall[i], rc.right - rc.left, rc.bottom - rc.top);
-        m_dcFall[i].SelectObject(pBitmap.get());
-        m_pFall[i] = std::move(pBitmap);
-        m_dcFall[i].FillSolidRect(0, 0, rc.right - rc.left, rc.bottom - rc.top, kBackColor);
-    }
+    m_waterfall.Clear(rc.right - rc.left, rc.bottom - rc.top, kBackColor);
 }
 
 COLORREF CDbSpectrumView::LevelColor(double dDbfs) const
 {
-    // Black, blue, cyan, yellow, red, white from the bottom of the scale to its top.
-    static const int stops[][3] = {{0, 0, 0}, {0, 0, 200}, {0, 200, 220}, {240, 230, 0}, {230, 30, 0}, {255, 255, 255}};
-    constexpr int kLast = 5;
-    const double t = std::clamp((dDbfs + m_dUnitOffsetDb - (m_dTopDb - m_dRangeDb)) / m_dRangeDb, 0.0, 1.0);
-    const double at = t * kLast;
-    const int i = std::min(static_cast<int>(at), kLast - 1);
-    const double f = at - i;
-    auto mix = [&](int c) { return static_cast<int>(std::lround(stops[i][c] + f * (stops[i + 1][c] - stops[i][c]))); };
-    return RGB(mix(0), mix(1), mix(2));
+    return CWaterfall::ColorAt((dDbfs + m_dUnitOffsetDb - (m_dTopDb - m_dRangeDb)) / m_dRangeDb);
 }
 
-void CDbSpectrumView::PushWaterfallRow()
+void CDbSpectrumView::PushWaterfallRow(double dEndSeconds)
 {
-    if (!m_pFall[0] || !m_pFall[1] || m_power.empty() || !(m_dBinHz > 0))
+    if (m_power.empty() || !(m_dBinHz > 0))
         return;
     const RECT rc = PlotRect();
-    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    CDC& older = m_dcFall[m_nFall];
-    CDC& newer = m_dcFall[1 - m_nFall];
-    newer.BitBlt(0, 1, w, h - 1, &older, 0, 0, SRCCOPY);
-    // Each column shows the highest bin that falls into it; a column no bin
-    // falls into (a log axis' low end) takes the nearest bin's level. The
-    // highest power is the highest level (the logarithm only grows), taken
-    // once a column.
-    std::vector<double> column(static_cast<size_t>(w), -1.0);
-    const std::vector<int>& columns = BinColumns(rc, m_power.size());
-    const int kFirst = m_bLog ? 1 : 0;
-    for (size_t k = static_cast<size_t>(kFirst); k < m_power.size(); ++k) {
-        const int x = columns[k] - rc.left;
-        if (x >= 0 && x < w)
-            column[static_cast<size_t>(x)] = std::max(column[static_cast<size_t>(x)], m_power[k]);
-    }
-    for (int x = 0; x < w; ++x) {
-        double p = column[static_cast<size_t>(x)];
+    // Each column shows its highest bin, as the trace; a column no bin
+    // falls into (a log axis' low end) takes the nearest bin's level.
+    const std::vector<double>& column = ColumnPowers(rc, m_power);
+    m_rowColors.resize(column.size());
+    for (size_t x = 0; x < column.size(); ++x) {
+        double p = column[x];
         if (!(p > 0)) { // no bin, or only silent ones
-            const double dHz = FrequencyAt(rc.left + x);
+            const double dHz = FrequencyAt(rc.left + static_cast<int>(x));
             const auto k = static_cast<size_t>(
                 std::clamp<long>(std::lround(dHz / m_dBinHz), 0, static_cast<long>(m_power.size()) - 1));
             p = m_power[k];
         }
-        newer.SetPixel(x, 0, LevelColor(DbSpectrum::ToDb(p)));
+        m_rowColors[x] = LevelColor(FlooredDb(p));
     }
-    m_nFall = 1 - m_nFall;
+    m_waterfall.PushRow(m_rowColors, dEndSeconds);
 }
 
 int CDbSpectrumView::XOf(const RECT& rc, double dHz) const
@@ -181,14 +182,35 @@ double CDbSpectrumView::FrequencyAt(int x) const
     return m_dLowHz + t * (m_dHighHz - m_dLowHz);
 }
 
-double CDbSpectrumView::LevelAt(double dHz) const
+double CDbSpectrumView::PowerAt(double dHz) const
 {
     if (m_power.empty() || !(m_dBinHz > 0))
         return std::numeric_limits<double>::quiet_NaN();
     const long k = std::lround(dHz / m_dBinHz);
     if (k < 0 || k >= static_cast<long>(m_power.size()))
         return std::numeric_limits<double>::quiet_NaN();
-    return DbSpectrum::ToDb(m_power[static_cast<size_t>(k)]) + m_dUnitOffsetDb;
+    return m_power[static_cast<size_t>(k)];
+}
+
+double CDbSpectrumView::LevelAt(double dHz) const
+{
+    const double dPower = PowerAt(dHz);
+    return std::isnan(dPower) ? dPower : FlooredDb(dPower) + m_dUnitOffsetDb;
+}
+
+bool CDbSpectrumView::BelowFloorAt(double dHz) const
+{
+    return PowerAt(dHz) < m_dFloorPower;
+}
+
+CString CDbSpectrumView::LevelText(double dDbfs, const char* pszFormat) const
+{
+    CString text;
+    if (!(dDbfs >= m_dFloorDb))
+        text.Format("<%.1f %s", m_dFloorDb + m_dUnitOffsetDb, m_strUnit.GetString());
+    else
+        text.Format(pszFormat, dDbfs + m_dUnitOffsetDb, m_strUnit.GetString());
+    return text;
 }
 
 void CDbSpectrumView::Redraw()
@@ -205,8 +227,10 @@ void CDbSpectrumView::Redraw()
     CFont* pOldFont = m_dcLayer.SelectObject(&m_font);
     m_dcLayer.SetBkMode(TRANSPARENT);
     m_dcLayer.SetTextColor(kTextColor);
-    if (m_bWaterfall && m_pFall[m_nFall]) {
-        m_dcLayer.BitBlt(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, &m_dcFall[m_nFall], 0, 0, SRCCOPY);
+    if (m_bWaterfall) {
+        m_waterfall.Draw(m_dcLayer, rc);
+        // Its labels follow the rows' times, which move with every row.
+        m_waterfall.DrawTimeAxis(m_dcLayer, rc, kTextColor, kGridColor);
     } else {
         if (!m_held.empty())
             DrawTrace(rc, m_held, kHeldColor);
@@ -248,7 +272,7 @@ void CDbSpectrumView::DrawPeak(const RECT& rc)
     m_strPeak.Empty();
     if (!m_peak.found || m_power.empty())
         return;
-    const double dLevel = m_peak.dbfs + m_dUnitOffsetDb;
+    const double dLevel = std::max(m_peak.dbfs, m_dFloorDb) + m_dUnitOffsetDb;
     const int x = XOf(rc, m_peak.frequencyHz);
     const int y = YOf(rc, dLevel);
     if (x >= rc.left && x < rc.right && !m_bWaterfall) {
@@ -262,7 +286,8 @@ void CDbSpectrumView::DrawPeak(const RECT& rc)
         }
         m_dcLayer.SelectObject(pOld);
     }
-    m_strPeak.Format("峰值 %.2f Hz  %.2f %s", m_peak.frequencyHz, dLevel, m_strUnit.GetString());
+    m_strPeak.Format("峰值 %.2f Hz  ", m_peak.frequencyHz);
+    m_strPeak += LevelText(m_peak.dbfs, "%.2f %s");
     m_dcLayer.SetTextColor(kMarkerColor);
     m_dcLayer.TextOut(rc.left, 2, m_strPeak);
 }
@@ -279,11 +304,10 @@ void CDbSpectrumView::DrawCursorLine(const RECT& rc)
     m_dcLayer.LineTo(m_nCursorX, rc.bottom);
     m_dcLayer.SelectObject(pOld);
     const double dHz = FrequencyAt(m_nCursorX);
-    const double dLevel = LevelAt(dHz);
-    if (std::isfinite(dLevel))
-        m_strCursor.Format("光标 %.1f Hz  %.2f %s", dHz, dLevel, m_strUnit.GetString());
-    else
-        m_strCursor.Format("光标 %.1f Hz", dHz);
+    m_strCursor.Format("光标 %.1f Hz", dHz);
+    const double dPower = PowerAt(dHz);
+    if (!std::isnan(dPower))
+        m_strCursor += "  " + LevelText(DbSpectrum::ToDb(dPower), "%.2f %s");
     m_dcLayer.SetTextColor(kCursorColor);
     const SIZE size = m_dcLayer.GetTextExtent(m_strCursor);
     m_dcLayer.TextOut(std::max<int>(rc.left, rc.right - size.cx), 2, m_strCursor);
@@ -337,45 +361,33 @@ void CDbSpectrumView::DrawGrid(CDC& dc, const RECT& rc)
     for (double f : major)
         DrawFrequencyLine(dc, rc, XOf(rc, f), f);
 
-    // Level lines from the top down; a waterfall's rows are times, not
-    // levels.
-    if (!m_bWaterfall)
+    // The frequencies' unit at the head of their labels' row.
+    dc.TextOut(2, rc.bottom + 3, "Hz");
+
+    // Level lines from the top down with their unit above them; a
+    // waterfall's rows are times, not levels, its levels are colours.
+    if (m_bWaterfall) {
+        const auto colorOf = [this](double dShown) { return LevelColor(dShown - m_dUnitOffsetDb); };
+        CWaterfall::DrawColorBar(dc, rc, m_nWidth, m_dTopDb, m_dRangeDb, m_strUnit, colorOf, kTextColor);
+    } else {
         DrawLevelLines(dc, rc, m_dTopDb, m_dRangeDb, [&](double d) { return YOf(rc, d); });
-    dc.TextOut(2, 2, m_strUnit);
+        dc.TextOut(2, 2, m_strUnit);
+    }
     dc.SelectObject(pOld);
 }
 
 void CDbSpectrumView::DrawTrace(const RECT& rc, const std::vector<double>& powers, COLORREF color)
 {
-    const int nBins = static_cast<int>(powers.size());
-    if (nBins < 2 || !(m_dBinHz > 0))
+    if (powers.size() < 2 || !(m_dBinHz > 0))
         return;
-    const std::vector<int>& columns = BinColumns(rc, powers.size());
-    // Each column shows the highest bin whose frequency rounds into it, so
-    // that a narrow peak keeps its height however many bins share a column;
-    // columns no bin falls into are joined by the line between their
-    // neighbours. The highest power gives the highest level: one logarithm
-    // a column.
+    // Columns no bin falls into are joined by the line between their
+    // neighbours.
+    const std::vector<double>& column = ColumnPowers(rc, powers);
     m_tracePoints.clear();
-    int nColumn = std::numeric_limits<int>::min();
-    double dMax = 0;
-    auto flush = [&]() {
-        if (nColumn >= rc.left && nColumn < rc.right)
-            m_tracePoints.push_back(POINT{nColumn, YOf(rc, DbSpectrum::ToDb(dMax) + m_dUnitOffsetDb)});
-    };
-    const int kFirst = m_bLog ? 1 : 0;
-    for (int k = kFirst; k < nBins; ++k) {
-        const int x = columns[static_cast<size_t>(k)];
-        const double d = powers[static_cast<size_t>(k)];
-        if (x != nColumn) {
-            flush();
-            nColumn = x;
-            dMax = d;
-        } else if (d > dMax) {
-            dMax = d;
-        }
-    }
-    flush();
+    for (size_t x = 0; x < column.size(); ++x)
+        if (column[x] >= 0)
+            m_tracePoints.push_back(
+                POINT{rc.left + static_cast<int>(x), YOf(rc, FlooredDb(column[x]) + m_dUnitOffsetDb)});
     if (m_tracePoints.empty())
         return;
     CPen pen;
@@ -386,7 +398,24 @@ void CDbSpectrumView::DrawTrace(const RECT& rc, const std::vector<double>& power
     m_dcLayer.SetPixel(m_tracePoints.front().x, m_tracePoints.front().y, color);
     if (m_tracePoints.size() > 1)
         m_dcLayer.Polyline(m_tracePoints.data(), static_cast<int>(m_tracePoints.size()));
-    if (nColumn >= rc.left && nColumn < rc.right)
+    const int nLast = BinColumns(rc, powers.size()).back();
+    if (nLast >= rc.left && nLast < rc.right)
         m_dcLayer.SetPixel(m_tracePoints.back().x, m_tracePoints.back().y, color);
     m_dcLayer.SelectObject(pOld);
+}
+
+const std::vector<double>& CDbSpectrumView::ColumnPowers(const RECT& rc, const std::vector<double>& powers)
+{
+    // The highest bin whose frequency rounds into a column, so that a narrow
+    // peak keeps its height however many bins share a column. The highest
+    // power gives the highest level: one logarithm a column, not a bin.
+    const int w = rc.right - rc.left;
+    m_columnPowers.assign(static_cast<size_t>(w), -1.0);
+    const std::vector<int>& columns = BinColumns(rc, powers.size());
+    for (size_t k = m_bLog ? 1 : 0; k < powers.size(); ++k) {
+        const int x = columns[k] - rc.left;
+        if (x >= 0 && x < w)
+            m_columnPowers[static_cast<size_t>(x)] = std::max(m_columnPowers[static_cast<size_t>(x)], powers[k]);
+    }
+    return m_columnPowers;
 }

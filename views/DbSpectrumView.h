@@ -6,9 +6,10 @@
 // peak with its frequency and level, and a cursor that reads frequency and
 // level where the mouse is. As a waterfall (spectrogram) it shows each new
 // spectrum as the plot's top row instead, its levels as colours from cold
-// (the scale's bottom) to hot (its top), older rows moving down one each. CSpectrumWnd creates it and hands it each new
-// spectrum (ShowSpectrum); it draws off screen on a layer of its client
-// area's size and painting copies the layer.
+// (the scale's bottom) to hot (its top), older rows moving down one each,
+// with a time axis and a colour bar (CWaterfall). CSpectrumWnd creates it
+// and hands it each new spectrum (ShowSpectrum); it draws off screen on a
+// layer of its client area's size and painting copies the layer.
 //
 // Coordinates are pixels of the layer (= the client area). The plot is the
 // rectangle PlotRect(); within it
@@ -16,7 +17,11 @@
 //   log axis:    x = left + log10(f / fLow) / log10(fHigh / fLow) * (width - 1)
 //   level:       y = top + (topDb - level) / rangeDb * (height - 1)
 // each rounded to the nearest pixel; levels beyond the scale are drawn at
-// its edge.
+// its edge. Levels below the spectrum's floor (SetFloor) are drawn, coloured
+// and read as the floor, the read-outs marked "<". The frequency labels'
+// unit, "Hz", stands left of them; the levels' unit above the level labels.
+// The waterfall's plot leaves CWaterfall::kBelowPlot pixels under it for its
+// colour bar; its time axis takes the level labels' place.
 #pragma once
 
 #include "analysis/DbSpectrum.h"
@@ -24,6 +29,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CFont.h"
 #include "views/PlotView.h"
+#include "views/Waterfall.h"
 
 #include <memory>
 #include <vector>
@@ -44,7 +50,7 @@ class CDbSpectrumView : public CPlotView {
     static constexpr int kRightMargin = 10;
     static constexpr int kBottomMargin = 18;
 
-    CDbSpectrumView() : CPlotView({kLeftMargin, kTopMargin, kRightMargin, kBottomMargin}) {}
+    CDbSpectrumView();
     ~CDbSpectrumView() override = default;
 
     // The dB scale: the level at the top of the plot and the range down to
@@ -57,15 +63,27 @@ class CDbSpectrumView : public CPlotView {
     // A log axis starts at 10 Hz at the lowest (below that it would need
     // DC, which no logarithm shows).
     void SetAxis(bool bLog, double dLowHz, double dHighHz);
+    // The lowest level the spectrum states, dBFS (DbSpectrum::FloorDbfs of
+    // the input's bits; 16 bits until set).
+    void SetFloor(double dFloorDbfs);
     // Copies the spectrum's powers, held peaks and strongest peak and draws
     // them. Only what is shown becomes a level: the highest power of each
-    // column, and the bin the cursor reads.
+    // column, and the bin the cursor reads. dEndSeconds: the signal time the
+    // spectrum's samples end at, seconds from any start, for the waterfall's
+    // time axis; without it, each spectrum counts as one transform's length
+    // after the one before (transforms end to end).
+    void ShowSpectrum(const DbSpectrum& spectrum, double dEndSeconds);
     void ShowSpectrum(const DbSpectrum& spectrum);
     // The cursor (SetCursor) reads the spectrum's level at the bin nearest
     // to its frequency.
     // The waterfall instead of the trace (the history starts empty).
     void SetWaterfall(bool bWaterfall);
     bool Waterfall() const { return m_bWaterfall; }
+    // Forgets the waterfall's rows: after a break in the signal, whose rows
+    // on either side would read a wrong time between them.
+    void RestartWaterfall();
+    // The waterfall's rows and their times.
+    const CWaterfall& WaterfallRows() const { return m_waterfall; }
     // The colour of a level (dBFS) on the waterfall at the present scale.
     COLORREF LevelColor(double dDbfs) const;
     // Draws the whole picture on the layer and asks for a repaint.
@@ -74,8 +92,10 @@ class CDbSpectrumView : public CPlotView {
     // The frequency at a column of the plot (the mapping above, inverted).
     double FrequencyAt(int x) const;
     // The spectrum's level at the bin nearest to a frequency, in the unit
-    // shown; NaN without a spectrum.
+    // shown, the floor for a bin below it; NaN without a spectrum.
     double LevelAt(double dHz) const;
+    // Whether that bin is below the floor (LevelAt then gives the floor).
+    bool BelowFloorAt(double dHz) const;
 
     // What the read-outs above the plot show now.
     const CString& PeakText() const { return m_strPeak; }
@@ -97,17 +117,28 @@ class CDbSpectrumView : public CPlotView {
     // The strongest peak's marker and read-out; the cursor's line and read-out.
     void DrawPeak(const RECT& rc);
     void DrawCursorLine(const RECT& rc);
+    // The highest power of the bins in each plot column, -1 where none
+    // falls; powers: one a bin, as DbSpectrum::Power().
+    const std::vector<double>& ColumnPowers(const RECT& rc, const std::vector<double>& powers);
     // The layer column of each bin (XOf of its frequency).
     const std::vector<int>& BinColumns(const RECT& rc, size_t nBins);
     int XOf(const RECT& rc, double dHz) const;
     // The new spectrum as the waterfall's top row, the older rows one lower.
-    void PushWaterfallRow();
+    void PushWaterfallRow(double dEndSeconds);
     void ClearWaterfall();
     int YOf(const RECT& rc, double dDb) const;
+    // A bin's power as dBFS, the floor for one below it (silence too).
+    double FlooredDb(double dPower) const { return dPower < m_dFloorPower ? m_dFloorDb : DbSpectrum::ToDb(dPower); }
+    // The power of the bin nearest to a frequency; NaN without one.
+    double PowerAt(double dHz) const;
+    // A level (dBFS) in the unit shown, or "<" and the floor's for one below it.
+    CString LevelText(double dDbfs, const char* pszFormat) const;
     CFont m_font;
     double m_dTopDb = 0;
     double m_dRangeDb = 120;
     double m_dUnitOffsetDb = 0;
+    double m_dFloorDb = 0;    // dBFS
+    double m_dFloorPower = 0; // the same as a power, 10^(dBFS / 10)
     CString m_strUnit = "dBFS";
     bool m_bLog = false;
     double m_dLowHz = 0;
@@ -123,11 +154,9 @@ class CDbSpectrumView : public CPlotView {
     int m_nGridWidth = 0;
     int m_nGridHeight = 0;
     bool m_bGridDrawn = false;
-    // The waterfall's rows, the plot's size: two pictures taken in turn, the
-    // newer drawn from the older one lower down.
-    CDC m_dcFall[2];
-    std::unique_ptr<CBitmap> m_pFall[2];
-    int m_nFall = 0; // which of the two is the newer
+    CWaterfall m_waterfall;
+    std::vector<COLORREF> m_rowColors; // the newest row's, one a plot column
+    double m_dSeconds = 0;             // the newest spectrum's end, s of signal
     CString m_strPeak;
     CString m_strCursor;
     // Bin columns for the plot and axis they were worked out for.
@@ -139,6 +168,7 @@ class CDbSpectrumView : public CPlotView {
         double dBinHz = -1;
     };
     BinColumnsKey m_binColumnsKey;
-    std::vector<int> m_binColumns;    // layer pixels, one a bin
-    std::vector<POINT> m_tracePoints; // layer pixels; kept to spare allocations
+    std::vector<int> m_binColumns;      // layer pixels, one a bin
+    std::vector<POINT> m_tracePoints;   // layer pixels; kept to spare allocations
+    std::vector<double> m_columnPowers; // one a plot column, as ColumnPowers()
 };

@@ -33,6 +33,8 @@ class CPlotView : public CLayerView {
 
   protected:
     explicit CPlotView(Margins margins) : m_margins(margins) {}
+    // New margins, for a view whose picture changes its furniture.
+    void SetMargins(const Margins& margins) { m_margins = margins; }
     // The cursor goes where the mouse is over the plot, and away beside it.
     LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
     LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);

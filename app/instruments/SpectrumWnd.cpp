@@ -45,12 +45,20 @@ constexpr double kMinRange = 10, kMaxRange = 200;
 constexpr double kMaxTop = 60, kMinTop = -200;
 // Seconds of signal per picture: 21 pictures a second at most.
 constexpr double kPictureSeconds = 1.0 / 21;
+// The buffers the audio manager window hands on are 16-bit.
+constexpr int kInputBits = 16;
 
 } // namespace
 
 CSpectrumWnd::CSpectrumWnd(CWnd* pOwner, CAudioManagerWnd* pSource, const CCalibrationSource* pCalibration)
     : CToolWindow(IDD_SPECTRUM, kSection, pOwner, pSource), m_pCalibration(pCalibration)
 {
+    m_view.SetFloor(FloorDbfs());
+}
+
+double CSpectrumWnd::FloorDbfs()
+{
+    return DbSpectrum::FloorDbfs(kInputBits);
 }
 
 CSpectrumWnd::~CSpectrumWnd()
@@ -227,6 +235,7 @@ void CSpectrumWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
         ApplyScale();
     }
     m_history.Push(pSamples, nBytes);
+    m_dSignalSeconds += static_cast<double>(nBytes / 4) / nRate;
     // Once per buffer over the newest transform-length samples: transforms
     // overlap at long sizes rather than wait for a whole new window.
     const size_t n = m_samples.size();
@@ -237,7 +246,13 @@ void CSpectrumWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
     m_dPictureCredit = std::min(m_dPictureCredit + static_cast<double>(nBytes / 4) / nRate, 2 * kPictureSeconds);
     if (m_spectrum.Update(m_samples.data(), nRate) && m_dPictureCredit >= kPictureSeconds) {
         m_dPictureCredit -= kPictureSeconds;
-        m_view.ShowSpectrum(m_spectrum);
+        // The waterfall's time axis counts seconds of signal: pictures come
+        // a buffer or two apart, not a transform apart. Rows from before a
+        // break would read as nearer than they are: they go.
+        if (m_bSignalBroken)
+            m_view.RestartWaterfall();
+        m_bSignalBroken = false;
+        m_view.ShowSpectrum(m_spectrum, m_dSignalSeconds);
         ++m_nRedraws;
     }
 }
@@ -246,10 +261,13 @@ void CSpectrumWnd::OnSourceLost()
 {
     m_history.Clear();
     m_spectrum.Reset();
+    m_bSignalBroken = true;
 }
 
 void CSpectrumWnd::ShowSourceNotice(const CString& notice)
 {
+    if (!notice.IsEmpty())
+        m_bSignalBroken = true;
     if (m_strTitle.IsEmpty())
         GetWindowText(m_strTitle);
     SetWindowText(notice.IsEmpty() ? m_strTitle : m_strTitle + "　—　" + notice);
@@ -264,15 +282,18 @@ CString CSpectrumWnd::Title() const
 
 std::string CSpectrumWnd::SpectrumCsv() const
 {
-    std::string out = "frequency_hz,dbfs\n";
+    std::string out = "frequency_hz,dbfs,below_floor\n";
     const std::vector<double>& levels = m_spectrum.Levels();
     const double dBinHz = m_spectrum.BinHz();
-    out.reserve(out.size() + levels.size() * 24);
+    const double dFloor = FloorDbfs();
+    out.reserve(out.size() + levels.size() * 26);
     for (size_t k = 0; k < levels.size(); ++k) {
+        // -inf (silence) is below too: no file gets a level that is not a number.
+        const bool bBelow = !(levels[k] >= dFloor);
         AppendFixed(out, static_cast<double>(k) * dBinHz, 4);
         out += ',';
-        AppendFixed(out, levels[k], 3);
-        out += '\n';
+        AppendFixed(out, bBelow ? dFloor : levels[k], 3);
+        out += bBelow ? ",1\n" : ",0\n";
     }
     return out;
 }

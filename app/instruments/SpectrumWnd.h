@@ -36,9 +36,14 @@ class CSpectrumWnd : public CToolWindow {
     // input stalled: the spectrum's read-outs are drawn inside the view.
     CString Title() const;
 
-    // The spectrum as the export writes it: "frequency_hz,dbfs" and one line
-    // per bin.
+    // The spectrum as the export writes it: "frequency_hz,dbfs,below_floor"
+    // and one line per bin. A bin below the floor (FloorDbfs) gives the
+    // floor as its level and 1 in the last column, 0 otherwise: the levels
+    // stay numbers, and readers of the first two columns read on.
     std::string SpectrumCsv() const;
+    // The lowest level the window states, dBFS: DbSpectrum::FloorDbfs of its
+    // 16-bit input.
+    static double FloorDbfs();
     // Writes the CSV or the view's picture (bPng) to a path; FALSE after
     // saying why in a box.
     BOOL ExportTo(bool bPng, LPCSTR lpszPath);
@@ -91,5 +96,7 @@ class CSpectrumWnd : public CToolWindow {
     int m_nRedraws = 0;
     CString m_strTitle;                             // the template's, without a notice; empty until one is shown
     double m_dPictureCredit = 0;                    // seconds of signal not yet spent on pictures
+    double m_dSignalSeconds = 0;                    // of the buffers fed since the window opened
+    bool m_bSignalBroken = false;                   // the source went or stalled since the last picture
     const CCalibrationSource* const m_pCalibration; // not owned
 };

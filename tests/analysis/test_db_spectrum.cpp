@@ -230,3 +230,44 @@ TEST(DbSpectrum, PeakFrequencyAfterEachChangeOfSizeAndWindow)
         EXPECT_NEAR(peak.frequencyHz, c.hz, 0.05 * kRate / c.size) << c.size << " points, " << c.hz << " Hz";
     }
 }
+
+// The floor against the noise it is made from: the error of rounding a
+// busy signal to so many bits, through the longest Hann transform, averages
+// 40 dB over the floor a bin, and hardly a bin of it falls below.
+TEST(DbSpectrum, FloorLiesFortyDbUnderTheRoundingNoiseOfItsBits)
+{
+    struct Case {
+        int bits;
+        double noiseDbfs; // 10 log10(4 (2^(1 - bits))^2 / 12 * 1.5 / 65536)
+    };
+    const Case cases[] = {{16, -141.49}, {12, -117.41}, {20, -165.57}};
+    DbSpectrum spectrum;
+    constexpr int kN = DbSpectrum::kMaxSize;
+    ASSERT_TRUE(spectrum.SetSettings(With(kN, DbSpectrum::Window::Hann)));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> signal(-0.5, 0.5);
+    for (const Case& c : cases) {
+        const double dFloor = DbSpectrum::FloorDbfs(c.bits);
+        EXPECT_NEAR(dFloor, c.noiseDbfs - 40.0, 0.01) << c.bits;
+        // The rounding's error alone: the signal itself would leak over it.
+        const double dSteps = std::ldexp(1.0, c.bits - 1);
+        std::vector<float> error(static_cast<size_t>(kN));
+        for (float& e : error) {
+            const double v = signal(random);
+            e = static_cast<float>(std::round(v * dSteps) / dSteps - v);
+        }
+        ASSERT_TRUE(spectrum.Update(error.data(), kRate));
+        double dSum = 0;
+        int nBins = 0, nBelow = 0;
+        for (int k = 1; k < kN / 2; ++k) {
+            const double p = spectrum.Power()[static_cast<size_t>(k)];
+            dSum += p;
+            ++nBins;
+            nBelow += DbSpectrum::ToDb(p) < dFloor;
+        }
+        EXPECT_NEAR(DbSpectrum::ToDb(dSum / nBins), dFloor + 40.0, 0.1) << c.bits << " bits";
+        EXPECT_LE(nBelow, nBins / 1000) << c.bits << " bits";
+    }
+    EXPECT_TRUE(std::isnan(DbSpectrum::FloorDbfs(0)));
+    EXPECT_TRUE(std::isnan(DbSpectrum::FloorDbfs(33)));
+}

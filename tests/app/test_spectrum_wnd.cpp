@@ -17,7 +17,9 @@
 #include <functional>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -168,7 +170,7 @@ TEST_F(SpectrumWndTest, ExportsTheSpectrumAsCsvAndSaysWhyWhenItCannot)
     std::ifstream in(path);
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
-    EXPECT_EQ(line, "frequency_hz,dbfs");
+    EXPECT_EQ(line, "frequency_hz,dbfs,below_floor"); // the first two as they were
     int nLines = 0;
     double dBestHz = 0, dBest = -1e9;
     while (std::getline(in, line)) {
@@ -197,6 +199,133 @@ TEST_F(SpectrumWndTest, ExportsTheSpectrumAsCsvAndSaysWhyWhenItCannot)
     ExpectFullDiskKeepsTheOldFile([&](const std::string& p) { return pWnd->ExportTo(false, p.c_str()); },
                                   m_config + "/spectrum.csv");
     ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
+}
+
+// A bin the input cannot hold a level in (exact silence, or between the
+// harmonics of a tone whose rounding repeats with it) is written as the
+// floor, a number, with 1 in the last column; every other bin as its level
+// with 0. Never -inf, never a level under the floor.
+TEST_F(SpectrumWndTest, CsvWritesBinsUnderTheFloorAsTheFloorMarked)
+{
+    CSpectrumWnd* pWnd = OpenSpectrum();
+    ASSERT_NE(pWnd, nullptr);
+    const double dFloor = CSpectrumWnd::FloorDbfs();
+    EXPECT_NEAR(dFloor, -181.49, 0.01);
+    enum class Bin { Level, Floor, Either };
+    struct Case {
+        const char* name;
+        std::function<short(int)> sample; // the left channel, frame by frame
+        std::function<Bin(int)> bin;      // what bin k is written as
+    };
+    const Case cases[] = {
+        {"silence", [](int) { return short{0}; }, [](int) { return Bin::Floor; }},
+        // 8 samples a period, on bin 1024, its rounding odd like the sine:
+        // only its odd harmonics hold anything, over the window's seven
+        // terms (6 bins each side, the outer ones faint).
+        {"16-bit tone of 6000 Hz",
+         [](int f) { return static_cast<short>(std::lround(16384 * std::sin(2 * M_PI * f / 8.0))); },
+         [](int k) {
+             const int d = std::min(std::abs(k - 1024), std::abs(k - 3072));
+             return d <= 4 ? Bin::Level : d <= 6 ? Bin::Either : Bin::Floor;
+         }},
+        // Rounding that never repeats: noise in every bin, far over the floor.
+        {"16-bit tone of 1234.5 Hz",
+         [](int f) { return static_cast<short>(std::lround(16384 * std::sin(2 * M_PI * 1234.5 * f / 48000))); },
+         [](int) { return Bin::Level; }},
+    };
+    WAVEFORMATEX wfx{};
+    wfx.wFormatTag = WAVE_FORMAT_PCM;
+    wfx.nChannels = 2;
+    wfx.nSamplesPerSec = 48000;
+    wfx.wBitsPerSample = 16;
+    wfx.nBlockAlign = 4;
+    wfx.nAvgBytesPerSec = 48000 * 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The default 8192 points from four buffers of the case's own, handed
+        // on at once: nothing of the loopback's gets between.
+        std::vector<short> buffer(2 * 2048);
+        for (int b = 0; b < 4; ++b) {
+            for (int f = 0; f < 2048; ++f)
+                buffer[static_cast<size_t>(2 * f)] = buffer[static_cast<size_t>(2 * f + 1)] = c.sample(b * 2048 + f);
+            pWnd->OnShownBuffer(buffer.data(), static_cast<int>(buffer.size() * 2), wfx, AUDIO_DIR_RECORD);
+        }
+        std::istringstream in(pWnd->SpectrumCsv());
+        std::string line;
+        ASSERT_TRUE(std::getline(in, line));
+        EXPECT_EQ(line, "frequency_hz,dbfs,below_floor");
+        int nLines = 0, nWrong = 0;
+        while (std::getline(in, line)) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(line, m, std::regex("([0-9.]+),(-?[0-9]+\\.[0-9]{3}),([01])"))) << line;
+            const double dLevel = std::stod(m[2]);
+            ASSERT_GE(dLevel, dFloor - 0.001) << line;
+            const bool bFloor = m[3] == "1";
+            if (bFloor) {
+                EXPECT_NEAR(dLevel, dFloor, 0.001) << line;
+            }
+            const Bin expected = c.bin(nLines++);
+            nWrong += expected != Bin::Either && bFloor != (expected == Bin::Floor);
+        }
+        EXPECT_EQ(nLines, 4097);
+        EXPECT_EQ(nWrong, 0);
+    }
+}
+
+// The waterfall's rows carry the time of the signal they end at: a buffer
+// (2048 frames at 48000 Hz) apart, or two where a picture was skipped, not
+// a transform (8192 points) apart, so that its time axis reads seconds; and
+// a break in the signal starts them again.
+TEST_F(SpectrumWndTest, WaterfallRowsKeepTheSignalsTime)
+{
+    CSpectrumWnd* pWnd = OpenSpectrum();
+    ASSERT_NE(pWnd, nullptr);
+    ASSERT_TRUE(Click(&pWnd->m_chkWaterfall));
+    ASSERT_TRUE(pWnd->m_view.Waterfall());
+    // Without the rows the loopback's buffers made meanwhile.
+    pWnd->m_view.SetWaterfall(false);
+    pWnd->m_view.SetWaterfall(true);
+    WAVEFORMATEX wfx{};
+    wfx.wFormatTag = WAVE_FORMAT_PCM;
+    wfx.nChannels = 2;
+    wfx.nSamplesPerSec = 48000;
+    wfx.wBitsPerSample = 16;
+    wfx.nBlockAlign = 4;
+    wfx.nAvgBytesPerSec = 48000 * 4;
+    std::vector<short> buffer(2 * 2048);
+    constexpr int kBuffers = 100;
+    const auto feed = [&](int b) {
+        for (int f = 0; f < 2048; ++f)
+            buffer[static_cast<size_t>(2 * f)] =
+                static_cast<short>(std::lround(8000 * std::sin(2 * M_PI * 1000.0 * (b * 2048 + f) / 48000)));
+        pWnd->OnShownBuffer(buffer.data(), static_cast<int>(buffer.size() * 2), wfx, AUDIO_DIR_RECORD);
+    };
+    for (int b = 0; b < kBuffers; ++b)
+        feed(b);
+    const CWaterfall& rows = pWnd->m_view.WaterfallRows();
+    // 21 pictures a second at most: 9 buffers in 10 make one.
+    const double dBuffer = 2048 / 48000.0;
+    ASSERT_GE(rows.Rows(), 80);
+    EXPECT_LE(rows.Rows(), static_cast<int>(kBuffers * dBuffer * 21) + 1);
+    // The oldest row ends at the fifth buffer (the fourth fills the
+    // transform, the fifth the pictures' credit) or sooner where the
+    // loopback's left samples and credit behind, the newest at the last.
+    const double dAge = rows.AgeOf(rows.Rows() - 1);
+    EXPECT_GE(dAge, (kBuffers - 6) * dBuffer - 1e-9);
+    EXPECT_LE(dAge, (kBuffers - 1) * dBuffer + 1e-9);
+
+    // The source gone and back: the rows from before go with the first
+    // picture after, whose time to them the signal no longer tells.
+    const int nBefore = rows.Rows();
+    pWnd->OnSourceLost();
+    EXPECT_EQ(rows.Rows(), nBefore); // kept while nothing new comes
+    // The fourth buffer after fills the transform again, the tenth is the
+    // newest.
+    for (int b = 0; b < 10; ++b)
+        feed(b);
+    ASSERT_GE(rows.Rows(), 1);
+    EXPECT_LE(rows.Rows(), 7);
+    EXPECT_LE(rows.AgeOf(rows.Rows() - 1), 6 * dBuffer + 1e-9);
 }
 
 } // namespace
