@@ -11,6 +11,8 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CWnd;
 class CPixelSurface;
@@ -19,6 +21,11 @@ class CPixelSurface;
 // share one top-level window) as PNG bytes. False, leaving *pPng empty, when
 // a window does not show.
 bool RenderWindowsPng(std::initializer_list<CWnd*> windows, std::string* pPng);
-// A rectangle of a surface (pixels of that surface) as PNG bytes; false when
-// the rectangle is empty or does not lie on the surface.
-bool EncodeSurfacePng(const CPixelSurface& surface, const RECT& area, std::string* pPng);
+// Text chunks of a PNG, keyword and text: a keyword of 1 to 79 Latin-1
+// characters, a text in UTF-8 (written as iTXt where it needs it), so that
+// a program reading the picture finds what it shows.
+using PngTexts = std::vector<std::pair<std::string, std::string>>;
+// A rectangle of a surface (pixels of that surface) as PNG bytes, with the
+// text chunks; false when the rectangle is empty or does not lie on the
+// surface.
+bool EncodeSurfacePng(const CPixelSurface& surface, const RECT& area, std::string* pPng, const PngTexts& texts = {});
