@@ -6,6 +6,7 @@
 // analysis runs, and the picture export that says what was measured.
 #include "tests/app/MeasureFixture.h"
 
+#include "app/instruments/ResponsePicture.h"
 #include "app/instruments/ResponseWnd.h"
 #include "platform/core/Profile.h"
 #include "platform/gdi/PixelSurface.h"
@@ -214,6 +215,26 @@ std::time_t IsoTime(const std::string& text)
     return timegm(&tm) - tm.tm_gmtoff;
 }
 
+// Where the text-coloured pixels of a picture's caption strip (below its
+// plot and the rule under it) lie.
+struct Ink {
+    int pixels = 0;
+    int top = 1 << 30, bottom = -1, right = -1;
+};
+Ink StripInk(const QImage& rgb, int nPlotHeight)
+{
+    Ink ink;
+    for (int y = nPlotHeight + 1; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if (qGray(rgb.pixel(x, y)) > 128) {
+                ++ink.pixels;
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+                ink.right = std::max(ink.right, x);
+            }
+    return ink;
+}
+
 // A picture saved on its own says what was measured: under the plot a
 // caption strip with the read-out's figures, the sweep's level and the time;
 // the same in the PNG's text chunks, for programs.
@@ -275,17 +296,25 @@ TEST_F(ResponseWndTest, ThePictureSaysWhatWasMeasured)
             nDiffer +=
                 (rgb.pixel(x, y) & 0xFFFFFF) != CPixelSurface::FromColorRef(pWnd->m_view.m_dcLayer.GetPixel(x, y));
     EXPECT_EQ(nDiffer, 0);
-    int nInk = 0, nTop = picture.height(), nBottom = 0;
-    for (int y = rc.bottom + 1; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if (qGray(rgb.pixel(x, y)) > 128) {
-                ++nInk;
-                nTop = std::min(nTop, y);
-                nBottom = std::max(nBottom, y);
-            }
-    EXPECT_GT(nInk, 200);
+    const Ink wide = StripInk(rgb, rc.bottom);
+    EXPECT_GT(wide.pixels, 200);
     // Two lines at least: the read-out's and the level's with the time.
-    EXPECT_GT(nBottom - nTop, 12);
+    EXPECT_GT(wide.bottom - wide.top, 12);
+
+    // A read-out wider than the picture (a large font, a long remark)
+    // breaks between its figures onto more lines rather than running off
+    // the picture's edge.
+    CResponsePicture::Facts facts{"", pWnd->Shown(), 48000, -18.5, std::chrono::system_clock::now()};
+    for (int i = 0; i < 16; ++i)
+        facts.readout += CString(i > 0 ? "　" : "") + "信噪比 81.4 dB";
+    std::string png;
+    ASSERT_TRUE(CResponsePicture::Render(pWnd->m_view, facts, &png));
+    QImage longer;
+    ASSERT_TRUE(longer.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
+    ASSERT_EQ(longer.width(), rc.right);
+    const Ink broken = StripInk(longer.convertToFormat(QImage::Format_RGB32), rc.bottom);
+    EXPECT_LT(broken.right, rc.right - 2);
+    EXPECT_GT(broken.bottom - broken.top, wide.bottom - wide.top + 8);
 }
 
 TEST_F(ResponseWndTest, ClosingWhileTheSweepPlaysOrTheAnalysisRunsEndsCleanly)
