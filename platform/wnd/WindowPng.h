@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of windows as the screen shows them, as PNG: the exports of the
-// measurement page and the tool windows (through WindowExport), and the tests'
-// screen captures. The pixels are the surfaces' own, so the picture is
+// measurement page and the tool windows (through WindowExport), the response
+// window's captioned picture (a surface of its own, with text chunks), and
+// the tests' screen captures. The pixels are the surfaces' own, so the picture is
 // exactly what is on screen. The picture is made in memory; writing it to a
 // file is the caller's (WriteWholeFile, so that a failed write never leaves a
 // cut-off picture).
