@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/instruments/ResponseWnd.h"
 
+#include "app/instruments/ResponsePicture.h"
 #include "app/instruments/ResponseReadout.h"
 
 #include "analysis/MeasureExport.h"
@@ -370,6 +371,7 @@ void CResponseWnd::Deliver()
     // The sweep and its tail are in: silence again until the next one.
     const int64_t nSweepFrame = m_output.Disarm();
     m_toneDuringSweep = PlayingTone();
+    m_timeDuringSweep = std::chrono::system_clock::now();
     CSweepWorker::Recording r;
     r.fresh = true;
     r.span = m_nRecordSpan;
@@ -420,6 +422,7 @@ LRESULT CResponseWnd::OnJobDone(WPARAM wParam, LPARAM /*lParam*/)
     m_nRecRate = static_cast<int>(rec.sweep->GetSettings().sampleRate);
     if (rec.fresh) {
         m_recTone = m_toneDuringSweep;
+        m_recTime = m_timeDuringSweep;
         m_dRecShift = m_anchor.Shift(rec.distance, rec.span, result.status == ResponseResult::Status::Ok);
     }
     result.latencySamples += m_dRecShift;
@@ -446,8 +449,9 @@ void CResponseWnd::ShowResult()
     ++m_nResults;
     FitScale();
     m_view.ShowResponse(m_shown.points);
-    ShowStatus(CResponseReadout::ResultText(m_shown, ChosenReference() == SweepResponse::Reference::Right, bDivided,
-                                            m_nRecRate, m_recTone));
+    m_strReadout = CResponseReadout::ResultText(m_shown, ChosenReference() == SweepResponse::Reference::Right, bDivided,
+                                                m_nRecRate, m_recTone);
+    ShowStatus(m_strReadout);
 }
 
 void CResponseWnd::FitScale()
@@ -537,13 +541,22 @@ void CResponseWnd::OnClearReference()
 
 BOOL CResponseWnd::ExportTo(bool bPng, LPCSTR lpszPath)
 {
-    if (bPng)
-        return WindowExport::SavePicture({&m_view}, lpszPath);
     if (!m_bHaveRecord || m_shown.points.empty()) {
         AfxMessageBox("还没有可导出的频率响应：请先测量。", MB_OK | MB_ICONWARNING);
         return FALSE;
     }
-    return WindowExport::Save(lpszPath, ResponseCsv(m_shown));
+    if (!bPng)
+        return WindowExport::Save(lpszPath, ResponseCsv(m_shown));
+    // The picture says what it shows: the read-out, the sweep's level and
+    // the time, in a caption and in its text chunks.
+    CResponsePicture::Facts facts{m_strReadout, m_shown, m_nRecRate,
+                                  m_pRecSweep ? m_pRecSweep->GetSettings().levelDbfs : 0.0, m_recTime};
+    std::string png;
+    if (!CResponsePicture::Render(m_view, facts, &png)) {
+        AfxMessageBox("无法导出图像：窗口现在没有显示在屏幕上。", MB_OK | MB_ICONWARNING);
+        return FALSE;
+    }
+    return WindowExport::Save(lpszPath, png);
 }
 
 void CResponseWnd::OnExportCsv()

@@ -25,6 +25,7 @@
 #include "platform/wnd/CComboBox.h"
 #include "views/ResponseView.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,8 +69,9 @@ class CResponseWnd : public CToolWindow {
     const ResponseResult& Shown() const { return m_shown; }
     bool HasResult() const { return m_bHaveRecord; }
     bool ReferenceActive() const { return m_reference.Active(); }
-    // Writes the shown result as CSV or the view's picture (bPng) to a
-    // path; FALSE after saying why in a box.
+    // Writes the shown result as CSV or the view's picture (bPng), captioned
+    // with what was measured (CResponsePicture), to a path; FALSE after
+    // saying why in a box.
     BOOL ExportTo(bool bPng, LPCSTR lpszPath);
 
     CResponseView m_view;
@@ -173,6 +175,9 @@ class CResponseWnd : public CToolWindow {
     const CTestTone* m_pTestTone = nullptr;
     CResponseReadout::OtherTone m_toneDuringSweep = CResponseReadout::OtherTone::None; // of the recording coming
     CResponseReadout::OtherTone m_recTone = CResponseReadout::OtherTone::None;         // of the recording held
+    std::chrono::system_clock::time_point m_timeDuringSweep;                           // of the recording coming
+    std::chrono::system_clock::time_point m_recTime;                                   // of the recording held
+    CString m_strReadout; // the read-out of the result shown, which its picture's caption repeats
     int m_nRowHeight = 0;
     int m_nStatusHeight = 0;
     int m_nResults = 0;

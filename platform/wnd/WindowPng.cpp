@@ -7,9 +7,10 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 #include <algorithm>
 
-bool EncodeSurfacePng(const CPixelSurface& surface, const RECT& area, std::string* pPng)
+bool EncodeSurfacePng(const CPixelSurface& surface, const RECT& area, std::string* pPng, const PngTexts& texts)
 {
     pPng->clear();
     if (IsEmptyRect(area) || area.left < 0 || area.top < 0 || area.right > surface.Width() ||
@@ -17,7 +18,9 @@ bool EncodeSurfacePng(const CPixelSurface& surface, const RECT& area, std::strin
         return false;
     const QImage whole(reinterpret_cast<const uchar*>(surface.Bits()), surface.Width(), surface.Height(),
                        static_cast<qsizetype>(surface.Width()) * 4, QImage::Format_RGB32);
-    const QImage block = whole.copy(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    QImage block = whole.copy(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    for (const auto& [key, text] : texts)
+        block.setText(QString::fromLatin1(key), QString::fromUtf8(text));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !block.save(&buffer, "PNG"))

@@ -3,15 +3,22 @@
 // card: a low-pass on the left channel measured against the right one and
 // checked against the filter's analytic response, a stored reference divided
 // out, CSV export, and closing the window while the sweep plays or the
-// analysis runs.
+// analysis runs, and the picture export that says what was measured.
 #include "tests/app/MeasureFixture.h"
 
+#include "app/instruments/ResponsePicture.h"
 #include "app/instruments/ResponseWnd.h"
 #include "platform/core/Profile.h"
+#include "platform/gdi/PixelSurface.h"
 
+#include <QImage>
+#include <QString>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -195,6 +202,119 @@ TEST_F(ResponseWndTest, MeasuresALowPassAgainstTheRightChannelAndDividesOutARefe
     EXPECT_EQ(LoopbackCard::OpenOutputs(), nOutputs);
     ASSERT_TRUE(WaitForResult(pWnd, n)) << Status(pWnd);
     EXPECT_NEAR(pWnd->Shown().points[nCorner].magnitudeDb, 20 * std::log10(std::abs(h)), 0.3);
+}
+
+// The time a text chunk gives in ISO 8601 with its offset; 0 when it does
+// not read as one.
+std::time_t IsoTime(const std::string& text)
+{
+    std::tm tm{};
+    const char* pEnd = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S%z", &tm);
+    if (pEnd == nullptr || *pEnd != '\0')
+        return 0;
+    return timegm(&tm) - tm.tm_gmtoff;
+}
+
+// Where the text-coloured pixels of a picture's caption strip (below its
+// plot and the rule under it) lie.
+struct Ink {
+    int pixels = 0;
+    int top = 1 << 30, bottom = -1, right = -1;
+};
+Ink StripInk(const QImage& rgb, int nPlotHeight)
+{
+    Ink ink;
+    for (int y = nPlotHeight + 1; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if (qGray(rgb.pixel(x, y)) > 128) {
+                ++ink.pixels;
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+                ink.right = std::max(ink.right, x);
+            }
+    return ink;
+}
+
+// A picture saved on its own says what was measured: under the plot a
+// caption strip with the read-out's figures, the sweep's level and the time;
+// the same in the PNG's text chunks, for programs.
+TEST_F(ResponseWndTest, ThePictureSaysWhatWasMeasured)
+{
+    const std::string path = m_config + "/response.png";
+    const std::time_t tBefore = std::time(nullptr);
+    CResponseWnd* pWnd = OpenResponse();
+    ASSERT_NE(pWnd, nullptr);
+    // Before a result there is nothing to say: a box, and no file.
+    ClearBoxes();
+    EXPECT_FALSE(pWnd->ExportTo(true, path.c_str()));
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find("请先测量"), std::string::npos) << BoxTexts()[0];
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(WaitForResult(pWnd, 0)) << Status(pWnd);
+    // Measured again at another level, which the picture must name.
+    const int n = pWnd->Results();
+    ASSERT_TRUE(TypeText(pWnd->GetDlgItem(IDC_R_LEVEL), "-18.5"));
+    ASSERT_TRUE(Click(pWnd->GetDlgItem(IDC_R_MEASURE)));
+    ASSERT_TRUE(WaitForResult(pWnd, n)) << Status(pWnd);
+    ASSERT_EQ(pWnd->Shown().status, ResponseResult::Status::Ok) << Status(pWnd);
+    const std::time_t tAfter = std::time(nullptr);
+    ASSERT_TRUE(pWnd->ExportTo(true, path.c_str()));
+
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(path), "PNG"));
+    const std::string status = Status(pWnd);
+    const auto text = [&](const char* pszKey) { return picture.text(pszKey).toStdString(); };
+    // The figures as the read-out shows them.
+    const std::string latency = text("Latency ms");
+    ASSERT_FALSE(latency.empty());
+    EXPECT_NEAR(std::stod(latency), pWnd->Shown().latencyMs, 0.0005);
+    EXPECT_NE(status.find("延迟 " + latency + " ms"), std::string::npos) << latency << " / " << status;
+    EXPECT_NEAR(std::stod(text("Latency samples")), pWnd->Shown().latencySamples, 0.005);
+    const std::string snr = text("SNR dB");
+    ASSERT_FALSE(snr.empty());
+    EXPECT_NE(status.find("信噪比 " + (snr == "inf" ? std::string("∞") : snr + " dB")), std::string::npos)
+        << snr << " / " << status;
+    EXPECT_EQ(text("Sample rate Hz"), "48000");
+    EXPECT_EQ(text("Sweep level dBFS"), "-18.5");
+    const std::time_t tMeasured = IsoTime(text("Measured at"));
+    EXPECT_GE(tMeasured, tBefore) << text("Measured at");
+    EXPECT_LE(tMeasured, tAfter) << text("Measured at");
+    const std::string description = text("Description");
+    EXPECT_NE(description.find(status.substr(0, status.find('\n'))), std::string::npos) << description;
+    EXPECT_NE(description.find("扫频电平 -18.5 dBFS"), std::string::npos) << description;
+
+    // The plot as the window draws it, the caption strip under it in the
+    // read-out's text colour, a line of text and more.
+    RECT rc{};
+    pWnd->m_view.GetClientRect(&rc);
+    ASSERT_EQ(picture.width(), rc.right);
+    ASSERT_GT(picture.height(), rc.bottom);
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    int nDiffer = 0;
+    for (int y = 0; y < rc.bottom; ++y)
+        for (int x = 0; x < rc.right; ++x)
+            nDiffer +=
+                (rgb.pixel(x, y) & 0xFFFFFF) != CPixelSurface::FromColorRef(pWnd->m_view.m_dcLayer.GetPixel(x, y));
+    EXPECT_EQ(nDiffer, 0);
+    const Ink wide = StripInk(rgb, rc.bottom);
+    EXPECT_GT(wide.pixels, 200);
+    // Two lines at least: the read-out's and the level's with the time.
+    EXPECT_GT(wide.bottom - wide.top, 12);
+
+    // A read-out wider than the picture (a large font, a long remark)
+    // breaks between its figures onto more lines rather than running off
+    // the picture's edge.
+    CResponsePicture::Facts facts{"", pWnd->Shown(), 48000, -18.5, std::chrono::system_clock::now()};
+    for (int i = 0; i < 16; ++i)
+        facts.readout += CString(i > 0 ? "　" : "") + "信噪比 81.4 dB";
+    std::string png;
+    ASSERT_TRUE(CResponsePicture::Render(pWnd->m_view, facts, &png));
+    QImage longer;
+    ASSERT_TRUE(longer.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
+    ASSERT_EQ(longer.width(), rc.right);
+    const Ink broken = StripInk(longer.convertToFormat(QImage::Format_RGB32), rc.bottom);
+    EXPECT_LT(broken.right, rc.right - 2);
+    EXPECT_GT(broken.bottom - broken.top, wide.bottom - wide.top + 8);
 }
 
 TEST_F(ResponseWndTest, ClosingWhileTheSweepPlaysOrTheAnalysisRunsEndsCleanly)
