@@ -295,14 +295,8 @@ void CDbSpectrumView::DrawPeak(const RECT& rc)
 void CDbSpectrumView::DrawCursorLine(const RECT& rc)
 {
     m_strCursor.Empty();
-    if (m_nCursorX < rc.left || m_nCursorX >= rc.right)
+    if (!DrawCursorColumn(m_dcLayer, rc))
         return;
-    CPen pen;
-    pen.CreatePen(PS_SOLID, 1, kCursorColor);
-    CPen* pOld = m_dcLayer.SelectObject(&pen);
-    m_dcLayer.MoveTo(m_nCursorX, rc.top);
-    m_dcLayer.LineTo(m_nCursorX, rc.bottom);
-    m_dcLayer.SelectObject(pOld);
     const double dHz = FrequencyAt(m_nCursorX);
     m_strCursor.Format("光标 %.1f Hz", dHz);
     const double dPower = PowerAt(dHz);

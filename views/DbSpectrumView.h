@@ -42,7 +42,6 @@ class CDbSpectrumView : public CPlotView {
     static constexpr COLORREF kTraceColor = RGB(75, 230, 20);
     static constexpr COLORREF kHeldColor = RGB(230, 160, 20);
     static constexpr COLORREF kMarkerColor = RGB(255, 60, 60);
-    static constexpr COLORREF kCursorColor = RGB(90, 160, 255);
     static constexpr COLORREF kTextColor = RGB(220, 220, 220);
     // Margins of the plot in the client area, pixels.
     static constexpr int kLeftMargin = 52;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/PlotView.h"
 
+#include "platform/gdi/CPen.h"
+
 #include <algorithm>
 
 const CMessageMap* CPlotView::GetThisMessageMap()
@@ -68,4 +70,17 @@ void CPlotView::DrawLevelLine(CDC& dc, const RECT& rc, int y, double dDb) const
     label.Format("%g", dDb);
     const SIZE size = dc.GetTextExtent(label);
     dc.TextOut(rc.left - 4 - size.cx, std::max<int>(0, y - size.cy / 2), label);
+}
+
+bool CPlotView::DrawCursorColumn(CDC& dc, const RECT& rc) const
+{
+    if (m_nCursorX < rc.left || m_nCursorX >= rc.right)
+        return false;
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, kCursorColor);
+    CPen* pOld = dc.SelectObject(&pen);
+    dc.MoveTo(m_nCursorX, rc.top);
+    dc.LineTo(m_nCursorX, rc.bottom);
+    dc.SelectObject(pOld);
+    return true;
 }

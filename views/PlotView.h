@@ -14,6 +14,9 @@
 
 class CPlotView : public CLayerView {
   public:
+    // The cursor's line down the plot.
+    static constexpr COLORREF kCursorColor = RGB(90, 160, 255);
+
     // Pixels between the client area's edges and the plot's.
     struct Margins {
         int left;
@@ -55,6 +58,10 @@ class CPlotView : public CLayerView {
         for (double d = std::floor(dTopDb / dStep + 1e-9) * dStep; d >= dTopDb - dRangeDb - 1e-9; d -= dStep)
             DrawLevelLine(dc, rc, yOf(d), d);
     }
+
+    // The cursor's line down the plot in dc, when the cursor is over the
+    // plot; whether it is.
+    bool DrawCursorColumn(CDC& dc, const RECT& rc) const;
 
     int m_nCursorX = -1; // client column, −1: none
 

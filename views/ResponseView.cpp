@@ -108,13 +108,7 @@ void CResponseView::Redraw()
             kMagnitudeColor, [&](const ResponsePoint& p) { return p.magnitudeDb; }, false);
 
     m_strCursor.Empty();
-    if (m_nCursorX >= rc.left && m_nCursorX < rc.right) {
-        CPen pen;
-        pen.CreatePen(PS_SOLID, 1, kCursorColor);
-        CPen* pOld = m_dcLayer.SelectObject(&pen);
-        m_dcLayer.MoveTo(m_nCursorX, rc.top);
-        m_dcLayer.LineTo(m_nCursorX, rc.bottom);
-        m_dcLayer.SelectObject(pOld);
+    if (DrawCursorColumn(m_dcLayer, rc)) {
         const double dHz = FrequencyAt(m_nCursorX);
         m_strCursor.Format("光标 %.1f Hz", dHz);
         if (const ResponsePoint* p = PointAt(dHz)) {

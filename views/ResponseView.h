@@ -36,7 +36,6 @@ class CResponseView : public CPlotView {
     static constexpr COLORREF kPhaseColor = RGB(230, 160, 20);
     static constexpr COLORREF kH2Color = RGB(230, 60, 200);
     static constexpr COLORREF kH3Color = RGB(40, 200, 230);
-    static constexpr COLORREF kCursorColor = RGB(90, 160, 255);
     static constexpr COLORREF kTextColor = RGB(220, 220, 220);
     static constexpr double kLowHz = 20.0;
     static constexpr double kHighHz = 20000.0;
