@@ -25,6 +25,19 @@ namespace {
 
 using namespace UiDriver;
 
+// The format of the buffers the tests hand the window themselves.
+WAVEFORMATEX Stereo16At48k()
+{
+    WAVEFORMATEX wfx{};
+    wfx.wFormatTag = WAVE_FORMAT_PCM;
+    wfx.nChannels = 2;
+    wfx.nSamplesPerSec = 48000;
+    wfx.wBitsPerSample = 16;
+    wfx.nBlockAlign = 4;
+    wfx.nAvgBytesPerSec = 48000 * 4;
+    return wfx;
+}
+
 class SpectrumWndTest : public MeasureTest {
   protected:
     // An export over an existing file on a full disk: the old file stays
@@ -233,13 +246,7 @@ TEST_F(SpectrumWndTest, CsvWritesBinsUnderTheFloorAsTheFloorMarked)
          [](int f) { return static_cast<short>(std::lround(16384 * std::sin(2 * M_PI * 1234.5 * f / 48000))); },
          [](int) { return Bin::Level; }},
     };
-    WAVEFORMATEX wfx{};
-    wfx.wFormatTag = WAVE_FORMAT_PCM;
-    wfx.nChannels = 2;
-    wfx.nSamplesPerSec = 48000;
-    wfx.wBitsPerSample = 16;
-    wfx.nBlockAlign = 4;
-    wfx.nAvgBytesPerSec = 48000 * 4;
+    const WAVEFORMATEX wfx = Stereo16At48k();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The default 8192 points from four buffers of the case's own, handed
@@ -285,13 +292,7 @@ TEST_F(SpectrumWndTest, WaterfallRowsKeepTheSignalsTime)
     // Without the rows the loopback's buffers made meanwhile.
     pWnd->m_view.SetWaterfall(false);
     pWnd->m_view.SetWaterfall(true);
-    WAVEFORMATEX wfx{};
-    wfx.wFormatTag = WAVE_FORMAT_PCM;
-    wfx.nChannels = 2;
-    wfx.nSamplesPerSec = 48000;
-    wfx.wBitsPerSample = 16;
-    wfx.nBlockAlign = 4;
-    wfx.nAvgBytesPerSec = 48000 * 4;
+    const WAVEFORMATEX wfx = Stereo16At48k();
     std::vector<short> buffer(2 * 2048);
     constexpr int kBuffers = 100;
     const auto feed = [&](int b) {
