@@ -34,6 +34,21 @@ class MeasureTest : public MainDialogTest {
     }
 
     CMeasurePage& Page() { return *m_pDlg->m_pMeasure; }
+    // What a control of the page shows.
+    std::string PageText(UINT nID)
+    {
+        CString s;
+        Page().GetDlgItemText(nID, s);
+        return s.GetString();
+    }
+    // A loop whose output runs dry for 2.6 ms every half second.
+    static LoopbackCircuit BrokenLoop()
+    {
+        LoopbackCircuit circuit;
+        circuit.gapEveryFrames = 24000;
+        circuit.gapFrames = 125;
+        return circuit;
+    }
     // Selects the page's tab as a user does, by keyboard.
     void OpenPage()
     {

@@ -21,12 +21,6 @@ using namespace UiDriver;
 
 class CalibrateDlgTest : public MeasureTest {
   protected:
-    std::string PageText(UINT nID)
-    {
-        CString s;
-        Page().GetDlgItemText(nID, s);
-        return s.GetString();
-    }
     // Plays the tone at -6.02 dBFS (0.5 of full scale) into the input, and
     // waits until the levels read it.
     void PlayHalfScale()

@@ -51,12 +51,6 @@ class MeasureLayoutTest : public MeasureTest {
         }
         EXPECT_GE(nTexts, 4) << what;
     }
-    std::string PageText(UINT nID)
-    {
-        CString s;
-        Page().GetDlgItemText(nID, s);
-        return s.GetString();
-    }
 };
 
 TEST_F(MeasureLayoutTest, EveryControlOfTheTabLiesInsideItsFrame)
@@ -172,10 +166,7 @@ TEST_F(MeasureLayoutTest, TheCalibrationDialogsSentencesShowWhole)
 TEST_F(MeasureLayoutTest, TheNoticeOfABrokenWindowShowsWhole)
 {
     ASSERT_TRUE(CalibrationStore::WriteInput(48000, 0.2));
-    LoopbackCircuit circuit;
-    circuit.gapEveryFrames = 24000;
-    circuit.gapFrames = 125;
-    LoopbackCard::SetCircuit(circuit);
+    LoopbackCard::SetCircuit(BrokenLoop());
     OpenPage();
     StartTone("1000", "-6");
     ASSERT_TRUE(

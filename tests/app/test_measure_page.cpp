@@ -23,12 +23,6 @@ using namespace UiDriver;
 
 class MeasurePageTest : public MeasureTest {
   protected:
-    std::string PageText(UINT nID)
-    {
-        CString s;
-        Page().GetDlgItem(static_cast<int>(nID))->GetWindowText(s);
-        return std::string(s);
-    }
     // The number after a label in a read-out ("H3 -60.2"), NaN when absent.
     double Number(UINT nID, const std::string& label)
     {
@@ -81,10 +75,7 @@ TEST_F(MeasurePageTest, AToneWithNoHarmonicInBandSaysSo)
 // and once the loop is whole again the figures come back.
 TEST_F(MeasurePageTest, AWindowWithAGapGivesNoFiguresUntilTheLoopIsWholeAgain)
 {
-    LoopbackCircuit circuit;
-    circuit.gapEveryFrames = 24000;
-    circuit.gapFrames = 125;
-    LoopbackCard::SetCircuit(circuit);
+    LoopbackCard::SetCircuit(BrokenLoop());
     OpenPage();
     PlayTone("1000", "-6");
     EXPECT_EQ(PageText(IDC_M_THD), "THD：—");
