@@ -10,19 +10,16 @@
 #include "platform/waveaudio/WaveBackend.h"
 #include "platform/waveaudio/WaveDevice.h"
 #include "platform/waveaudio/WaveDeviceTable.h"
+#include "platform/waveaudio/WaveFormat.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
-
-bool ValidFormat(const WAVEFORMATEX* f)
-{
-    return f->wFormatTag == WAVE_FORMAT_PCM && f->wBitsPerSample == 16 && (f->nChannels == 1 || f->nChannels == 2) &&
-           f->nBlockAlign == f->nChannels * 2 && f->nSamplesPerSec >= 1000 && f->nSamplesPerSec <= 192000;
-}
 
 MMRESULT Open(bool input, void** phandle, UINT deviceId, const WAVEFORMATEX* pwfx, DWORD_PTR callback,
               DWORD_PTR instance, DWORD flags)
@@ -32,7 +29,8 @@ MMRESULT Open(bool input, void** phandle, UINT deviceId, const WAVEFORMATEX* pwf
     const DWORD kind = flags & 0x00070000;
     if (kind != CALLBACK_FUNCTION && kind != CALLBACK_NULL)
         return MMSYSERR_INVALFLAG;
-    if (!ValidFormat(pwfx))
+    const std::optional<WaveStreamFormat> format = DecodeWaveFormat(*pwfx);
+    if (!format)
         return WAVERR_BADFORMAT;
     MMRESULT err = MMSYSERR_ERROR;
     std::unique_ptr<IWaveStream> stream = input ? ActiveWaveBackend().OpenInput(deviceId, *pwfx, &err)
@@ -43,6 +41,7 @@ MMRESULT Open(bool input, void** phandle, UINT deviceId, const WAVEFORMATEX* pwf
     dev->input = input;
     dev->stream = std::move(stream);
     dev->fmt = *pwfx;
+    dev->format = *format;
     dev->callback = kind == CALLBACK_FUNCTION ? callback : 0;
     dev->instance = instance;
     dev->chunkBytes =
@@ -51,6 +50,38 @@ MMRESULT Open(bool input, void** phandle, UINT deviceId, const WAVEFORMATEX* pwf
     *phandle = reinterpret_cast<void*>(WaveDeviceTable::Add(dev));
     dev->StartWorker(dev);
     return MMSYSERR_NOERROR;
+}
+
+MMRESULT DeviceDetails(bool input, UINT id, WaveDeviceDetails* pDetails)
+{
+    if (pDetails == nullptr)
+        return MMSYSERR_INVALPARAM;
+    *pDetails = WaveDeviceDetails{};
+    IWaveBackend& backend = ActiveWaveBackend();
+    const UINT count = input ? backend.InputDeviceCount() : backend.OutputDeviceCount();
+    if (id >= count)
+        return count == 0 ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
+    // The list may have changed between the two questions.
+    return backend.DeviceDetails(input, id, pDetails) ? MMSYSERR_NOERROR : MMSYSERR_BADDEVICEID;
+}
+
+// The caps record's standard-format bits: the 16-bit ones at 11025, 22050,
+// 44100 and 48000 Hz that the device takes.
+DWORD StandardFormats(const WaveDeviceDetails& d)
+{
+    if ((d.sampleKinds & WAVE_SAMPLES_S16) == 0)
+        return 0;
+    DWORD bits = 0;
+    const auto takes = [&](DWORD rate) { return std::find(d.rates.begin(), d.rates.end(), rate) != d.rates.end(); };
+    if (takes(11025))
+        bits |= d.channels >= 2 ? WAVE_FORMAT_1S16 : WAVE_FORMAT_1M16;
+    if (takes(22050))
+        bits |= d.channels >= 2 ? WAVE_FORMAT_2S16 : WAVE_FORMAT_2M16;
+    if (takes(44100))
+        bits |= d.channels >= 2 ? WAVE_FORMAT_4S16 : WAVE_FORMAT_4M16;
+    if (takes(48000))
+        bits |= d.channels >= 2 ? WAVE_FORMAT_48S16 : WAVE_FORMAT_48M16;
+    return bits;
 }
 
 MMRESULT PrepareHeader(const void* h, bool input, LPWAVEHDR pwh, UINT cb)
@@ -191,6 +222,11 @@ MMRESULT waveInGetDevCapsA(UINT_PTR uDeviceID, LPWAVEINCAPSA pwic, UINT cbwic)
                                                                                    : MMSYSERR_NODRIVER;
 }
 
+MMRESULT waveInGetDeviceDetails(UINT uDeviceID, WaveDeviceDetails* pDetails)
+{
+    return DeviceDetails(true, uDeviceID, pDetails);
+}
+
 MMRESULT waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
                     DWORD_PTR dwInstance, DWORD fdwOpen)
 {
@@ -262,6 +298,29 @@ MMRESULT waveInClose(HWAVEIN hwi)
 UINT waveOutGetNumDevs()
 {
     return ActiveWaveBackend().OutputDeviceCount();
+}
+
+MMRESULT waveOutGetDevCapsA(UINT_PTR uDeviceID, LPWAVEOUTCAPSA pwoc, UINT cbwoc)
+{
+    if (pwoc == nullptr || cbwoc < sizeof(WAVEOUTCAPSA))
+        return MMSYSERR_INVALPARAM;
+    std::memset(pwoc, 0, sizeof(WAVEOUTCAPSA));
+    if (uDeviceID > UINT_MAX)
+        return MMSYSERR_BADDEVICEID;
+    WaveDeviceDetails d;
+    if (const MMRESULT r = DeviceDetails(false, static_cast<UINT>(uDeviceID), &d); r != MMSYSERR_NOERROR)
+        return r;
+    pwoc->vDriverVersion = 0x0100;
+    CopyDeviceName(pwoc->szPname, sizeof(pwoc->szPname), d.description.empty() ? d.name : d.description);
+    pwoc->dwFormats = StandardFormats(d);
+    pwoc->wChannels = d.channels;
+    pwoc->dwSupport = WAVECAPS_VOLUME | WAVECAPS_LRVOLUME;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutGetDeviceDetails(UINT uDeviceID, WaveDeviceDetails* pDetails)
+{
+    return DeviceDetails(false, uDeviceID, pDetails);
 }
 
 MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,

@@ -17,6 +17,8 @@
 #include "platform/core/WinTypes.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 typedef UINT MMRESULT;
 
@@ -68,7 +70,62 @@ struct WAVEINCAPSA {
 static_assert(sizeof(WAVEINCAPSA) == 48, "capability record is 48 bytes");
 typedef WAVEINCAPSA* LPWAVEINCAPSA;
 
+struct WAVEOUTCAPSA {
+    WORD wMid;
+    WORD wPid;
+    UINT vDriverVersion;
+    CHAR szPname[32];
+    DWORD dwFormats;
+    WORD wChannels;
+    WORD wReserved1;
+    DWORD dwSupport;
+};
+static_assert(sizeof(WAVEOUTCAPSA) == 52, "output capability record is 52 bytes");
+typedef WAVEOUTCAPSA* LPWAVEOUTCAPSA;
+
 constexpr WORD WAVE_FORMAT_PCM = 1;
+constexpr WORD WAVE_FORMAT_IEEE_FLOAT = 3;
+constexpr WORD WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
+
+struct GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
+inline bool operator==(const GUID& a, const GUID& b)
+{
+    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3)
+        return false;
+    for (int i = 0; i < 8; ++i)
+        if (a.Data4[i] != b.Data4[i])
+            return false;
+    return true;
+}
+// The sample kinds of an extensible format record.
+inline constexpr GUID KSDATAFORMAT_SUBTYPE_PCM = {
+    0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+inline constexpr GUID KSDATAFORMAT_SUBTYPE_IEEE_FLOAT = {
+    0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+constexpr DWORD SPEAKER_FRONT_LEFT = 0x1;
+constexpr DWORD SPEAKER_FRONT_RIGHT = 0x2;
+
+// The format record for samples the plain record cannot name (24-bit PCM in
+// three bytes, 32-bit float): Format.wFormatTag is WAVE_FORMAT_EXTENSIBLE,
+// Format.cbSize 22, and SubFormat says PCM or float.
+#pragma pack(push, 1)
+struct WAVEFORMATEXTENSIBLE {
+    WAVEFORMATEX Format;
+    union {
+        WORD wValidBitsPerSample;
+        WORD wSamplesPerBlock;
+        WORD wReserved;
+    } Samples;
+    DWORD dwChannelMask;
+    GUID SubFormat;
+};
+#pragma pack(pop)
+static_assert(sizeof(WAVEFORMATEXTENSIBLE) == 40, "extensible format record is 40 bytes");
 constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu;
 
 constexpr DWORD CALLBACK_NULL = 0x00000000;
@@ -78,11 +135,19 @@ constexpr DWORD WHDR_DONE = 0x00000001;
 constexpr DWORD WHDR_PREPARED = 0x00000002;
 constexpr DWORD WHDR_INQUEUE = 0x00000010;
 
-// Standard formats of the capability record (16-bit stereo ones among them).
+// Standard formats of the capability record (the 16-bit ones).
+constexpr DWORD WAVE_FORMAT_1M16 = 0x00000004;
 constexpr DWORD WAVE_FORMAT_1S16 = 0x00000008;
+constexpr DWORD WAVE_FORMAT_2M16 = 0x00000040;
 constexpr DWORD WAVE_FORMAT_2S16 = 0x00000080;
+constexpr DWORD WAVE_FORMAT_4M16 = 0x00000400;
 constexpr DWORD WAVE_FORMAT_4S16 = 0x00000800;
+constexpr DWORD WAVE_FORMAT_48M16 = 0x00004000;
 constexpr DWORD WAVE_FORMAT_48S16 = 0x00008000;
+
+// What an output device's capability record says it supports.
+constexpr DWORD WAVECAPS_VOLUME = 0x0004;
+constexpr DWORD WAVECAPS_LRVOLUME = 0x0008;
 
 constexpr MMRESULT MMSYSERR_NOERROR = 0;
 constexpr MMRESULT MMSYSERR_ERROR = 1;
@@ -126,6 +191,7 @@ MMRESULT waveInReset(HWAVEIN hwi);
 MMRESULT waveInClose(HWAVEIN hwi);
 
 UINT waveOutGetNumDevs();
+MMRESULT waveOutGetDevCapsA(UINT_PTR uDeviceID, LPWAVEOUTCAPSA pwoc, UINT cbwoc);
 MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
                      DWORD_PTR dwInstance, DWORD fdwOpen);
 MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
@@ -153,3 +219,31 @@ int AddWaveLossListener(std::function<void()> fn);
 // theme. Takes effect for connections made from now on; call it at start.
 void SetWaveClientName(const char* pszName, const char* pszIconName);
 void RemoveWaveLossListener(int id);
+
+// What the capability records cannot hold, for choosing a device by name
+// (this program's own addition to the services). The samples a device takes,
+// as bits of WaveDeviceDetails::sampleKinds.
+constexpr DWORD WAVE_SAMPLES_S16 = 0x1; // 16-bit PCM
+constexpr DWORD WAVE_SAMPLES_S24 = 0x2; // 24-bit PCM in three bytes (extensible record)
+constexpr DWORD WAVE_SAMPLES_F32 = 0x4; // 32-bit float, full scale +-1.0
+struct WaveDeviceDetails {
+    std::string name;         // the sound server's own name for it, unique and stable
+    std::string description;  // what the desktop shows the user, whole
+    WORD channels = 0;        // the device's own channel count
+    DWORD nativeRate = 0;     // the rate the device itself runs at (0: unknown)
+    DWORD nativeSamples = 0;  // its own sample kind (one WAVE_SAMPLES_ bit, 0: unknown)
+    DWORD sampleKinds = 0;    // the kinds a stream on it may take
+    std::vector<DWORD> rates; // the standard rates a stream on it may take, rising
+};
+// Device uDeviceID of the present list (0 is the default, as for the caps).
+// MMSYSERR_BADDEVICEID beyond the list, MMSYSERR_NODRIVER with no server.
+MMRESULT waveInGetDeviceDetails(UINT uDeviceID, WaveDeviceDetails* pDetails);
+MMRESULT waveOutGetDeviceDetails(UINT uDeviceID, WaveDeviceDetails* pDetails);
+// Listeners hear when the lists of devices may have changed (a card plugged
+// in or pulled out, the server gone or back, another default), on a thread
+// of the services; they must not wait there, nor call back into the
+// services: they note it and look at the lists later. Returns an id for
+// RemoveWaveDeviceListener, which returns only when no call of that listener
+// is under way.
+int AddWaveDeviceListener(std::function<void()> fn);
+void RemoveWaveDeviceListener(int id);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/waveaudio/WaveAudio.h"
+#include "platform/waveaudio/WaveFormat.h"
 
 #include <memory>
 #include <string>
@@ -49,6 +50,15 @@ class IWaveBackend {
     virtual UINT InputDeviceCount() = 0;
     virtual bool InputDeviceCaps(UINT id, WAVEINCAPSA* caps) = 0;
     virtual UINT OutputDeviceCount() = 0;
+    // The details of input (capture) or output device id; false beyond the
+    // list or with no server.
+    virtual bool DeviceDetails(bool input, UINT id, WaveDeviceDetails* details) = 0;
+    // Asked to watch the lists while anyone listens with
+    // AddWaveDeviceListener: onChange, called on any thread of the back end's
+    // whenever they may have changed; null stops the watch, and when that
+    // returns, onChange is not called any more. A back end whose lists never
+    // change needs nothing.
+    virtual void WatchDevices(std::function<void()> /*onChange*/) {}
     // deviceId is WAVE_MAPPER or a device number. On failure returns null and
     // sets *err.
     virtual std::unique_ptr<IWaveStream> OpenInput(UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err) = 0;

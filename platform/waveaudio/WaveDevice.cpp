@@ -8,20 +8,45 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstring>
 
 std::atomic<DWORD> WaveDevice::s_outputVolume{0xFFFFFFFFu};
 
 namespace {
 
-void ScaleByVolume(int16_t* samples, int count, DWORD volume, int channels)
+// Scales the samples of whole frames in place by the volume word: 16-bit and
+// 24-bit ones in integers, as the word's steps of 1/65535, float ones by the
+// same fraction.
+void ScaleByVolume(char* bytes, size_t size, DWORD volume, const WaveStreamFormat& f)
 {
     const int64_t left = LOWORD(volume);
     const int64_t right = HIWORD(volume);
     if (left == 0xFFFF && right == 0xFFFF)
         return;
-    for (int i = 0; i < count; ++i) {
-        const int64_t v = (channels == 2 && (i & 1)) ? right : left;
-        samples[i] = static_cast<int16_t>(samples[i] * v / 0xFFFF);
+    const size_t count = size / f.bytesPerSample;
+    for (size_t i = 0; i < count; ++i) {
+        const int64_t v = (f.channels == 2 && (i & 1)) ? right : left;
+        char* p = bytes + i * f.bytesPerSample;
+        if (f.kind == WaveSampleKind::S16) {
+            int16_t s;
+            std::memcpy(&s, p, 2);
+            s = static_cast<int16_t>(s * v / 0xFFFF);
+            std::memcpy(p, &s, 2);
+        } else if (f.kind == WaveSampleKind::S24) {
+            const auto u = static_cast<uint32_t>(static_cast<uint8_t>(p[0])) |
+                           static_cast<uint32_t>(static_cast<uint8_t>(p[1])) << 8 |
+                           static_cast<uint32_t>(static_cast<uint8_t>(p[2])) << 16;
+            const int32_t s = static_cast<int32_t>(u << 8) >> 8;
+            const auto scaled = static_cast<int32_t>(s * v / 0xFFFF);
+            p[0] = static_cast<char>(scaled & 0xFF);
+            p[1] = static_cast<char>((scaled >> 8) & 0xFF);
+            p[2] = static_cast<char>((scaled >> 16) & 0xFF);
+        } else {
+            float s;
+            std::memcpy(&s, p, 4);
+            s = static_cast<float>(s * static_cast<double>(v) / 0xFFFF);
+            std::memcpy(p, &s, 4);
+        }
     }
 }
 
@@ -132,18 +157,20 @@ void WaveDevice::RunStep(std::unique_lock<std::mutex>& lk)
         return;
     }
     const DWORD left = h->dwBufferLength > frontOffset ? h->dwBufferLength - frontOffset : 0;
-    const DWORD want = std::min<DWORD>(static_cast<DWORD>(chunkBytes), left) & ~1u;
-    int n = 0;
+    DWORD want = std::min<DWORD>(static_cast<DWORD>(chunkBytes), left);
+    want -= want % format.bytesPerSample; // whole samples
+    // A piece of a sample at a buffer's end is not played.
+    int n = want == 0 ? static_cast<int>(left) : 0;
     if (want > 0) {
         // The volume is applied to a copy: the buffer itself stays as filled.
         chunk.assign(h->lpData + frontOffset, h->lpData + frontOffset + want);
-        ScaleByVolume(reinterpret_cast<int16_t*>(chunk.data()), static_cast<int>(want / 2), s_outputVolume.load(),
-                      fmt.nChannels);
+        ScaleByVolume(chunk.data(), want, s_outputVolume.load(), format);
         lk.unlock();
         if (failed) {
             // The server is gone: keep the buffers moving at the pace they would
             // play, so the program goes on working without sound.
-            const auto dur = std::chrono::microseconds(1000000LL * want / std::max<DWORD>(1, fmt.nAvgBytesPerSec));
+            const auto dur =
+                std::chrono::microseconds(1000000LL * want / (static_cast<int64_t>(format.rate) * format.BlockAlign()));
             std::unique_lock<std::mutex> wait(mu);
             cv.wait_for(wait, dur, [&] { return resetRequested || closeRequested; });
             n = resetRequested || closeRequested ? 0 : static_cast<int>(want);

@@ -10,6 +10,7 @@
 
 #include "platform/waveaudio/WaveAudio.h"
 #include "platform/waveaudio/WaveBackend.h"
+#include "platform/waveaudio/WaveFormat.h"
 
 #include <atomic>
 #include <chrono>
@@ -32,6 +33,7 @@ struct WaveDevice {
     bool input = false;
     std::unique_ptr<IWaveStream> stream;
     WAVEFORMATEX fmt{};
+    WaveStreamFormat format; // what fmt says, read once
     DWORD_PTR callback = 0;
     DWORD_PTR instance = 0;
     uintptr_t handle = 0;

@@ -326,6 +326,20 @@ class LoopbackBackendImpl : public IWaveBackend {
         caps->wChannels = TheCard().faults.monoCapture ? 1 : 2;
         return true;
     }
+    bool DeviceDetails(bool input, UINT id, WaveDeviceDetails* details) override
+    {
+        if (id != 0)
+            return false;
+        std::lock_guard<std::mutex> lk(TheCard().mu);
+        details->name = input ? "loopback.capture" : "loopback.playback";
+        details->description = "Loopback";
+        details->channels = input && TheCard().faults.monoCapture ? 1 : 2;
+        details->nativeRate = 48000;
+        details->nativeSamples = WAVE_SAMPLES_S16;
+        details->sampleKinds = WAVE_SAMPLES_S16;
+        details->rates = {11025, 22050, 44100, 48000};
+        return true;
+    }
     UINT OutputDeviceCount() override
     {
         std::lock_guard<std::mutex> lk(TheCard().mu);
@@ -333,6 +347,10 @@ class LoopbackBackendImpl : public IWaveBackend {
     }
     std::unique_ptr<IWaveStream> OpenInput(UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err) override
     {
+        if (const auto f = DecodeWaveFormat(fmt); !f || f->kind != WaveSampleKind::S16) {
+            *err = WAVERR_BADFORMAT; // the cable carries 16-bit samples
+            return nullptr;
+        }
         {
             std::lock_guard<std::mutex> lk(TheCard().mu);
             const LoopbackFaults& f = TheCard().faults;
@@ -353,6 +371,10 @@ class LoopbackBackendImpl : public IWaveBackend {
     }
     std::unique_ptr<IWaveStream> OpenOutput(UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err) override
     {
+        if (const auto f = DecodeWaveFormat(fmt); !f || f->kind != WaveSampleKind::S16) {
+            *err = WAVERR_BADFORMAT; // the cable carries 16-bit samples
+            return nullptr;
+        }
         {
             std::lock_guard<std::mutex> lk(TheCard().mu);
             const LoopbackFaults& f = TheCard().faults;

@@ -6,20 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Copies a UTF-8 name into a fixed field, cut at a character boundary.
-void CopyName(CHAR* dest, size_t size, const std::string& name)
-{
-    size_t n = std::min(name.size(), size - 1);
-    while (n > 0 && n < name.size() && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
-        --n; // name[n] continues a character that would be cut
-    std::memcpy(dest, name.data(), n);
-    dest[n] = '\0';
-}
 
 std::unique_ptr<IWaveStream> Open(bool capture, UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err)
 {
@@ -36,29 +27,95 @@ std::unique_ptr<IWaveStream> Open(bool capture, UINT deviceId, const WAVEFORMATE
 std::vector<PulseDeviceInfo> CPulseBackend::ListDevices(bool sources)
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    if (m_pConn) {
-        CPulseConnection::Guard lock(*m_pConn);
-        if (!m_pConn->Failed())
-            return m_pConn->ListDevices(sources);
-    }
-    // No connection yet, or the server went away since: connect again.
-    m_pConn.reset();
-    auto conn = std::make_unique<CPulseConnection>();
-    if (!conn->Connect())
+    if (!EnsureConnection())
         return {};
-    m_pConn = std::move(conn);
     CPulseConnection::Guard lock(*m_pConn);
     return m_pConn->ListDevices(sources);
 }
 
+bool CPulseBackend::EnsureConnection()
+{
+    if (m_pConn) {
+        CPulseConnection::Guard lock(*m_pConn);
+        if (!m_pConn->Failed())
+            return true;
+    }
+    // No connection yet, or the server went away since: connect again.
+    m_pConn.reset();
+    auto conn = std::make_unique<CPulseConnection>();
+    CPulseConnection* pConn = conn.get();
+    // A connection that fails tells the watcher once: its lists are gone.
+    conn->OnSignal([this, pConn] {
+        if (m_onChange && !m_bToldFailed && pConn->Failed()) {
+            m_bToldFailed = true;
+            m_onChange();
+        }
+    });
+    if (!conn->Connect())
+        return false;
+    m_pConn = std::move(conn);
+    CPulseConnection::Guard lock(*m_pConn);
+    m_bToldFailed = false;
+    if (m_onChange) {
+        Subscribe();
+        m_onChange(); // the server is back, or came for the first time
+    }
+    return true;
+}
+
+void CPulseBackend::Subscribe()
+{
+    pa_context_set_subscribe_callback(m_pConn->Context(), &CPulseBackend::OnSubscription, this);
+    const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+                                                          PA_SUBSCRIPTION_MASK_SERVER);
+    m_pConn->WaitOperation(pa_context_subscribe(m_pConn->Context(), mask, nullptr, nullptr),
+                           CPulseConnection::kTimeout);
+}
+
+void CPulseBackend::OnSubscription(pa_context*, pa_subscription_event_type_t type, uint32_t, void* userdata)
+{
+    auto* self = static_cast<CPulseBackend*>(userdata);
+    const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    // A sink or source that comes or goes changes a list; the server's own
+    // change may be another default. A device's volume changes nothing here.
+    const bool device = facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SOURCE;
+    if ((device && kind != PA_SUBSCRIPTION_EVENT_CHANGE) || facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+        auto lock = self->m_pConn->CallbackLock();
+        if (self->m_onChange)
+            self->m_onChange();
+    }
+}
+
+void CPulseBackend::WatchDevices(std::function<void()> onChange)
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    if (m_pConn) {
+        CPulseConnection::Guard lock(*m_pConn);
+        const bool wasWatching = static_cast<bool>(m_onChange);
+        m_onChange = std::move(onChange);
+        if (!m_pConn->Failed() && !wasWatching && m_onChange)
+            Subscribe();
+        if (!m_onChange)
+            pa_context_set_subscribe_callback(m_pConn->Context(), nullptr, nullptr);
+        return;
+    }
+    if (!onChange)
+        return;
+    m_onChange = std::move(onChange);
+    EnsureConnection();
+}
+
 bool CPulseBackend::IsSupportedFormat(const WAVEFORMATEX& fmt)
 {
+    const std::optional<WaveStreamFormat> f = DecodeWaveFormat(fmt);
+    if (!f || f->channels != 2)
+        return false;
     pa_sample_spec spec;
     spec.format = PA_SAMPLE_S16LE;
     spec.channels = 2;
-    spec.rate = fmt.nSamplesPerSec;
-    return fmt.wFormatTag == WAVE_FORMAT_PCM && fmt.nChannels == 2 && fmt.wBitsPerSample == 16 &&
-           fmt.nBlockAlign == 4 && pa_sample_spec_valid(&spec);
+    spec.rate = f->rate;
+    return pa_sample_spec_valid(&spec) != 0;
 }
 
 UINT CPulseBackend::InputDeviceCount()
@@ -77,10 +134,29 @@ bool CPulseBackend::InputDeviceCaps(UINT id, WAVEINCAPSA* caps)
     std::memset(caps, 0, sizeof(*caps));
     caps->vDriverVersion = 0x0100;
     // The description is what the desktop shows the user for the device.
-    CopyName(caps->szPname, sizeof(caps->szPname), d.description.empty() ? d.name : d.description);
+    CopyDeviceName(caps->szPname, sizeof(caps->szPname), d.description.empty() ? d.name : d.description);
     // The server converts any rate, so every 16-bit stereo rate is on offer.
     caps->dwFormats = WAVE_FORMAT_1S16 | WAVE_FORMAT_2S16 | WAVE_FORMAT_4S16 | WAVE_FORMAT_48S16;
     caps->wChannels = d.channels;
+    return true;
+}
+
+bool CPulseBackend::DeviceDetails(bool input, UINT id, WaveDeviceDetails* details)
+{
+    if (details == nullptr)
+        return false;
+    const std::vector<PulseDeviceInfo> devices = ListDevices(input);
+    if (id >= devices.size())
+        return false;
+    const PulseDeviceInfo& d = devices[id];
+    details->name = d.name;
+    details->description = d.description;
+    details->channels = d.channels;
+    details->nativeRate = d.rate;
+    details->nativeSamples = d.samples;
+    // The server converts sample kinds and rates for every stream.
+    details->sampleKinds = WAVE_SAMPLES_S16 | WAVE_SAMPLES_S24 | WAVE_SAMPLES_F32;
+    details->rates = WaveStandardRates();
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/waveaudio/WaveBackend.h"
 #include "platform/waveaudio/pulse/PulseConnection.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,6 +22,11 @@ class CPulseBackend : public IWaveBackend {
     UINT InputDeviceCount() override;
     bool InputDeviceCaps(UINT id, WAVEINCAPSA* caps) override;
     UINT OutputDeviceCount() override;
+    bool DeviceDetails(bool input, UINT id, WaveDeviceDetails* details) override;
+    // Subscribes the shared connection to the server's sources, sinks and
+    // default devices; a connection made again later (the server back)
+    // subscribes afresh and counts as a change, and so does one that fails.
+    void WatchDevices(std::function<void()> onChange) override;
     std::unique_ptr<IWaveStream> OpenInput(UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err) override;
     std::unique_ptr<IWaveStream> OpenOutput(UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err) override;
 
@@ -32,11 +38,21 @@ class CPulseBackend : public IWaveBackend {
     // Sources or sinks through the one connection kept for the device checks,
     // made again when the server went away or was not there yet.
     std::vector<PulseDeviceInfo> ListDevices(bool sources);
+    // A connection for the checks that is up, made again if need be; m_mutex
+    // held. False when no server answers.
+    bool EnsureConnection();
+    // m_mutex and the connection's lock held.
+    void Subscribe();
+    static void OnSubscription(pa_context* c, pa_subscription_event_type_t type, uint32_t index, void* userdata);
 
     // Held for each check: the checks come from the user-interface thread and
     // from the audio manager's search for a server that went away.
     std::mutex m_mutex;
     std::unique_ptr<CPulseConnection> m_pConn;
+    // Who hears of changes (WatchDevices); set under m_mutex and the
+    // connection's lock, called on the connection's mainloop thread.
+    std::function<void()> m_onChange;
+    bool m_bToldFailed = false; // the present connection's failure was told
 };
 
 // The one PulseAudio back end of the process.

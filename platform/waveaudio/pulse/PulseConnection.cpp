@@ -57,6 +57,21 @@ template <typename Info> void AddDevice(DeviceQuery* q, const Info* info)
     d.name = info->name != nullptr ? info->name : "";
     d.description = info->description != nullptr ? info->description : "";
     d.channels = info->sample_spec.channels;
+    d.rate = info->sample_spec.rate;
+    switch (info->sample_spec.format) {
+    case PA_SAMPLE_S16LE:
+        d.samples = WAVE_SAMPLES_S16;
+        break;
+    case PA_SAMPLE_S24LE:
+    case PA_SAMPLE_S24_32LE:
+        d.samples = WAVE_SAMPLES_S24;
+        break;
+    case PA_SAMPLE_FLOAT32LE:
+        d.samples = WAVE_SAMPLES_F32;
+        break;
+    default:
+        break;
+    }
     q->devices.push_back(std::move(d));
 }
 

@@ -22,6 +22,8 @@ struct PulseDeviceInfo {
     std::string name;
     std::string description;
     uint8_t channels = 0;
+    uint32_t rate = 0;    // the device's own sample rate
+    uint32_t samples = 0; // its own sample kind as a WAVE_SAMPLES_ bit, 0 for another
 };
 
 class CPulseConnection {

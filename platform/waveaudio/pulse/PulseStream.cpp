@@ -3,29 +3,42 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
 
-// The program moves audio in buffers of this many bytes (2048 frames of 16-bit
-// stereo, 42.7 ms at 48000 Hz). The server is asked to wake us once per such
-// buffer, not more often: every wake-up costs the program and the server.
-constexpr uint32_t kProgramBufferBytes = 8192;
-// Capture arrives in pieces of one buffer.
-constexpr uint32_t kCaptureFragmentBytes = kProgramBufferBytes;
-// Playback asks for more once a buffer's worth has room, keeps about three
-// buffers queued on the server (enough to ride out a late refill), and starts
-// as soon as the first buffer is there, so a tone is heard within a buffer.
-constexpr uint32_t kPlaybackRequestBytes = kProgramBufferBytes;
-constexpr uint32_t kPlaybackTargetBytes = 3 * kProgramBufferBytes;
-constexpr uint32_t kPlaybackPrebufBytes = kProgramBufferBytes;
+// The program moves audio in buffers of 2048 frames (8192 bytes of 16-bit
+// stereo, 42.7 ms at 48000 Hz); above 48000 Hz its instruments take as many
+// more frames as keep a buffer 42.7 ms long. The server is asked to wake us
+// once per such buffer, not more often: every wake-up costs the program and
+// the server. Capture arrives in pieces of one buffer. Playback asks for more
+// once a buffer's worth has room, keeps about three buffers queued on the
+// server (enough to ride out a late refill), and starts as soon as the first
+// buffer is there, so a tone is heard within a buffer.
+uint32_t ProgramBufferBytes(const WaveStreamFormat& f)
+{
+    const uint32_t frames = 2048 * std::max<uint32_t>(1, (f.rate + 47999) / 48000);
+    return frames * f.BlockAlign();
+}
 // How long a stop or reset waits for the server before the stream is given
 // up: closing must never hang on a stalled server.
 constexpr std::chrono::milliseconds kControlTimeout{300};
 // Captured audio nobody reads is dropped beyond this much.
 constexpr pa_usec_t kCaptureMaxUsec = 2000 * 1000;
 
-constexpr size_t kFrameBytes = 4;
+pa_sample_format_t PulseSampleFormat(WaveSampleKind kind)
+{
+    switch (kind) {
+    case WaveSampleKind::S16:
+        return PA_SAMPLE_S16LE;
+    case WaveSampleKind::S24:
+        return PA_SAMPLE_S24LE;
+    case WaveSampleKind::F32:
+        return PA_SAMPLE_FLOAT32LE;
+    }
+    return PA_SAMPLE_INVALID;
+}
 
 } // namespace
 
@@ -82,10 +95,15 @@ MMRESULT CPulseStream::Connect(UINT deviceId, const WAVEFORMATEX& fmt)
         device = devices[deviceId].name;
     }
 
+    const std::optional<WaveStreamFormat> format = DecodeWaveFormat(fmt);
+    if (!format)
+        return WAVERR_BADFORMAT;
+    m_frameBytes = format->BlockAlign();
+    m_bufferBytes = ProgramBufferBytes(*format);
     pa_sample_spec spec;
-    spec.format = PA_SAMPLE_S16LE;
+    spec.format = PulseSampleFormat(format->kind);
     spec.channels = 2;
-    spec.rate = fmt.nSamplesPerSec;
+    spec.rate = format->rate;
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
     m_pStream = pa_stream_new(m_conn.Context(), m_bCapture ? "Capture" : "Playback", &spec, &map);
@@ -104,14 +122,14 @@ MMRESULT CPulseStream::Connect(UINT deviceId, const WAVEFORMATEX& fmt)
     if (m_bCapture) {
         pa_stream_set_read_callback(m_pStream, &CPulseStream::OnStreamRead, this);
         attr.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(kCaptureMaxUsec, &spec));
-        attr.fragsize = kCaptureFragmentBytes;
+        attr.fragsize = m_bufferBytes;
         rc = pa_stream_connect_record(
             m_pStream, dev, &attr, static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY));
     } else {
         pa_stream_set_write_callback(m_pStream, &CPulseStream::OnStreamRequest, this);
-        attr.tlength = kPlaybackTargetBytes;
-        attr.prebuf = kPlaybackPrebufBytes;
-        attr.minreq = kPlaybackRequestBytes;
+        attr.tlength = 3 * m_bufferBytes;
+        attr.prebuf = m_bufferBytes;
+        attr.minreq = m_bufferBytes;
         rc = pa_stream_connect_playback(m_pStream, dev, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
     }
     if (rc < 0)
@@ -223,7 +241,7 @@ int CPulseStream::ReadNow(void* buf, size_t want)
         if (m_bStarted && !m_bFlushing && !m_bLost && !StreamFailed()) {
             PullCaptured(want);
             const std::lock_guard<std::mutex> lk(m_handMu);
-            return TakePending(buf, std::min(m_pending.size(), want) / kFrameBytes * kFrameBytes);
+            return TakePending(buf, std::min(m_pending.size(), want) / m_frameBytes * m_frameBytes);
         }
         return 0;
     }
@@ -242,7 +260,7 @@ int CPulseStream::ReadNow(void* buf, size_t want)
 
 int CPulseStream::CaptureChunkBytes() const
 {
-    return m_bCapture ? static_cast<int>(kCaptureFragmentBytes) : 0;
+    return m_bCapture ? static_cast<int>(m_bufferBytes) : 0;
 }
 
 int CPulseStream::Write(const void* buf, int bytes)
@@ -261,7 +279,7 @@ int CPulseStream::Write(const void* buf, int bytes)
         p = joined.data();
         left = joined.size();
     }
-    const size_t tail = left % kFrameBytes;
+    const size_t tail = left % m_frameBytes;
     left -= tail;
     const bool whole = left <= m_wholeWriteBytes;
     const char* const start = p;
@@ -277,7 +295,7 @@ int CPulseStream::Write(const void* buf, int bytes)
         const size_t room = pa_stream_writable_size(m_pStream);
         if (room == static_cast<size_t>(-1))
             return -1;
-        const size_t n = whole ? (room >= left ? left : 0) : std::min(room, left) / kFrameBytes * kFrameBytes;
+        const size_t n = whole ? (room >= left ? left : 0) : std::min(room, left) / m_frameBytes * m_frameBytes;
         if (n == 0) {
             m_conn.Wait();
             continue;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One open capture or playback stream on the PulseAudio server, in 16-bit
-// stereo at the device's sample rate. The PulseAudio back end creates it for
+// One open capture or playback stream on the PulseAudio server, in stereo
+// 16-bit or 24-bit PCM or 32-bit float, at the stream's sample rate. The PulseAudio back end creates it for
 // waveInOpen and waveOutOpen; the device's worker thread reads or writes it,
 // other threads start, stop, reset and interrupt it. Each stream has its own
 // connection, so a server that fails takes down only the streams on it.
@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/waveaudio/WaveBackend.h"
+#include "platform/waveaudio/WaveFormat.h"
 #include "platform/waveaudio/pulse/PulseConnection.h"
 
 #include <condition_variable>
@@ -100,6 +101,11 @@ class CPulseStream : public IWaveStream {
     // Set when the server did not answer a stop or reset in time: the stream
     // is then given up, so that closing never waits on a stalled server.
     bool m_bLost = false;
+    // Set at Connect: the size of a frame, and of the program's buffer in
+    // this format (read a whole one at a time, and the unit of playback's
+    // queue on the server).
+    size_t m_frameBytes = 4;
+    uint32_t m_bufferBytes = 8192;
     // The bytes of a partial frame at the end of the last write.
     std::vector<char> m_carry;
     // Writes up to this size are handed over in one piece (see Write).
