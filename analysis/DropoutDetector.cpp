@@ -2,23 +2,25 @@
 #include "analysis/DropoutDetector.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 
 DropoutDetector::DropoutDetector(double frequencyHz, double sampleRate)
     : m_nLongest(std::max(kMinFrames, static_cast<size_t>(sampleRate / frequencyHz / 4)))
 {
 }
 
-bool DropoutDetector::Add(int16_t sample)
+bool DropoutDetector::Add(float sample)
 {
-    const int magnitude = std::abs(static_cast<int>(sample));
-    m_nPeak = std::max(m_nPeak, magnitude);
-    m_nQuiet = magnitude <= m_nPeak / 100 ? m_nQuiet + 1 : 0;
-    return m_nPeak >= kMinPeak && m_nQuiet == m_nLongest;
+    const double magnitude = std::fabs(static_cast<double>(sample));
+    m_dPeak = std::max(m_dPeak, magnitude);
+    // Within 1 % of the peak, rounded down to whole 16-bit steps as the
+    // detector has always judged 16-bit samples.
+    m_nQuiet = magnitude <= std::floor(m_dPeak / 100) ? m_nQuiet + 1 : 0;
+    return m_dPeak >= kMinPeak && m_nQuiet == m_nLongest;
 }
 
 void DropoutDetector::Reset()
 {
-    m_nPeak = 0;
+    m_dPeak = 0;
     m_nQuiet = 0;
 }

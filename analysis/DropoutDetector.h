@@ -20,18 +20,19 @@ class DropoutDetector {
     // cent for a few per cent of it. Looked for only once the peak reaches
     // kMinPeak 16-bit steps (-60 dBFS), above the noise of a quiet input.
     static constexpr size_t kMinFrames = 24;
-    static constexpr int kMinPeak = 33;
+    static constexpr double kMinPeak = 33;
 
     DropoutDetector(double frequencyHz, double sampleRate);
 
-    // Takes the next sample; true for the sample that makes a gap long enough
-    // (once for each gap).
-    bool Add(int16_t sample);
+    // Takes the next sample, in 16-bit steps (finer resolutions as
+    // fractions); true for the sample that makes a gap long enough (once for
+    // each gap).
+    bool Add(float sample);
     // Forgets the peak and the quiet run, for a fresh stretch.
     void Reset();
 
   private:
     size_t m_nLongest;   // frames of quiet that make a gap
-    int m_nPeak = 0;     // largest |sample| so far, 16-bit steps
+    double m_dPeak = 0;  // largest |sample| so far, 16-bit steps
     size_t m_nQuiet = 0; // frames within 1 % of the peak, up to the last one
 };

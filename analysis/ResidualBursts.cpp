@@ -22,6 +22,41 @@ double Median(std::vector<double> values)
     return *middle;
 }
 
+template <typename Sample> ResidualBursts::BlockFit FitBlock(const Sample* s, const ResidualBursts::Basis& basis)
+{
+    const size_t block = basis.empty() ? 0 : basis[0].size();
+    double total = 0;
+    double inFit = 0;
+    if (basis.size() == 3) {
+        // DC, cosine and sine, the rule: the block's power and its three
+        // projections in one pass over it.
+        const double *q0 = basis[0].data(), *q1 = basis[1].data(), *q2 = basis[2].data();
+        double d0 = 0, d1 = 0, d2 = 0;
+        for (size_t i = 0; i < block; ++i) {
+            const double v = s[i];
+            total += v * v;
+            d0 += q0[i] * v;
+            d1 += q1[i] * v;
+            d2 += q2[i] * v;
+        }
+        inFit = d0 * d0 + d1 * d1 + d2 * d2;
+    } else {
+        std::vector<double> y(s, s + block);
+        for (const double v : y)
+            total += v * v;
+        for (const std::vector<double>& q : basis) {
+            const double d = Dot(q, y.data());
+            inFit += d * d;
+        }
+    }
+    const double n = static_cast<double>(std::max<size_t>(block, 1));
+    return ResidualBursts::BlockFit{inFit / n, std::max(total - inFit, 0.0) / n};
+}
+
+// The stretches between the bursts of samples.
+template <typename Sample>
+std::vector<ResidualBursts::Span> Clean(std::span<const Sample> samples, double frequencyHz, double sampleRate, int* bursts);
+
 } // namespace
 
 size_t ResidualBursts::BlockLength(double frequencyHz, double sampleRate)
@@ -66,37 +101,6 @@ ResidualBursts::Basis ResidualBursts::MakeBasis(size_t block, double frequencyHz
     return basis;
 }
 
-ResidualBursts::BlockFit ResidualBursts::Fit(const int16_t* s, const Basis& basis)
-{
-    const size_t block = basis.empty() ? 0 : basis[0].size();
-    double total = 0;
-    double inFit = 0;
-    if (basis.size() == 3) {
-        // DC, cosine and sine, the rule: the block's power and its three
-        // projections in one pass over it.
-        const double *q0 = basis[0].data(), *q1 = basis[1].data(), *q2 = basis[2].data();
-        double d0 = 0, d1 = 0, d2 = 0;
-        for (size_t i = 0; i < block; ++i) {
-            const double v = s[i];
-            total += v * v;
-            d0 += q0[i] * v;
-            d1 += q1[i] * v;
-            d2 += q2[i] * v;
-        }
-        inFit = d0 * d0 + d1 * d1 + d2 * d2;
-    } else {
-        std::vector<double> y(s, s + block);
-        for (const double v : y)
-            total += v * v;
-        for (const std::vector<double>& q : basis) {
-            const double d = Dot(q, y.data());
-            inFit += d * d;
-        }
-    }
-    const double n = static_cast<double>(std::max<size_t>(block, 1));
-    return BlockFit{inFit / n, std::max(total - inFit, 0.0) / n};
-}
-
 std::vector<bool> ResidualBursts::Judge(const std::vector<BlockFit>& fits)
 {
     std::vector<double> fitted(fits.size()), left(fits.size());
@@ -120,25 +124,27 @@ int ResidualBursts::Runs(const std::vector<bool>& burst)
     return runs;
 }
 
-std::vector<ResidualBursts::Span> ResidualBursts::CleanSpans(std::span<const int16_t> samples, double frequencyHz,
-                                                             double sampleRate, int* bursts)
+namespace {
+
+template <typename Sample>
+std::vector<ResidualBursts::Span> Clean(std::span<const Sample> samples, double frequencyHz, double sampleRate, int* bursts)
 {
     if (bursts != nullptr)
         *bursts = 0;
-    const size_t block = BlockLength(frequencyHz, sampleRate);
+    const size_t block = ResidualBursts::BlockLength(frequencyHz, sampleRate);
     const size_t nBlocks = block == 0 ? 0 : samples.size() / block;
     if (nBlocks < 2)
         return {{0, samples.size()}};
 
-    const Basis basis = MakeBasis(block, frequencyHz, sampleRate);
-    std::vector<BlockFit> fits(nBlocks);
+    const ResidualBursts::Basis basis = ResidualBursts::MakeBasis(block, frequencyHz, sampleRate);
+    std::vector<ResidualBursts::BlockFit> fits(nBlocks);
     for (size_t b = 0; b < nBlocks; ++b)
-        fits[b] = Fit(samples.data() + b * block, basis);
-    const std::vector<bool> burst = Judge(fits);
+        fits[b] = FitBlock(samples.data() + b * block, basis);
+    const std::vector<bool> burst = ResidualBursts::Judge(fits);
     if (bursts != nullptr)
-        *bursts = Runs(burst);
+        *bursts = ResidualBursts::Runs(burst);
 
-    std::vector<Span> spans;
+    std::vector<ResidualBursts::Span> spans;
     for (size_t b = 0; b < nBlocks; ++b) {
         if (burst[b])
             continue;
@@ -148,4 +154,28 @@ std::vector<ResidualBursts::Span> ResidualBursts::CleanSpans(std::span<const int
             spans.push_back({b * block, (b + 1) * block});
     }
     return spans;
+}
+
+} // namespace
+
+ResidualBursts::BlockFit ResidualBursts::Fit(const int16_t* s, const Basis& basis)
+{
+    return FitBlock(s, basis);
+}
+
+ResidualBursts::BlockFit ResidualBursts::Fit(const float* s, const Basis& basis)
+{
+    return FitBlock(s, basis);
+}
+
+std::vector<ResidualBursts::Span> ResidualBursts::CleanSpans(std::span<const int16_t> samples, double frequencyHz,
+                                                             double sampleRate, int* bursts)
+{
+    return Clean(samples, frequencyHz, sampleRate, bursts);
+}
+
+std::vector<ResidualBursts::Span> ResidualBursts::CleanSpans(std::span<const float> samples, double frequencyHz,
+                                                             double sampleRate, int* bursts)
+{
+    return Clean(samples, frequencyHz, sampleRate, bursts);
 }

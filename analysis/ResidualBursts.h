@@ -39,7 +39,11 @@ class ResidualBursts {
     // whole block are in none. `bursts`, when given, is set to the number
     // of runs of burst blocks. A stretch shorter than two blocks, or a
     // frequency that is no number, gives the stretch back whole.
+    // Samples in 16-bit steps: 16-bit ones, or floats that carry a finer
+    // resolution on that scale.
     static std::vector<Span> CleanSpans(std::span<const int16_t> samples, double frequencyHz, double sampleRate,
+                                        int* bursts = nullptr);
+    static std::vector<Span> CleanSpans(std::span<const float> samples, double frequencyHz, double sampleRate,
                                         int* bursts = nullptr);
 
     // The steps of CleanSpans, for ResidualBurstWatch.
@@ -54,6 +58,7 @@ class ResidualBursts {
     static Basis MakeBasis(size_t block, double frequencyHz, double sampleRate);
     // The block of the basis' length at s.
     static BlockFit Fit(const int16_t* s, const Basis& basis);
+    static BlockFit Fit(const float* s, const Basis& basis);
     // Which of the blocks are bursts, against their median.
     static std::vector<bool> Judge(const std::vector<BlockFit>& fits);
     // Runs of bursts.

@@ -2,6 +2,7 @@
 #include "audio/SineSource.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 
@@ -106,6 +107,32 @@ void SineSource::FillStereo16(int16_t* pFrames, size_t nFrames)
             const auto s = static_cast<int16_t>(static_cast<int>(v + 32768.5) - 32768);
             pOut[2 * i] = s;
             pOut[2 * i + 1] = s;
+        }
+    }
+}
+
+void SineSource::FillStereo(void* pFrames, size_t nFrames, SampleFormat format)
+{
+    if (format == SampleFormat::S16) {
+        FillStereo16(static_cast<int16_t*>(pFrames), nFrames);
+        return;
+    }
+    // The amplitude and the dither in 16-bit steps, the format's own scale.
+    const double fullScale = format == SampleFormat::S24 ? 8388607.0 / 256.0 : 32768.0;
+    const double amplitude = m_dAmplitude / 32767.0 * fullScale;
+    const double ditherStep = StepIn16BitSteps(format);
+    const size_t bytes = BytesPerSample(format);
+    constexpr size_t kPiece = 256;
+    double unit[kPiece];
+    auto* pOut = static_cast<unsigned char*>(pFrames);
+    for (size_t at = 0; at < nFrames; at += kPiece) {
+        const size_t n = std::min(kPiece, nFrames - at);
+        FillUnit(unit, n);
+        for (size_t i = 0; i < n; ++i) {
+            const double v = amplitude * unit[i] + (ditherStep > 0 ? ditherStep * m_dither.Next() : 0.0);
+            EncodeSample(v, format, pOut);
+            std::memcpy(pOut + bytes, pOut, bytes);
+            pOut += 2 * bytes;
         }
     }
 }

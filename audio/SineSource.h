@@ -23,9 +23,12 @@
 //   buffers and across changes of frequency and level.
 // - 16-bit samples: amplitude 32767 * 10^(dBFS / 20) (AES17: a full-scale
 //   sine is 0 dBFS), plus TriangularDither, rounded and clipped to 16 bits;
-//   the error is the dither's steady 0.5 step RMS.
+//   the error is the dither's steady 0.5 step RMS. 24-bit samples the same
+//   in 24-bit steps (8388607 full scale); float ones 10^(dBFS / 20) exact to
+//   the float's rounding.
 #pragma once
 
+#include "audio/SampleFormat.h"
 #include "audio/TriangularDither.h"
 
 #include <cstddef>
@@ -57,6 +60,11 @@ class SineSource {
     // The next nFrames interleaved 16-bit stereo frames, the same sample on
     // both channels: the sine at its level, dithered, rounded and clipped.
     void FillStereo16(int16_t* pFrames, size_t nFrames);
+    // The same in any of the instruments' resolutions, as the format's
+    // bytes: the amplitude is the set level of the format's full scale (the
+    // largest code of 16 or 24 bits, 1.0 in float), 24-bit samples get the
+    // same triangular dither of one 24-bit step, float ones none.
+    void FillStereo(void* pFrames, size_t nFrames, SampleFormat format);
 
   private:
     void UpdateStep();

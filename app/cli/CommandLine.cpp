@@ -7,6 +7,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -58,11 +61,12 @@ const Measurement kMeasurements[] = {
 // fault ends it.
 struct ArgumentParse {
     CommandLine cl;
-    bool help = false, version = false;
+    bool help = false, version = false, listDevices = false;
     const Measurement* measure = nullptr;
     std::vector<std::string> measureOptions; // given, for the checks at the end
     std::string toolkitArgument;             // the first one, for the message
     std::string error;                       // the fault, once Take has said false
+    bool referenceNamedRight = false;        // --reference right, not other
 
     // Takes args[i] (and its value, moving i on when that is the next
     // argument); false on a fault.
@@ -113,9 +117,14 @@ const Measurement* MeasurementNamed(const std::string& name)
     return nullptr;
 }
 
+// Options with a value of their own that every measurement takes.
+const char* const kDeviceOptions[] = {"--input", "--output", "--rate", "--format", "--channel"};
+
 bool TakesValue(const std::string& name)
 {
     bool takesValue = MeasurementNamed(name) != nullptr || name == "--reference" || name == "--smoothing";
+    for (const char* option : kDeviceOptions)
+        takesValue = takesValue || name == option;
     for (const NumberOption& option : kNumberOptions)
         takesValue = takesValue || name == option.name;
     return takesValue;
@@ -141,13 +150,17 @@ bool ArgumentParse::Take(const std::vector<std::string>& args, size_t& i)
         version = true;
         return true;
     }
+    if (arg == "--list-devices") {
+        listDevices = true;
+        return true;
+    }
     if (arg.rfind("--", 0) != 0 || arg == "--")
         return TakeOther(args, i);
     // --name or --name=value
     const size_t eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
     if (!TakesValue(name)) {
-        if (eq != std::string::npos && (name == "--help" || name == "--version"))
+        if (eq != std::string::npos && (name == "--help" || name == "--version" || name == "--list-devices"))
             return Fault("option " + name + " takes no value");
         return Fault("unknown option " + name);
     }
@@ -208,9 +221,42 @@ bool ArgumentParse::TakeMeasurement(const Measurement& measurement, const std::s
 bool ArgumentParse::TakeValue(const std::string& name, const std::string& value)
 {
     if (name == "--reference") {
-        if (value != "right" && value != "sweep")
-            return Fault("option --reference: '" + value + "' is neither 'right' nor 'sweep'");
-        cl.referenceRight = value == "right";
+        // "right" is the other channel of the left one measured by default;
+        // Finish checks it against --channel.
+        if (value != "right" && value != "other" && value != "sweep")
+            return Fault("option --reference: '" + value +
+                         "' is neither 'sweep' nor the other channel ('other', or 'right' with the left one measured)");
+        cl.referenceRight = value != "sweep";
+        referenceNamedRight = value == "right";
+        return true;
+    }
+    if (name == "--input" || name == "--output") {
+        if (value.empty())
+            return Fault("option " + name + " needs a device name (--list-devices lists them)");
+        (name == "--input" ? cl.input : cl.output) = value;
+        return true;
+    }
+    if (name == "--rate") {
+        double number = 0;
+        const bool listed = ParseNumber(value, number) && std::find(std::begin(CommandLine::kRates),
+                                                                    std::end(CommandLine::kRates),
+                                                                    number) != std::end(CommandLine::kRates);
+        if (!listed)
+            return Fault("option --rate: '" + value + "' is none of 44100, 48000, 88200, 96000, 176400 and 192000");
+        cl.rate = static_cast<unsigned>(number);
+        return true;
+    }
+    if (name == "--format") {
+        const std::optional<SampleFormat> format = SampleFormatFromName(value);
+        if (!format)
+            return Fault("option --format: '" + value + "' is none of 's16', 's24' and 'f32'");
+        cl.format = *format;
+        return true;
+    }
+    if (name == "--channel") {
+        if (value != "left" && value != "right")
+            return Fault("option --channel: '" + value + "' is neither 'left' nor 'right'");
+        cl.channel = value == "right" ? 1 : 0;
         return true;
     }
     if (name == "--smoothing") {
@@ -226,7 +272,9 @@ bool ArgumentParse::TakeValue(const std::string& name, const std::string& value)
         double number = 0;
         if (!ParseNumber(value, number))
             return Fault("option " + name + ": '" + value + "' is not a number");
-        if (number < option.min || number > option.max)
+        // A frequency's bounds depend on --rate: Finish checks them.
+        const bool byRate = option.max == CommandLine::kMaxFrequencyHz || option.max == CommandLine::kMaxToHz / 2;
+        if (!byRate && (number < option.min || number > option.max))
             return Fault("option " + name + ": " + value + " is outside " + Number(option.min) + " to " +
                          Number(option.max) + option.unit);
         cl.*option.value = number;
@@ -239,6 +287,12 @@ CommandLine ArgumentParse::Finish() const
     CommandLine result = cl;
     if (help || version) {
         result.action = help ? CommandLine::Action::Help : CommandLine::Action::Version;
+        return result;
+    }
+    if (listDevices) {
+        if (measure != nullptr || !measureOptions.empty() || !toolkitArgument.empty())
+            return Error("option --list-devices takes no other option");
+        result.action = CommandLine::Action::ListDevices;
         return result;
     }
     if (measure == nullptr) {
@@ -256,6 +310,21 @@ CommandLine ArgumentParse::Finish() const
     }
     if (!toolkitArgument.empty())
         return Error("unexpected argument '" + toolkitArgument + "' with " + measure->option);
+    // The bounds of the frequencies at the rate chosen (the parse took the
+    // widest).
+    const double maxHz = CommandLine::MaxFrequencyHz(cl.rate);
+    for (const NumberOption& option : kNumberOptions) {
+        const double max = option.value == &CommandLine::fromHz ? maxHz / 2 : maxHz;
+        if (option.max != CommandLine::kMaxFrequencyHz && option.max != CommandLine::kMaxToHz / 2)
+            continue;
+        if (cl.*option.value < option.min || cl.*option.value > max)
+            return Error("option " + std::string(option.name) + ": " + Number(cl.*option.value) + " is outside " +
+                         Number(option.min) + " to " + Number(max) + option.unit +
+                         (cl.rate == 48000 ? "" : " at " + Number(cl.rate) + " Hz"));
+    }
+    if (referenceNamedRight && cl.channel == 1)
+        return Error("option --reference: the right channel is the one measured (--channel right); the reference "
+                     "is then the other one, --reference other");
     if (cl.toHz < 2 * cl.fromHz)
         return Error("option --to: " + Number(cl.toHz) + " Hz is less than an octave above --from " +
                      Number(cl.fromHz) + " Hz");
@@ -264,6 +333,11 @@ CommandLine ArgumentParse::Finish() const
 }
 
 } // namespace
+
+double CommandLine::MaxFrequencyHz(unsigned rate)
+{
+    return rate <= 48000 ? 20000.0 : 0.45 * rate;
+}
 
 CommandLine CommandLine::Parse(int argc, char** argv)
 {
@@ -290,47 +364,69 @@ std::string CommandLine::Usage(const std::string& program)
            "Without options it opens its window. The window toolkit's own arguments\n"
            "(such as -platform xcb) are passed to it; any other argument is refused.\n"
            "\n"
-           "  --measure-distortion FILE  play a test tone on the default output (both\n"
-           "                             channels), capture the default input, analyse\n"
-           "                             its left channel and write the tone's\n"
+           "  --measure-distortion FILE  play a test tone on the output (both\n"
+           "                             channels), capture the input, analyse its\n"
+           "                             left channel (--channel) and write the tone's\n"
            "                             distortion to FILE as CSV (\"quantity,value\"\n"
            "                             rows under a header line); FILE \"-\" is\n"
            "                             standard output. No display is needed.\n"
-           "  --frequency HZ             test tone frequency, 10 to 20000 (default 1000)\n"
+           "  --frequency HZ             test tone frequency, 10 to 20000, or to 0.45 of\n"
+           "                             the rate above 48000 Hz (default 1000)\n"
            "  --level DBFS               test tone level, -100 to 0 dBFS, where a\n"
            "                             full-scale sine is 0 dBFS (default -6)\n"
            "  --seconds S                how long to measure once the input has\n"
            "                             settled, 1.5 to 600 (default 2)\n"
-           "  --measure-response FILE    play a 2 s sine sweep on the default output\n"
-           "                             (both channels), capture the default input\n"
-           "                             and write the frequency response of its left\n"
-           "                             channel to FILE as CSV: frequency_hz,\n"
+           "  --measure-response FILE    play a 2 s sine sweep on the output (both\n"
+           "                             channels), capture the input and write the\n"
+           "                             frequency response of its left channel\n"
+           "                             (--channel) to FILE as CSV: frequency_hz,\n"
            "                             magnitude_db, phase_deg, h2_db, h3_db at\n"
            "                             1/48-octave steps (the harmonics relative to\n"
            "                             the fundamental, empty above --to). Prints the\n"
            "                             latency and the signal-to-noise ratio.\n"
-           "  --reference right          measure the left input against the right one\n"
-           "                             (wire the output straight to it): the card's\n"
-           "                             own response and latency cancel. By default\n"
-           "                             the left input is measured against the sweep\n"
-           "                             and the latency is taken out of the phase.\n"
-           "  --from HZ, --to HZ         the band, 5 to 20000, at least an octave\n"
+           "  --reference other          measure the input's channel against the other\n"
+           "                             one (wire the output straight to it): the\n"
+           "                             card's own response and latency cancel.\n"
+           "                             \"right\" says the same for the left channel.\n"
+           "                             By default (\"sweep\") the channel is measured\n"
+           "                             against the sweep and the latency is taken out\n"
+           "                             of the phase.\n"
+           "  --from HZ, --to HZ         the band, from 5 Hz, at least an octave, up to\n"
+           "                             20000, or 0.45 of the rate above 48000 Hz\n"
            "                             (default 20 to 20000)\n"
            "  --smoothing N              average over 1/N octave: 0 (none), 3, 6, 12\n"
            "  --level DBFS               also the sweep's level (default -6)\n"
+           "\n"
+           "Where and how both measurements play and capture:\n"
+           "  --list-devices             list the sound server's inputs, then its\n"
+           "                             outputs, one a line: name, description,\n"
+           "                             channels, the rates and formats below that it\n"
+           "                             takes, and its own rate and format; the first\n"
+           "                             of each is the default\n"
+           "  --input NAME               capture from this input (a name from\n"
+           "                             --list-devices; default: the server's default)\n"
+           "  --output NAME              play on this output (default: the default)\n"
+           "  --rate HZ                  44100, 48000, 88200, 96000, 176400 or 192000\n"
+           "                             (default 48000)\n"
+           "  --format F                 s16, s24 (24-bit) or f32 (32-bit float), for\n"
+           "                             both the output and the input (default s16)\n"
+           "  --channel C                the input channel measured: left or right\n"
+           "                             (default left)\n"
            "  -h, --help                 show this help and exit\n"
            "      --version              show the version and exit\n"
            "\n"
-           "The measurement captures 16-bit stereo at 48000 Hz. Levels in volts are\n"
-           "written when the input is calibrated at that rate (the settings' section\n"
-           "\"calibration\", entry \"input_48000\").\n"
+           "Levels in volts are written when the input is calibrated at the rate (the\n"
+           "settings' section \"calibration\", entry \"input_48000\" for 48000 Hz).\n"
            "\n"
            "Exit status:\n"
            "  0  the measurement succeeded and FILE was written\n"
-           "  2  bad usage: an unknown option, a missing or bad value\n"
+           "  2  bad usage: an unknown option, a missing or bad value, no input or\n"
+           "     output of that name, or one that takes no stream of that rate and\n"
+           "     format (the message names the devices there are)\n"
            "  3  no sound server or device, or the audio stopped or kept dropping out\n"
            "  4  no tone or sweep came back (nothing connected?), it came back too\n"
            "     late, too weak (a tone under 10 dB above the noise) or broken in\n"
-           "     every capture, or the input overloaded\n"
+           "     every capture, the input overloaded, or the chosen input or output\n"
+           "     was disconnected during the measurement\n"
            "  5  FILE cannot be written\n";
 }

@@ -6,6 +6,8 @@
 // too, as --help documents them.
 #pragma once
 
+#include "audio/SampleFormat.h"
+
 #include <string>
 #include <vector>
 
@@ -25,18 +27,26 @@ struct CommandLine {
         Version,           // --version
         MeasureDistortion, // --measure-distortion FILE
         MeasureResponse,   // --measure-response FILE
+        ListDevices,       // --list-devices
         Error,             // bad usage; error says why
     };
 
     // Limits of the measurement options.
     static constexpr double kMinFrequencyHz = 10;
-    static constexpr double kMaxFrequencyHz = 20000;
+    // The test tone and the sweep reach 20 kHz, and 0.45 of the rate above
+    // 48000 Hz (MaxFrequencyHz); these are the widest bounds, at 192000 Hz.
+    static constexpr double kMaxFrequencyHz = 0.45 * 192000;
     static constexpr double kMinLevelDbfs = -100;
     static constexpr double kMaxLevelDbfs = 0;
     static constexpr double kMinSeconds = 1.5; // one analysis window is 1.37 s
     static constexpr double kMaxSeconds = 600;
     static constexpr double kMinFromHz = 5;
-    static constexpr double kMaxToHz = 20000;
+    static constexpr double kMaxToHz = kMaxFrequencyHz;
+    // The rates the measurements take.
+    static constexpr unsigned kRates[] = {44100, 48000, 88200, 96000, 176400, 192000};
+    // The highest tone or sweep frequency at a rate: 20000 Hz up to 48000
+    // Hz, 0.45 of the rate above.
+    static double MaxFrequencyHz(unsigned rate);
 
     Action action = Action::Window;
     std::string csvPath;       // where the result goes; "-" is standard output
@@ -48,8 +58,16 @@ struct CommandLine {
     // in fractions of an octave (0: none, 3, 6 or 12).
     double fromHz = 20;
     double toHz = 20000;
-    bool referenceRight = false;
+    bool referenceRight = false; // the other channel than the measured one is the reference
     int smoothing = 0;
+    // Where and how: the server's names of the input and the output (empty:
+    // the defaults), the rate, the resolution, and the channel measured (0
+    // left, 1 right).
+    std::string input;
+    std::string output;
+    unsigned rate = 48000;
+    SampleFormat format = SampleFormat::S16;
+    int channel = 0;
     std::string error; // for Action::Error: what is wrong, naming the option
 
     // args: the arguments after the program's name. Options take their

@@ -39,10 +39,10 @@ std::string Hz(double value)
     return text;
 }
 
-std::string Seconds(size_t samples)
+std::string Seconds(size_t samples, double sampleRate)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(samples) / PlayCaptureLoop::kSampleRate);
+    std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(samples) / sampleRate);
     return text;
 }
 
@@ -113,17 +113,19 @@ int DistortionRun::Run()
     if (!OpenFile())
         return kExitFile;
     for (int capture = 1;; ++capture) {
-        std::vector<int16_t> stretch;
+        std::vector<float> stretch;
         if (const int code = Capture(stretch); code != kExitOk)
             return code;
-        const Measured measured = Measure(stretch, m_options.frequencyHz);
+        const double rate = m_options.rate;
+        const auto seconds = [rate](size_t samples) { return Seconds(samples, rate); };
+        const Measured measured = Measure(stretch, m_options.frequencyHz, rate);
         if (measured.used == 0) {
             // Nothing clear to measure: first whether a tone came back at all.
-            if (const int code = Check(Analyse(stretch, WindowStarts(stretch.size(), kWindow))); code != kExitOk)
+            if (const int code = Check(Analyse(stretch, WindowStarts(stretch.size(), kWindow), rate)); code != kExitOk)
                 return code;
             const std::string broken = "the tone came back broken (a gap, lost samples or a click) " +
-                                       std::to_string(measured.bursts) + " times within " + Seconds(stretch.size()) +
-                                       ", leaving no " + Seconds(kWindow) + " clear to measure";
+                                       std::to_string(measured.bursts) + " times within " + seconds(stretch.size()) +
+                                       ", leaving no " + seconds(kWindow) + " clear to measure";
             if (capture < kMaxCaptures) {
                 Fail(broken + "; measuring again");
                 continue;
@@ -136,16 +138,17 @@ int DistortionRun::Run()
             return code;
         if (measured.bursts > 0)
             Fail("the tone came back broken (a gap, lost samples or a click) " + std::to_string(measured.bursts) +
-                 " times: measured between, over " + Seconds(measured.used) + " of " + Seconds(stretch.size()));
+                 " times: measured between, over " + seconds(measured.used) + " of " + seconds(stretch.size()));
         return Write(measured.report);
     }
 }
 
-DistortionRun::Measured DistortionRun::Measure(const std::vector<int16_t>& stretch, double frequencyHz)
+DistortionRun::Measured DistortionRun::Measure(const std::vector<float>& stretch, double frequencyHz,
+                                               double sampleRate)
 {
     Measured measured;
     const std::vector<ResidualBursts::Span> spans =
-        ResidualBursts::CleanSpans(stretch, frequencyHz, PlayCaptureLoop::kSampleRate, &measured.bursts);
+        ResidualBursts::CleanSpans(std::span<const float>(stretch), frequencyHz, sampleRate, &measured.bursts);
     std::vector<size_t> starts;
     for (const ResidualBursts::Span& span : spans) {
         if (span.end - span.begin < kWindow)
@@ -155,13 +158,13 @@ DistortionRun::Measured DistortionRun::Measure(const std::vector<int16_t>& stret
         measured.used += span.end - span.begin;
     }
     if (!starts.empty())
-        measured.report = Analyse(stretch, starts);
+        measured.report = Analyse(stretch, starts, sampleRate);
     return measured;
 }
 
-int DistortionRun::Capture(std::vector<int16_t>& stretch)
+int DistortionRun::Capture(std::vector<float>& stretch)
 {
-    const double rate = PlayCaptureLoop::kSampleRate;
+    const double rate = m_options.rate;
     SettledStretch::Settings settings;
     settings.frequencyHz = m_options.frequencyHz;
     settings.sampleRate = rate;
@@ -169,16 +172,18 @@ int DistortionRun::Capture(std::vector<int16_t>& stretch)
     settings.minSettle = static_cast<size_t>(kMinSettleSeconds * rate);
     settings.maxSettle = static_cast<size_t>(kMaxSettleSeconds * rate);
     settings.afterOnset = static_cast<size_t>(kAfterOnsetSeconds * rate);
-    settings.onsetPeak = static_cast<int>(std::ceil(32768.0 * std::pow(10.0, kOnsetPeakDbfs / 20.0)));
+    settings.onsetPeak = std::ceil(32768.0 * std::pow(10.0, kOnsetPeakDbfs / 20.0));
     settings.maxGaps = kMaxGaps;
+    settings.channel = m_options.channel;
 
-    // The measured stretch is kept (left channel, 16 bits: 5.8 MB a minute)
+    // The measured stretch is kept (one channel, floats: 11.5 MB a minute at
+    // 48000 Hz)
     // and analysed once capture has ended, so that the analysis never holds
     // up the thread that keeps the output fed.
     SettledStretch settled(settings, [this] { Fail("the tone came back with a gap; measuring again"); });
-    PlayCaptureLoop loop(PlayCaptureLoop::Tone(m_options.frequencyHz, m_options.levelDbfs));
+    PlayCaptureLoop loop(PlayCaptureLoop::Tone(m_options.frequencyHz, m_options.levelDbfs, m_options.rate), Setup());
     if (const int code =
-            Play(loop, [&](const int16_t* pFrames, size_t nFrames) { return settled.Add(pFrames, nFrames); });
+            Play(loop, [&](const float* pFrames, size_t nFrames) { return settled.Add(pFrames, nFrames); });
         code != kExitOk)
         return code;
     if (settled.TooManyGaps()) {
@@ -190,15 +195,16 @@ int DistortionRun::Capture(std::vector<int16_t>& stretch)
     return kExitOk;
 }
 
-ToneReport DistortionRun::Analyse(const std::vector<int16_t>& stretch, const std::vector<size_t>& starts)
+ToneReport DistortionRun::Analyse(const std::vector<float>& stretch, const std::vector<size_t>& starts,
+                                  double sampleRate)
 {
     ToneAnalyzer analyzer;
     std::vector<ToneReport> reports;
     std::vector<float> window(kWindow);
     for (size_t start : starts) {
         for (int i = 0; i < kWindow; ++i)
-            window[i] = static_cast<float>(stretch[start + i]) / 32768.0f;
-        reports.push_back(analyzer.Analyze(window.data(), kWindow, PlayCaptureLoop::kSampleRate));
+            window[i] = stretch[start + i] * (1.0f / 32768.0f);
+        reports.push_back(analyzer.Analyze(window.data(), kWindow, sampleRate));
     }
     return Combine(reports);
 }
@@ -206,8 +212,8 @@ ToneReport DistortionRun::Analyse(const std::vector<int16_t>& stretch, const std
 int DistortionRun::Check(const ToneReport& report) const
 {
     if (report.status == ToneStatus::NoSignal) {
-        Fail("no tone came back on the input's left channel (is the circuit connected to the output and the "
-             "input, and powered?)");
+        Fail(std::string("no tone came back on the input's ") + (m_options.channel == 1 ? "right" : "left") +
+             " channel (is the circuit connected to the output and the input, and powered?)");
         return kExitNoSignal;
     }
     if (report.status == ToneStatus::Overload) {
@@ -232,13 +238,13 @@ int DistortionRun::Check(const ToneReport& report) const
     }
     if (report.harmonicsInBand == 0)
         Fail("note: every harmonic of " + Hz(report.frequencyHz) + " lies above half the rate (" +
-             Hz(PlayCaptureLoop::kSampleRate / 2.0) + "): no THD is measured (no_harmonic_in_band)");
+             Hz(m_options.rate / 2.0) + "): no THD is measured (no_harmonic_in_band)");
     return kExitOk;
 }
 
 int DistortionRun::Write(const ToneReport& report)
 {
-    const Calibration calibration = CalibrationStore::Read(PlayCaptureLoop::kSampleRate, PlayCaptureLoop::kSampleRate);
+    const Calibration calibration = CalibrationStore::Read(m_options.rate, m_options.rate);
     if (!WriteFile(DistortionCsv(report, calibration)))
         return kExitFile;
     return kExitOk;

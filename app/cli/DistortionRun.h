@@ -53,7 +53,7 @@ class DistortionRun : private MeasureRun {
         size_t used = 0;   // samples the windows cover; 0: no window fitted between bursts
     };
     // The stretch's windows that lie clear of every burst, combined.
-    static Measured Measure(const std::vector<int16_t>& stretch, double frequencyHz);
+    static Measured Measure(const std::vector<float>& stretch, double frequencyHz, double sampleRate);
 
     // program: the name messages begin with.
     DistortionRun(const CommandLine& options, std::string program);
@@ -71,9 +71,9 @@ class DistortionRun : private MeasureRun {
   private:
     // Plays the tone and keeps the settled stretch of the input's left
     // channel in stretch: kExitOk, else the exit code once it has said why.
-    int Capture(std::vector<int16_t>& stretch);
+    int Capture(std::vector<float>& stretch);
     // The combined report of the stretch's windows that start at `starts`.
-    static ToneReport Analyse(const std::vector<int16_t>& stretch, const std::vector<size_t>& starts);
+    static ToneReport Analyse(const std::vector<float>& stretch, const std::vector<size_t>& starts, double sampleRate);
     // kExitOk when the report holds the test tone, else the exit code once
     // it has said why not.
     int Check(const ToneReport& report) const;

@@ -42,6 +42,13 @@ int MeasureRun::Play(PlayCaptureLoop& loop, const PlayCaptureLoop::Sink& onFrame
     switch (loop.Run(onFrames)) {
     case PlayCaptureLoop::Result::Done:
         return kExitOk;
+    case PlayCaptureLoop::Result::NoSuchDevice:
+    case PlayCaptureLoop::Result::BadFormat:
+        Fail(loop.Message());
+        return kExitUsage;
+    case PlayCaptureLoop::Result::Unplugged:
+        Fail(loop.Message());
+        return kExitNoSignal;
     case PlayCaptureLoop::Result::NoServer:
     case PlayCaptureLoop::Result::NoDevice:
     case PlayCaptureLoop::Result::Stalled:
@@ -49,4 +56,14 @@ int MeasureRun::Play(PlayCaptureLoop& loop, const PlayCaptureLoop::Sink& onFrame
     }
     Fail(loop.Message());
     return kExitNoDevice;
+}
+
+PlayCaptureLoop::Setup MeasureRun::Setup() const
+{
+    PlayCaptureLoop::Setup setup;
+    setup.input = m_options.input;
+    setup.output = m_options.output;
+    setup.rate = m_options.rate;
+    setup.format = m_options.format;
+    return setup;
 }

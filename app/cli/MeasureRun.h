@@ -22,8 +22,12 @@ class MeasureRun {
     // Writes the result file; false once it has said why it could not.
     bool WriteFile(const std::string& text);
     // Runs the loop under the program's stream name: kExitOk when onFrames
-    // ended it, else kExitNoDevice once it has said what went wrong.
+    // ended it, else (once it has said what went wrong) kExitUsage for a
+    // device that does not exist or takes no such stream, kExitNoSignal for
+    // one pulled out meanwhile, kExitNoDevice for the rest.
     int Play(PlayCaptureLoop& loop, const PlayCaptureLoop::Sink& onFrames);
+    // The devices, rate and resolution the options chose.
+    PlayCaptureLoop::Setup Setup() const;
 
     CommandLine m_options;
 

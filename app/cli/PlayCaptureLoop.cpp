@@ -2,6 +2,7 @@
 #include "app/cli/PlayCaptureLoop.h"
 
 #include "audio/SineSource.h"
+#include "audio/SoundDevices.h"
 #include "platform/waveaudio/WaveAudio.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -17,8 +19,7 @@
 namespace {
 
 constexpr WORD kChannels = 2;
-constexpr size_t kBufferFrames = 2048; // 42.7 ms, the program's own buffer size
-constexpr int kBuffers = 6;            // on each side: a quarter of a second queued
+constexpr int kBuffers = 6; // on each side: a quarter of a second queued
 
 using Clock = std::chrono::steady_clock;
 
@@ -55,38 +56,33 @@ void OnInputMessage(HWAVEIN, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1
 }
 
 struct Buffers {
-    std::array<std::vector<int16_t>, kBuffers> data;
+    std::array<std::vector<char>, kBuffers> data;
     std::array<WAVEHDR, kBuffers> headers{};
 
-    Buffers()
+    explicit Buffers(size_t bytes)
     {
         for (int i = 0; i < kBuffers; ++i) {
-            data[i].assign(kBufferFrames * kChannels, 0);
-            headers[i].lpData = reinterpret_cast<LPSTR>(data[i].data());
-            headers[i].dwBufferLength = static_cast<DWORD>(kBufferFrames * kChannels * sizeof(int16_t));
+            data[i].assign(bytes, 0);
+            headers[i].lpData = data[i].data();
+            headers[i].dwBufferLength = static_cast<DWORD>(bytes);
         }
     }
 };
 
-WAVEFORMATEX LoopFormat()
+// "the default input" or "the input alsa_input.usb-...".
+std::string DeviceText(const char* side, const std::string& name)
 {
-    WAVEFORMATEX fmt{};
-    fmt.wFormatTag = WAVE_FORMAT_PCM;
-    fmt.nChannels = kChannels;
-    fmt.nSamplesPerSec = PlayCaptureLoop::kSampleRate;
-    fmt.wBitsPerSample = 16;
-    fmt.nBlockAlign = kChannels * sizeof(int16_t);
-    fmt.nAvgBytesPerSec = PlayCaptureLoop::kSampleRate * fmt.nBlockAlign;
-    return fmt;
+    return name.empty() ? std::string("the default ") + side : std::string("the ") + side + " " + name;
 }
 
-std::string OpenFailure(const char* side, MMRESULT r)
+std::string OpenFailure(const char* side, const std::string& name, MMRESULT r)
 {
     if (r == MMSYSERR_NODRIVER)
         return std::string("no sound server answers (PulseAudio or PipeWire; PULSE_SERVER chooses another)");
     if (r == MMSYSERR_BADDEVICEID)
-        return std::string("the sound server has no default ") + side;
-    return std::string("the sound server refused to open the default ") + side + " (error " + std::to_string(r) + ")";
+        return name.empty() ? std::string("the sound server has no default ") + side
+                            : DeviceText(side, name) + " is gone from the sound server";
+    return "the sound server refused to open " + DeviceText(side, name) + " (error " + std::to_string(r) + ")";
 }
 
 // Tells the loop when the sound server goes away, for as long as it runs.
@@ -116,7 +112,15 @@ class LossListener {
 // to close in time (its worker stuck on a stalled server could still hand a
 // buffer back): then they are left to the process.
 struct PlayCaptureLoop::Session {
-    WAVEFORMATEX fmt = LoopFormat();
+    explicit Session(const Setup& setup)
+        : fmt(MakeWaveFormat(setup.format, setup.rate, kChannels)), format(setup.format),
+          frames(BufferFrames(setup.rate)), out(frames * fmt.Format.nBlockAlign), in(frames * fmt.Format.nBlockAlign)
+    {
+    }
+    WAVEFORMATEXTENSIBLE fmt;
+    SampleFormat format;
+    size_t frames; // in each buffer
+    std::vector<float> decoded; // a captured buffer in 16-bit steps
     Handback hand;
     Buffers out, in;
     HWAVEOUT hOut = nullptr;
@@ -125,24 +129,41 @@ struct PlayCaptureLoop::Session {
     bool playing = false; // the output has been handed its first buffers
 };
 
-PlayCaptureLoop::PlayCaptureLoop(Source source) : m_source(std::move(source)) {}
+PlayCaptureLoop::PlayCaptureLoop(Source source) : PlayCaptureLoop(std::move(source), Setup{}) {}
 
-PlayCaptureLoop::Source PlayCaptureLoop::Tone(double frequencyHz, double levelDbfs)
+PlayCaptureLoop::PlayCaptureLoop(Source source, Setup setup) : m_source(std::move(source)), m_setup(std::move(setup))
 {
-    SineSource sine(kSampleRate);
+}
+
+size_t PlayCaptureLoop::BufferFrames(unsigned rate)
+{
+    return 2048 * std::max<size_t>(1, (rate + 47999) / 48000);
+}
+
+PlayCaptureLoop::Source PlayCaptureLoop::Tone(double frequencyHz, double levelDbfs, unsigned rate)
+{
+    SineSource sine(rate);
     sine.SetFrequency(frequencyHz);
     sine.SetLevel(levelDbfs);
-    return [sine](int16_t* pFrames, size_t nFrames) mutable { sine.FillStereo16(pFrames, nFrames); };
+    return [sine](void* pFrames, size_t nFrames, SampleFormat format) mutable {
+        sine.FillStereo(pFrames, nFrames, format);
+    };
 }
 
 PlayCaptureLoop::Source PlayCaptureLoop::Once(std::vector<double> samples)
 {
-    return [samples = std::move(samples), next = size_t{0}](int16_t* pFrames, size_t nFrames) mutable {
+    return [samples = std::move(samples), next = size_t{0}](void* pFrames, size_t nFrames,
+                                                            SampleFormat format) mutable {
+        const size_t bytes = BytesPerSample(format);
+        const double step = StepIn16BitSteps(format);
+        auto* p = static_cast<char*>(pFrames);
         for (size_t i = 0; i < nFrames; ++i, ++next) {
-            const double value = next < samples.size() ? samples[next] * 32768.0 : 0.0;
-            const auto sample = static_cast<int16_t>(std::lround(std::clamp(value, -32768.0, 32767.0)));
-            pFrames[2 * i] = sample;
-            pFrames[2 * i + 1] = sample;
+            double value = next < samples.size() ? samples[next] * 32768.0 : 0.0;
+            if (step > 0)
+                value = std::round(value / step) * step;
+            EncodeSample(value, format, p);
+            std::memcpy(p + bytes, p, bytes);
+            p += 2 * bytes;
         }
     };
 }
@@ -150,7 +171,7 @@ PlayCaptureLoop::Source PlayCaptureLoop::Once(std::vector<double> samples)
 PlayCaptureLoop::Result PlayCaptureLoop::Run(const Sink& onFrames)
 {
     m_message.clear();
-    auto session = std::make_unique<Session>();
+    auto session = std::make_unique<Session>(m_setup);
     const LossListener listener(session->hand);
     if (const Result r = Open(*session); r != Result::Done)
         return r;
@@ -162,22 +183,73 @@ PlayCaptureLoop::Result PlayCaptureLoop::Run(const Sink& onFrames)
     return result;
 }
 
+PlayCaptureLoop::Result PlayCaptureLoop::Resolve(bool input, const std::string& name, UINT* pId)
+{
+    *pId = WAVE_MAPPER;
+    const char* side = input ? "input" : "output";
+    const std::vector<WaveDeviceDetails> list = SoundDevices::List(input);
+    const WaveDeviceDetails* device = list.empty() ? nullptr : &list.front();
+    if (!name.empty()) {
+        const auto it = std::find_if(list.begin(), list.end(), [&](const WaveDeviceDetails& d) { return d.name == name; });
+        if (it == list.end()) {
+            m_message = "the sound server has no " + std::string(side) + " named \"" + name +
+                        "\" (there are: " + SoundDevices::Names(input) + "; --list-devices lists them)";
+            return Result::NoSuchDevice;
+        }
+        *pId = static_cast<UINT>(it - list.begin());
+        device = &*it;
+    }
+    if (device != nullptr && !SoundDevices::Takes(*device, m_setup.format, m_setup.rate)) {
+        m_message = DeviceText(side, name) + " takes no " + SampleFormatLabel(m_setup.format) + " stream at " +
+                    std::to_string(m_setup.rate) + " Hz";
+        return Result::BadFormat;
+    }
+    return Result::Done;
+}
+
 PlayCaptureLoop::Result PlayCaptureLoop::Open(Session& s)
 {
-    MMRESULT r = waveOutOpen(&s.hOut, WAVE_MAPPER, &s.fmt, reinterpret_cast<DWORD_PTR>(&OnOutputMessage),
-                             reinterpret_cast<DWORD_PTR>(&s.hand), CALLBACK_FUNCTION);
-    if (r != MMSYSERR_NOERROR) {
-        m_message = OpenFailure("output", r);
+    UINT outId = WAVE_MAPPER, inId = WAVE_MAPPER;
+    if (const Result r = Resolve(false, m_setup.output, &outId); r != Result::Done)
+        return r;
+    if (const Result r = Resolve(true, m_setup.input, &inId); r != Result::Done)
+        return r;
+    const auto failed = [&](const char* side, const std::string& name, MMRESULT r) {
+        if (r == WAVERR_BADFORMAT) {
+            m_message = DeviceText(side, name) + " refused a " + SampleFormatLabel(m_setup.format) + " stream at " +
+                        std::to_string(m_setup.rate) + " Hz";
+            return Result::BadFormat;
+        }
+        m_message = OpenFailure(side, name, r);
         return r == MMSYSERR_NODRIVER ? Result::NoServer : Result::NoDevice;
-    }
-    r = waveInOpen(&s.hIn, WAVE_MAPPER, &s.fmt, reinterpret_cast<DWORD_PTR>(&OnInputMessage),
+    };
+    MMRESULT r = waveOutOpen(&s.hOut, outId, &s.fmt.Format, reinterpret_cast<DWORD_PTR>(&OnOutputMessage),
+                             reinterpret_cast<DWORD_PTR>(&s.hand), CALLBACK_FUNCTION);
+    if (r != MMSYSERR_NOERROR)
+        return failed("output", m_setup.output, r);
+    r = waveInOpen(&s.hIn, inId, &s.fmt.Format, reinterpret_cast<DWORD_PTR>(&OnInputMessage),
                    reinterpret_cast<DWORD_PTR>(&s.hand), CALLBACK_FUNCTION);
     if (r != MMSYSERR_NOERROR) {
         waveOutClose(s.hOut);
-        m_message = OpenFailure("input", r);
-        return r == MMSYSERR_NODRIVER ? Result::NoServer : Result::NoDevice;
+        return failed("input", m_setup.input, r);
     }
     return Result::Done;
+}
+
+PlayCaptureLoop::Result PlayCaptureLoop::Lost(const std::string& what)
+{
+    // A chosen device that has left the server's list was pulled out; the
+    // default devices have no name to look for.
+    for (const bool input : {true, false}) {
+        const std::string& name = input ? m_setup.input : m_setup.output;
+        if (!name.empty() && !SoundDevices::Find(input, name)) {
+            m_message = DeviceText(input ? "input" : "output", name) +
+                        " was disconnected during the measurement";
+            return Result::Unplugged;
+        }
+    }
+    m_message = what;
+    return Result::Stalled;
 }
 
 PlayCaptureLoop::Result PlayCaptureLoop::Start(Session& s)
@@ -191,7 +263,7 @@ PlayCaptureLoop::Result PlayCaptureLoop::Start(Session& s)
         waveInAddBuffer(s.hIn, &h, sizeof h);
     }
     if (waveInStart(s.hIn) != MMSYSERR_NOERROR) {
-        m_message = "the sound server did not start capturing from the default input";
+        m_message = "the sound server did not start capturing from " + DeviceText("input", m_setup.input);
         return Result::Stalled;
     }
     s.lastCapture = Clock::now();
@@ -207,43 +279,43 @@ PlayCaptureLoop::Result PlayCaptureLoop::Pump(Session& s, const Sink& onFrames)
             std::unique_lock<std::mutex> lk(s.hand.mu);
             s.hand.cv.wait_until(lk, s.lastCapture + stall,
                                  [&] { return !s.hand.played.empty() || !s.hand.captured.empty() || s.hand.lost; });
-            if (s.hand.lost) {
-                m_message = "the sound server went away during the measurement";
-                return Result::Stalled;
-            }
+            if (s.hand.lost)
+                return Lost("the sound server went away during the measurement");
             played.swap(s.hand.played);
             captured.swap(s.hand.captured);
         }
         for (WAVEHDR* h : played) {
-            m_source(reinterpret_cast<int16_t*>(h->lpData), kBufferFrames);
+            m_source(h->lpData, s.frames, s.format);
             waveOutWrite(s.hOut, h, sizeof *h);
         }
         bool stop = false;
         for (WAVEHDR* h : captured) {
-            const size_t frames = h->dwBytesRecorded / s.fmt.nBlockAlign;
+            const size_t frames = h->dwBytesRecorded / s.fmt.Format.nBlockAlign;
             if (frames > 0)
                 s.lastCapture = Clock::now();
             // What came before the output started is none of the signal's.
             const bool before = !s.playing;
             if (before && frames > 0)
                 PlayOut(s);
-            if (!before && !stop && frames > 0 && !onFrames(reinterpret_cast<const int16_t*>(h->lpData), frames))
-                stop = true;
+            if (!before && !stop && frames > 0) {
+                s.decoded.resize(frames * kChannels);
+                DecodeSamples(h->lpData, s.format, frames * kChannels, s.decoded.data());
+                stop = !onFrames(s.decoded.data(), frames);
+            }
             waveInAddBuffer(s.hIn, h, sizeof *h);
         }
         if (stop)
             return Result::Done;
-        if (Clock::now() - s.lastCapture >= stall) {
-            m_message = "the default input delivered no audio for " + std::to_string(kStallMs / 1000) + " s";
-            return Result::Stalled;
-        }
+        if (Clock::now() - s.lastCapture >= stall)
+            return Lost(DeviceText("input", m_setup.input) + " delivered no audio for " +
+                        std::to_string(kStallMs / 1000) + " s");
     }
 }
 
 void PlayCaptureLoop::PlayOut(Session& s)
 {
     for (WAVEHDR& h : s.out.headers) {
-        m_source(reinterpret_cast<int16_t*>(h.lpData), kBufferFrames);
+        m_source(h.lpData, s.frames, s.format);
         waveOutWrite(s.hOut, &h, sizeof h);
     }
     s.playing = true;

@@ -66,7 +66,7 @@ int ResponseRun::Run()
         return kExitFile;
 
     LogSweep::Settings settings;
-    settings.sampleRate = PlayCaptureLoop::kSampleRate;
+    settings.sampleRate = m_options.rate;
     settings.fromHz = m_options.fromHz;
     settings.toHz = m_options.toHz;
     settings.levelDbfs = m_options.levelDbfs;
@@ -77,24 +77,29 @@ int ResponseRun::Run()
     // before the sweep's first sample can have come back: what lies between
     // is part of the latency.
     const size_t wanted = sweep.Samples().size() + analysis.ExtraSamples(kMaxLatencySeconds);
-    std::vector<float> left, right;
-    left.reserve(wanted);
-    right.reserve(wanted);
-    auto onFrames = [&](const int16_t* pFrames, size_t nFrames) {
-        for (size_t i = 0; i < nFrames && left.size() < wanted; ++i) {
-            left.push_back(static_cast<float>(pFrames[2 * i]) / 32768.0f);
-            right.push_back(static_cast<float>(pFrames[2 * i + 1]) / 32768.0f);
+    // measured: the channel measured; other: the other one, the reference
+    // when there is one.
+    const int channel = m_options.channel == 1 ? 1 : 0;
+    const std::string measuredName = channel == 1 ? "right" : "left";
+    const std::string referenceName = channel == 1 ? "left" : "right";
+    std::vector<float> measured, other;
+    measured.reserve(wanted);
+    other.reserve(wanted);
+    auto onFrames = [&](const float* pFrames, size_t nFrames) {
+        for (size_t i = 0; i < nFrames && measured.size() < wanted; ++i) {
+            measured.push_back(pFrames[2 * i + channel] * (1.0f / 32768.0f));
+            other.push_back(pFrames[2 * i + 1 - channel] * (1.0f / 32768.0f));
         }
-        return left.size() < wanted;
+        return measured.size() < wanted;
     };
 
-    PlayCaptureLoop loop(PlayCaptureLoop::Once(sweep.Samples()));
+    PlayCaptureLoop loop(PlayCaptureLoop::Once(sweep.Samples()), Setup());
     if (const int code = Play(loop, onFrames); code != kExitOk)
         return code;
 
     const auto reference = m_options.referenceRight ? SweepResponse::Reference::Right : SweepResponse::Reference::Sweep;
     const ResponseResult result =
-        analysis.Analyze(left, m_options.referenceRight ? std::span<const float>(right) : std::span<const float>(),
+        analysis.Analyze(measured, m_options.referenceRight ? std::span<const float>(other) : std::span<const float>(),
                          reference, SmoothingOf(m_options.smoothing));
     switch (result.status) {
     case ResponseResult::Status::Ok:
@@ -108,13 +113,13 @@ int ResponseRun::Run()
         return kExitNoSignal;
     case ResponseResult::Status::TooWeak:
         if (result.snrDb >= SweepResponse::kMinSnrDb)
-            Fail("no sweep came back on the input's right channel, the reference (is the output wired straight "
-                 "to it?)");
+            Fail("no sweep came back on the input's " + referenceName +
+                 " channel, the reference (is the output wired straight to it?)");
         else if (std::isinf(result.snrDb))
-            Fail("no sweep came back on the input's left channel: it was silent where the sweep should be (is the "
+            Fail("no sweep came back on the input's " + measuredName + " channel: it was silent where the sweep should be (is the "
                  "circuit connected to the output and the input, and powered?)");
         else
-            Fail("no sweep came back on the input's left channel, or too weak: " + Figure("%.1f", result.snrDb) +
+            Fail("no sweep came back on the input's " + measuredName + " channel, or too weak: " + Figure("%.1f", result.snrDb) +
                  " dB over the noise, " + Figure("%.0f", SweepResponse::kMinSnrDb) +
                  " dB needed (is the circuit connected to the output and the input, and powered?)");
         return kExitNoSignal;
@@ -126,9 +131,9 @@ int ResponseRun::Run()
     std::FILE* out = m_options.csvPath == "-" ? stderr : stdout;
     // Rounded first, so that a latency of a hair below zero reads 0, not -0.
     auto rounded = [](double value, double step) { return std::round(value / step) * step + 0.0; };
-    std::fprintf(out, "latency%s: %.3f ms (%.2f samples at %u Hz)\n",
-                 m_options.referenceRight ? " of the reference (right) input" : "", rounded(result.latencyMs, 0.001),
-                 rounded(result.latencySamples, 0.01), PlayCaptureLoop::kSampleRate);
-    std::fprintf(out, "signal-to-noise ratio: %s\n", SnrText(result, left, sweep).c_str());
+    const std::string of = m_options.referenceRight ? " of the reference (" + referenceName + ") input" : "";
+    std::fprintf(out, "latency%s: %.3f ms (%.2f samples at %u Hz)\n", of.c_str(), rounded(result.latencyMs, 0.001),
+                 rounded(result.latencySamples, 0.01), m_options.rate);
+    std::fprintf(out, "signal-to-noise ratio: %s\n", SnrText(result, measured, sweep).c_str());
     return kExitOk;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/SettledStretch.h"
 
-#include <cstdlib>
+#include <cmath>
 
 SettledStretch::SettledStretch(const Settings& settings, std::function<void()> onGap)
     : m_settings(settings), m_onGap(std::move(onGap)), m_gaps(settings.frequencyHz, settings.sampleRate),
@@ -10,19 +10,20 @@ SettledStretch::SettledStretch(const Settings& settings, std::function<void()> o
     m_stretch.reserve(settings.wanted);
 }
 
-bool SettledStretch::Add(const int16_t* pFrames, size_t nFrames)
+bool SettledStretch::Add(const float* pFrames, size_t nFrames)
 {
+    const int channel = m_settings.channel == 1 ? 1 : 0;
     for (size_t i = 0; i < nFrames && m_stretch.size() < m_settings.wanted; ++i, ++m_nSeen) {
-        if (!AddSample(pFrames[2 * i]))
+        if (!AddSample(pFrames[2 * i + channel]))
             return false;
     }
     return m_stretch.size() < m_settings.wanted;
 }
 
-bool SettledStretch::AddSample(int16_t sample)
+bool SettledStretch::AddSample(float sample)
 {
     if (m_nBegin == kUnknown) {
-        if (m_nSeen >= m_settings.minSettle && std::abs(sample) >= m_settings.onsetPeak)
+        if (m_nSeen >= m_settings.minSettle && std::fabs(sample) >= m_settings.onsetPeak)
             m_nBegin = m_nSeen + m_settings.afterOnset;
         else if (m_nSeen >= m_nSearchUntil)
             m_nBegin = m_nSeen;

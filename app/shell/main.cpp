@@ -4,8 +4,10 @@
 // runs the main dialog until it is closed. The command-line options (usage,
 // version, measurements) are handled first, without any window or display.
 #include "app/cli/CommandLine.h"
+#include "app/cli/DeviceList.h"
 #include "app/cli/DistortionRun.h"
 #include "app/cli/ResponseRun.h"
+#include "platform/waveaudio/WaveAudio.h"
 #include "platform/wnd/CWinApp.h"
 
 #include <cerrno>
@@ -51,6 +53,9 @@ int main(int argc, char** argv)
         return Printed(DistortionRun(cl, program).Run(), program);
     case CommandLine::Action::MeasureResponse:
         return Printed(ResponseRun(cl, program).Run(), program);
+    case CommandLine::Action::ListDevices:
+        SetWaveClientName("Morvel", "soundlab");
+        return DeviceList::Print(stdout, program);
     }
     return AfxWinMain(argc, argv);
 }

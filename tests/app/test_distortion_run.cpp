@@ -299,7 +299,7 @@ TEST(PlayCaptureLoopTone, IsTheTabsTestToneSampleForSample)
         std::vector<int16_t> fromTab(2 * CTestTone::kBufferFrames), fromCli(fromTab.size());
         for (int buffer = 0; buffer < 30; ++buffer) {
             tab.Fill(fromTab.data(), CTestTone::kBufferFrames);
-            cli(fromCli.data(), CTestTone::kBufferFrames);
+            cli(fromCli.data(), CTestTone::kBufferFrames, SampleFormat::S16);
             ASSERT_EQ(fromTab, fromCli) << "buffer " << buffer;
         }
     }

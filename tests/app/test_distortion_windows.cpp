@@ -85,7 +85,7 @@ std::vector<int16_t> ToneWithGap(size_t n, size_t at, size_t gap)
 {
     PlayCaptureLoop::Source tone = PlayCaptureLoop::Tone(1000, -6);
     std::vector<int16_t> frames(2 * n);
-    tone(frames.data(), n);
+    tone(frames.data(), n, SampleFormat::S16);
     std::vector<int16_t> left;
     for (size_t i = 0; i < n; ++i) {
         if (i == at)
@@ -115,8 +115,9 @@ TEST(DistortionRunWindows, WindowsKeepClearOfAGapOrThereIsNoResult)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<int16_t> stretch = ToneWithGap(c.n, c.n / 2 + 7, c.gap);
-        const DistortionRun::Measured m = DistortionRun::Measure(stretch, 1000);
+        const std::vector<int16_t> samples = ToneWithGap(c.n, c.n / 2 + 7, c.gap);
+        const std::vector<float> stretch(samples.begin(), samples.end());
+        const DistortionRun::Measured m = DistortionRun::Measure(stretch, 1000, 48000);
         EXPECT_EQ(m.bursts, c.bursts);
         if (!c.measured) {
             EXPECT_EQ(m.used, 0u);

@@ -37,9 +37,9 @@ struct Input {
     std::vector<std::pair<size_t, size_t>> gaps; // first frame, length
 };
 
-std::vector<int16_t> Frames(const Input& in, size_t nFrames)
+std::vector<float> Frames(const Input& in, size_t nFrames)
 {
-    std::vector<int16_t> frames(2 * nFrames);
+    std::vector<float> frames(2 * nFrames);
     for (size_t i = 0; i < nFrames; ++i) {
         double left = 0;
         if (i >= in.toneFrom)
@@ -48,8 +48,8 @@ std::vector<int16_t> Frames(const Input& in, size_t nFrames)
         for (const auto& [from, length] : in.gaps)
             if (i >= from && i < from + length)
                 left = 0;
-        frames[2 * i] = static_cast<int16_t>(std::lround(left));
-        frames[2 * i + 1] = static_cast<int16_t>(i % 100);
+        frames[2 * i] = static_cast<float>(std::lround(left));
+        frames[2 * i + 1] = static_cast<float>(i % 100);
     }
     return frames;
 }
@@ -78,7 +78,7 @@ TEST(SettledStretch, StartsOnceTheToneIsBackAndSettledAndAnewAfterAGap)
         int told = 0;
         SettledStretch stretch(settings, [&told] { ++told; });
         const size_t total = 60000;
-        const std::vector<int16_t> frames = Frames(c.input, total);
+        const std::vector<float> frames = Frames(c.input, total);
         size_t at = 0;
         bool more = true;
         for (size_t n = 1; more && at < total; n = n % 3000 + 777) {
@@ -89,7 +89,7 @@ TEST(SettledStretch, StartsOnceTheToneIsBackAndSettledAndAnewAfterAGap)
         EXPECT_FALSE(more);
         EXPECT_EQ(told, c.gaps);
         EXPECT_FALSE(stretch.TooManyGaps());
-        const std::vector<int16_t>& kept = stretch.Samples();
+        const std::vector<float>& kept = stretch.Samples();
         ASSERT_EQ(kept.size(), settings.wanted);
         // The stretch is the left channel from begin on, frame for frame:
         // the first frame where the kept samples line up with the input.
@@ -106,7 +106,7 @@ TEST(SettledStretch, StartsOnceTheToneIsBackAndSettledAndAnewAfterAGap)
         if (c.input.toneFrom < total)
             EXPECT_EQ(found, c.begin);
         else
-            EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](int16_t s) { return s == 0; }));
+            EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](float s) { return s == 0; }));
     }
 }
 
@@ -115,7 +115,7 @@ TEST(SettledStretch, TooManyGapsEndTheCapture)
     SettledStretch::Settings settings = Settings();
     int told = 0;
     SettledStretch stretch(settings, [&told] { ++told; });
-    const std::vector<int16_t> frames = Frames({3000, {{6000, 2048}, {12000, 2048}}}, 40000);
+    const std::vector<float> frames = Frames({3000, {{6000, 2048}, {12000, 2048}}}, 40000);
     bool more = true;
     size_t at = 0;
     for (; more && at < 40000; at += 1000)
