@@ -55,7 +55,8 @@ template <typename Sample> ResidualBursts::BlockFit FitBlock(const Sample* s, co
 
 // The stretches between the bursts of samples.
 template <typename Sample>
-std::vector<ResidualBursts::Span> Clean(std::span<const Sample> samples, double frequencyHz, double sampleRate, int* bursts);
+std::vector<ResidualBursts::Span> Clean(std::span<const Sample> samples, double frequencyHz, double sampleRate,
+                                        int* bursts);
 
 } // namespace
 
@@ -127,7 +128,8 @@ int ResidualBursts::Runs(const std::vector<bool>& burst)
 namespace {
 
 template <typename Sample>
-std::vector<ResidualBursts::Span> Clean(std::span<const Sample> samples, double frequencyHz, double sampleRate, int* bursts)
+std::vector<ResidualBursts::Span> Clean(std::span<const Sample> samples, double frequencyHz, double sampleRate,
+                                        int* bursts)
 {
     if (bursts != nullptr)
         *bursts = 0;

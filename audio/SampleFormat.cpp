@@ -47,8 +47,9 @@ size_t BytesPerSample(SampleFormat format)
 
 DWORD SampleFormatBit(SampleFormat format)
 {
-    return format == SampleFormat::S16 ? WAVE_SAMPLES_S16 : format == SampleFormat::S24 ? WAVE_SAMPLES_S24
-                                                                                           : WAVE_SAMPLES_F32;
+    return format == SampleFormat::S16   ? WAVE_SAMPLES_S16
+           : format == SampleFormat::S24 ? WAVE_SAMPLES_S24
+                                         : WAVE_SAMPLES_F32;
 }
 
 double StepIn16BitSteps(SampleFormat format)

@@ -2,8 +2,8 @@
 #include "audio/SineSource.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 SineSource::SineSource(double dSampleRate) : m_dSampleRate(dSampleRate > 0 ? dSampleRate : 48000.0)

@@ -238,9 +238,9 @@ bool ArgumentParse::TakeValue(const std::string& name, const std::string& value)
     }
     if (name == "--rate") {
         double number = 0;
-        const bool listed = ParseNumber(value, number) && std::find(std::begin(CommandLine::kRates),
-                                                                    std::end(CommandLine::kRates),
-                                                                    number) != std::end(CommandLine::kRates);
+        const bool listed = ParseNumber(value, number) &&
+                            std::find(std::begin(CommandLine::kRates), std::end(CommandLine::kRates), number) !=
+                                std::end(CommandLine::kRates);
         if (!listed)
             return Fault("option --rate: '" + value + "' is none of 44100, 48000, 88200, 96000, 176400 and 192000");
         cl.rate = static_cast<unsigned>(number);

@@ -47,8 +47,9 @@ std::string Text()
 int Print(std::FILE* out, const std::string& program)
 {
     if (waveInGetNumDevs() == 0 && waveOutGetNumDevs() == 0) {
-        std::fprintf(stderr, "%s: no sound server answers, or it has no devices (PulseAudio or PipeWire; "
-                             "PULSE_SERVER chooses another)\n",
+        std::fprintf(stderr,
+                     "%s: no sound server answers, or it has no devices (PulseAudio or PipeWire; "
+                     "PULSE_SERVER chooses another)\n",
                      program.c_str());
         return kExitNoDevice;
     }

@@ -143,8 +143,7 @@ int DistortionRun::Run()
     }
 }
 
-DistortionRun::Measured DistortionRun::Measure(const std::vector<float>& stretch, double frequencyHz,
-                                               double sampleRate)
+DistortionRun::Measured DistortionRun::Measure(const std::vector<float>& stretch, double frequencyHz, double sampleRate)
 {
     Measured measured;
     const std::vector<ResidualBursts::Span> spans =

@@ -119,7 +119,7 @@ struct PlayCaptureLoop::Session {
     }
     WAVEFORMATEXTENSIBLE fmt;
     SampleFormat format;
-    size_t frames; // in each buffer
+    size_t frames;              // in each buffer
     std::vector<float> decoded; // a captured buffer in 16-bit steps
     Handback hand;
     Buffers out, in;
@@ -131,9 +131,7 @@ struct PlayCaptureLoop::Session {
 
 PlayCaptureLoop::PlayCaptureLoop(Source source) : PlayCaptureLoop(std::move(source), Setup{}) {}
 
-PlayCaptureLoop::PlayCaptureLoop(Source source, Setup setup) : m_source(std::move(source)), m_setup(std::move(setup))
-{
-}
+PlayCaptureLoop::PlayCaptureLoop(Source source, Setup setup) : m_source(std::move(source)), m_setup(std::move(setup)) {}
 
 size_t PlayCaptureLoop::BufferFrames(unsigned rate)
 {
@@ -152,20 +150,20 @@ PlayCaptureLoop::Source PlayCaptureLoop::Tone(double frequencyHz, double levelDb
 
 PlayCaptureLoop::Source PlayCaptureLoop::Once(std::vector<double> samples)
 {
-    return [samples = std::move(samples), next = size_t{0}](void* pFrames, size_t nFrames,
-                                                            SampleFormat format) mutable {
-        const size_t bytes = BytesPerSample(format);
-        const double step = StepIn16BitSteps(format);
-        auto* p = static_cast<char*>(pFrames);
-        for (size_t i = 0; i < nFrames; ++i, ++next) {
-            double value = next < samples.size() ? samples[next] * 32768.0 : 0.0;
-            if (step > 0)
-                value = std::round(value / step) * step;
-            EncodeSample(value, format, p);
-            std::memcpy(p + bytes, p, bytes);
-            p += 2 * bytes;
-        }
-    };
+    return
+        [samples = std::move(samples), next = size_t{0}](void* pFrames, size_t nFrames, SampleFormat format) mutable {
+            const size_t bytes = BytesPerSample(format);
+            const double step = StepIn16BitSteps(format);
+            auto* p = static_cast<char*>(pFrames);
+            for (size_t i = 0; i < nFrames; ++i, ++next) {
+                double value = next < samples.size() ? samples[next] * 32768.0 : 0.0;
+                if (step > 0)
+                    value = std::round(value / step) * step;
+                EncodeSample(value, format, p);
+                std::memcpy(p + bytes, p, bytes);
+                p += 2 * bytes;
+            }
+        };
 }
 
 PlayCaptureLoop::Result PlayCaptureLoop::Run(const Sink& onFrames)
@@ -190,7 +188,8 @@ PlayCaptureLoop::Result PlayCaptureLoop::Resolve(bool input, const std::string& 
     const std::vector<WaveDeviceDetails> list = SoundDevices::List(input);
     const WaveDeviceDetails* device = list.empty() ? nullptr : &list.front();
     if (!name.empty()) {
-        const auto it = std::find_if(list.begin(), list.end(), [&](const WaveDeviceDetails& d) { return d.name == name; });
+        const auto it =
+            std::find_if(list.begin(), list.end(), [&](const WaveDeviceDetails& d) { return d.name == name; });
         if (it == list.end()) {
             m_message = "the sound server has no " + std::string(side) + " named \"" + name +
                         "\" (there are: " + SoundDevices::Names(input) + "; --list-devices lists them)";
@@ -223,12 +222,17 @@ PlayCaptureLoop::Result PlayCaptureLoop::Open(Session& s)
         m_message = OpenFailure(side, name, r);
         return r == MMSYSERR_NODRIVER ? Result::NoServer : Result::NoDevice;
     };
+    // A device chosen by name stays the one measured: should it go away, the
+    // measurement ends rather than go on with the server's default.
+    const auto flags = [](const std::string& name) {
+        return CALLBACK_FUNCTION | (name.empty() ? 0 : WAVE_OPEN_PINNED);
+    };
     MMRESULT r = waveOutOpen(&s.hOut, outId, &s.fmt.Format, reinterpret_cast<DWORD_PTR>(&OnOutputMessage),
-                             reinterpret_cast<DWORD_PTR>(&s.hand), CALLBACK_FUNCTION);
+                             reinterpret_cast<DWORD_PTR>(&s.hand), flags(m_setup.output));
     if (r != MMSYSERR_NOERROR)
         return failed("output", m_setup.output, r);
     r = waveInOpen(&s.hIn, inId, &s.fmt.Format, reinterpret_cast<DWORD_PTR>(&OnInputMessage),
-                   reinterpret_cast<DWORD_PTR>(&s.hand), CALLBACK_FUNCTION);
+                   reinterpret_cast<DWORD_PTR>(&s.hand), flags(m_setup.input));
     if (r != MMSYSERR_NOERROR) {
         waveOutClose(s.hOut);
         return failed("input", m_setup.input, r);
@@ -243,8 +247,7 @@ PlayCaptureLoop::Result PlayCaptureLoop::Lost(const std::string& what)
     for (const bool input : {true, false}) {
         const std::string& name = input ? m_setup.input : m_setup.output;
         if (!name.empty() && !SoundDevices::Find(input, name)) {
-            m_message = DeviceText(input ? "input" : "output", name) +
-                        " was disconnected during the measurement";
+            m_message = DeviceText(input ? "input" : "output", name) + " was disconnected during the measurement";
             return Result::Unplugged;
         }
     }

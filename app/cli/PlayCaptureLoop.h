@@ -24,13 +24,13 @@ class PlayCaptureLoop {
     static constexpr int kStallMs = 3000;
 
     enum class Result {
-        Done,        // onFrames asked to stop
-        NoServer,    // no sound server answers
+        Done,         // onFrames asked to stop
+        NoServer,     // no sound server answers
         NoDevice,     // the server has no default output or input, or refused to open one
         NoSuchDevice, // it has no output or input of the name asked for
         BadFormat,    // the device does not take the rate or resolution
-        Stalled,     // capture stopped delivering audio, or the server went away
-        Unplugged,   // the chosen input or output was pulled out (left the server's list)
+        Stalled,      // capture stopped delivering audio, or the server went away
+        Unplugged,    // the chosen input or output was pulled out (left the server's list)
     };
 
     // Where and how to play and capture: the server's names of the devices

@@ -116,11 +116,12 @@ int ResponseRun::Run()
             Fail("no sweep came back on the input's " + referenceName +
                  " channel, the reference (is the output wired straight to it?)");
         else if (std::isinf(result.snrDb))
-            Fail("no sweep came back on the input's " + measuredName + " channel: it was silent where the sweep should be (is the "
+            Fail("no sweep came back on the input's " + measuredName +
+                 " channel: it was silent where the sweep should be (is the "
                  "circuit connected to the output and the input, and powered?)");
         else
-            Fail("no sweep came back on the input's " + measuredName + " channel, or too weak: " + Figure("%.1f", result.snrDb) +
-                 " dB over the noise, " + Figure("%.0f", SweepResponse::kMinSnrDb) +
+            Fail("no sweep came back on the input's " + measuredName + " channel, or too weak: " +
+                 Figure("%.1f", result.snrDb) + " dB over the noise, " + Figure("%.0f", SweepResponse::kMinSnrDb) +
                  " dB needed (is the circuit connected to the output and the input, and powered?)");
         return kExitNoSignal;
     }

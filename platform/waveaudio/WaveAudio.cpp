@@ -33,8 +33,11 @@ MMRESULT Open(bool input, void** phandle, UINT deviceId, const WAVEFORMATEX* pwf
     if (!format)
         return WAVERR_BADFORMAT;
     MMRESULT err = MMSYSERR_ERROR;
-    std::unique_ptr<IWaveStream> stream = input ? ActiveWaveBackend().OpenInput(deviceId, *pwfx, &err)
-                                                : ActiveWaveBackend().OpenOutput(deviceId, *pwfx, &err);
+    IWaveBackend& backend = ActiveWaveBackend();
+    std::unique_ptr<IWaveStream> stream = (flags & WAVE_OPEN_PINNED) != 0
+                                              ? backend.OpenPinned(input, deviceId, *pwfx, &err)
+                                          : input ? backend.OpenInput(deviceId, *pwfx, &err)
+                                                  : backend.OpenOutput(deviceId, *pwfx, &err);
     if (!stream)
         return err == MMSYSERR_NOERROR ? MMSYSERR_ERROR : err;
     auto dev = std::make_shared<WaveDevice>();

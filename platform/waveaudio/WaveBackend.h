@@ -63,6 +63,12 @@ class IWaveBackend {
     // sets *err.
     virtual std::unique_ptr<IWaveStream> OpenInput(UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err) = 0;
     virtual std::unique_ptr<IWaveStream> OpenOutput(UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err) = 0;
+    // The same for a stream that must stay on its device (WAVE_OPEN_PINNED);
+    // a back end that never moves a stream needs nothing more.
+    virtual std::unique_ptr<IWaveStream> OpenPinned(bool input, UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err)
+    {
+        return input ? OpenInput(deviceId, fmt, err) : OpenOutput(deviceId, fmt, err);
+    }
 };
 
 // Chooses the back end for devices opened from now on; null means the default,

@@ -15,7 +15,10 @@
 // dropped, and said so on standard error. With DUT_GAP_EVERY set to a number
 // of seconds, the output falls silent for 2.6 ms (125 frames) that often, as
 // an output that ran dry would: too short for the measurement's watch on
-// the tone's level. Runs until it is ended (SIGTERM) or the server goes away.
+// the tone's level. With DUT_RATE and DUT_FORMAT=float32 it runs at that rate
+// in 32-bit float, which it neither rounds nor clips: a device under test
+// whose own noise and distortion lie far below what it is told to add.
+// Runs until it is ended (SIGTERM) or the server goes away.
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -24,6 +27,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -38,8 +44,13 @@ int main(int argc, char** argv)
     for (int i = 0; filter && i < 5; ++i)
         k[i] = std::atof(argv[5 + i]);
     double z1 = 0, z2 = 0; // the left channel's filter state (transposed direct form II)
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 2};
-    const uint32_t bytesPerMs = 48 * 4;
+    const char* rateText = std::getenv("DUT_RATE");
+    const char* formatText = std::getenv("DUT_FORMAT");
+    const uint32_t rate = rateText != nullptr ? static_cast<uint32_t>(std::atoi(rateText)) : 48000;
+    const bool isFloat = formatText != nullptr && std::string(formatText) == "float32";
+    const pa_sample_spec spec{isFloat ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE, rate, 2};
+    const size_t sampleBytes = isFloat ? 4 : 2;
+    const uint32_t bytesPerMs = rate / 1000 * 2 * static_cast<uint32_t>(sampleBytes);
     // Small pieces on the way in; on the way out 150 ms queued, and playing
     // again as soon as 10 ms are there after running dry, so that a moment
     // without the processor on a busy machine costs a short gap at most.
@@ -67,10 +78,12 @@ int main(int argc, char** argv)
     }
     const char* gapEvery = std::getenv("DUT_GAP_EVERY");
     const double gapSeconds = gapEvery != nullptr ? std::atof(gapEvery) : 0.0;
-    const auto gapFrames = static_cast<unsigned long long>(gapSeconds * 48000);
+    const auto gapFrames = static_cast<unsigned long long>(gapSeconds * rate);
     constexpr unsigned long long kGapLength = 125;
-    unsigned long long frames = 0; // written so far
-    int16_t buf[480 * 2];          // 10 ms
+    unsigned long long frames = 0;         // written so far
+    const size_t pieceFrames = rate / 100; // 10 ms
+    std::vector<double> buf(pieceFrames * 2);
+    std::vector<char> bytes(buf.size() * sampleBytes);
     // A backlog is longer than the delivery's own jitter; what is left of it
     // once dropped is shorter.
     constexpr pa_usec_t kBacklogUsec = 300 * 1000;
@@ -78,7 +91,7 @@ int main(int argc, char** argv)
     bool dropping = false;
     const auto started = std::chrono::steady_clock::now();
     for (;;) {
-        if (pa_simple_read(rec, buf, sizeof buf, &error) < 0)
+        if (pa_simple_read(rec, bytes.data(), bytes.size(), &error) < 0)
             break;
         // What piled up on the way in while the sink would not take audio (a
         // new stream into a null sink may wait a while) is dropped at once,
@@ -98,8 +111,17 @@ int main(int argc, char** argv)
         if (dropping && starting && backlog > kBacklogLeftUsec)
             continue;
         dropping = false;
-        for (size_t i = 0; i < sizeof buf / sizeof buf[0]; ++i) {
-            const double x = buf[i] / 32768.0;
+        for (size_t i = 0; i < buf.size(); ++i) {
+            double x;
+            if (isFloat) {
+                float f;
+                std::memcpy(&f, bytes.data() + 4 * i, 4);
+                x = f;
+            } else {
+                int16_t s;
+                std::memcpy(&s, bytes.data() + 2 * i, 2);
+                x = s / 32768.0;
+            }
             double y = x + a * x * x + b * x * x * x;
             if (filter && i % 2 == 0) {
                 const double v = k[0] * y + z1;
@@ -107,14 +129,24 @@ int main(int argc, char** argv)
                 z2 = k[2] * y - k[4] * v;
                 y = v;
             }
-            buf[i] = static_cast<int16_t>(std::lround(std::fmax(-32768.0, std::fmin(32767.0, y * 32768.0))));
+            buf[i] = y;
         }
-        for (size_t f = 0; gapFrames > 0 && f < 480; ++f) {
+        for (size_t f = 0; gapFrames > 0 && f < pieceFrames; ++f) {
             if ((frames + f) % gapFrames < kGapLength)
                 buf[2 * f] = buf[2 * f + 1] = 0;
         }
-        frames += 480;
-        if (pa_simple_write(play, buf, sizeof buf, &error) < 0)
+        frames += pieceFrames;
+        for (size_t i = 0; i < buf.size(); ++i) {
+            if (isFloat) {
+                const auto f = static_cast<float>(buf[i]);
+                std::memcpy(bytes.data() + 4 * i, &f, 4);
+            } else {
+                const auto s =
+                    static_cast<int16_t>(std::lround(std::fmax(-32768.0, std::fmin(32767.0, buf[i] * 32768.0))));
+                std::memcpy(bytes.data() + 2 * i, &s, 2);
+            }
+        }
+        if (pa_simple_write(play, bytes.data(), bytes.size(), &error) < 0)
             break;
     }
     std::fprintf(stderr, "dut_nonlinear: %s\n", pa_strerror(error));

@@ -12,14 +12,15 @@
 
 namespace {
 
-std::unique_ptr<IWaveStream> Open(bool capture, UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err)
+std::unique_ptr<IWaveStream> Open(bool capture, UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err,
+                                  bool pinned = false)
 {
     if (!CPulseBackend::IsSupportedFormat(fmt)) {
         if (err != nullptr)
             *err = WAVERR_BADFORMAT;
         return nullptr;
     }
-    return CPulseStream::Open(capture, deviceId, fmt, err);
+    return CPulseStream::Open(capture, deviceId, fmt, err, pinned);
 }
 
 } // namespace
@@ -173,6 +174,12 @@ std::unique_ptr<IWaveStream> CPulseBackend::OpenInput(UINT deviceId, const WAVEF
 std::unique_ptr<IWaveStream> CPulseBackend::OpenOutput(UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err)
 {
     return Open(false, deviceId, fmt, err);
+}
+
+std::unique_ptr<IWaveStream> CPulseBackend::OpenPinned(bool input, UINT deviceId, const WAVEFORMATEX& fmt,
+                                                       MMRESULT* err)
+{
+    return Open(input, deviceId, fmt, err, true);
 }
 
 IWaveBackend& PulseBackend()

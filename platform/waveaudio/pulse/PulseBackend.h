@@ -29,6 +29,9 @@ class CPulseBackend : public IWaveBackend {
     void WatchDevices(std::function<void()> onChange) override;
     std::unique_ptr<IWaveStream> OpenInput(UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err) override;
     std::unique_ptr<IWaveStream> OpenOutput(UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err) override;
+    // The server would move a stream whose device went away to its default;
+    // a pinned one it ends instead.
+    std::unique_ptr<IWaveStream> OpenPinned(bool input, UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err) override;
 
     // 16-bit little-endian stereo PCM (4-byte blocks) at a rate the server
     // can take.

@@ -70,10 +70,11 @@ CPulseStream::~CPulseStream()
     m_pStream = nullptr;
 }
 
-std::unique_ptr<CPulseStream> CPulseStream::Open(bool capture, UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err)
+std::unique_ptr<CPulseStream> CPulseStream::Open(bool capture, UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err,
+                                                 bool pinned)
 {
     std::unique_ptr<CPulseStream> stream(new CPulseStream(capture));
-    const MMRESULT result = stream->Connect(deviceId, fmt);
+    const MMRESULT result = stream->Connect(deviceId, fmt, pinned);
     if (err != nullptr)
         *err = result;
     if (result != MMSYSERR_NOERROR)
@@ -81,7 +82,7 @@ std::unique_ptr<CPulseStream> CPulseStream::Open(bool capture, UINT deviceId, co
     return stream;
 }
 
-MMRESULT CPulseStream::Connect(UINT deviceId, const WAVEFORMATEX& fmt)
+MMRESULT CPulseStream::Connect(UINT deviceId, const WAVEFORMATEX& fmt, bool pinned)
 {
     if (!m_conn.Connect())
         return MMSYSERR_NODRIVER;
@@ -123,14 +124,18 @@ MMRESULT CPulseStream::Connect(UINT deviceId, const WAVEFORMATEX& fmt)
         pa_stream_set_read_callback(m_pStream, &CPulseStream::OnStreamRead, this);
         attr.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(kCaptureMaxUsec, &spec));
         attr.fragsize = m_bufferBytes;
-        rc = pa_stream_connect_record(
-            m_pStream, dev, &attr, static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY));
+        rc = pa_stream_connect_record(m_pStream, dev, &attr,
+                                      static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
+                                                                     (pinned ? PA_STREAM_DONT_MOVE : 0)));
     } else {
         pa_stream_set_write_callback(m_pStream, &CPulseStream::OnStreamRequest, this);
         attr.tlength = 3 * m_bufferBytes;
         attr.prebuf = m_bufferBytes;
         attr.minreq = m_bufferBytes;
-        rc = pa_stream_connect_playback(m_pStream, dev, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
+        rc = pa_stream_connect_playback(
+            m_pStream, dev, &attr,
+            static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | (pinned ? PA_STREAM_DONT_MOVE : 0)), nullptr,
+            nullptr);
     }
     if (rc < 0)
         return MMSYSERR_ERROR;

@@ -26,7 +26,10 @@ class CPulseStream : public IWaveStream {
     // default. fmt must already be checked. On failure returns null and sets
     // *err: MMSYSERR_NODRIVER when no server answers, MMSYSERR_BADDEVICEID for
     // a device that does not exist, MMSYSERR_ERROR otherwise.
-    static std::unique_ptr<CPulseStream> Open(bool capture, UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err);
+    // A pinned stream is never moved to another device: when its device
+    // goes away, the server ends it, and it counts as failed.
+    static std::unique_ptr<CPulseStream> Open(bool capture, UINT deviceId, const WAVEFORMATEX& fmt, MMRESULT* err,
+                                              bool pinned = false);
 
     ~CPulseStream() override;
 
@@ -52,7 +55,7 @@ class CPulseStream : public IWaveStream {
 
   private:
     explicit CPulseStream(bool capture);
-    MMRESULT Connect(UINT deviceId, const WAVEFORMATEX& fmt);
+    MMRESULT Connect(UINT deviceId, const WAVEFORMATEX& fmt, bool pinned);
     // Lock held for all of these.
     bool StreamFailed() const;
     // What Read returns without waiting, or kMustWait.
