@@ -159,4 +159,113 @@ TEST(CommandLine, ArgumentsGiveTheirActionValuesOrAMessageNamingTheOption)
     }
 }
 
+// Where and how a measurement plays and captures: the devices by name, the
+// rate, the resolution and the channel, the frequencies' bounds that follow
+// the rate, and the device list, each with its refusals.
+TEST(CommandLine, DeviceRateFormatAndChannelOptions)
+{
+    struct DeviceCase {
+        std::vector<std::string> args;
+        Action action;
+        std::string text = {}; // for an error: a piece of the message
+        std::string input = {}, output = {};
+        unsigned rate = 48000;
+        SampleFormat format = SampleFormat::S16;
+        int channel = 0;
+        bool referenceOther = false;
+    };
+    const DeviceCase cases[] = {
+        {{"--list-devices"}, Action::ListDevices},
+        {{"--list-devices", "--input", "x"}, Action::Error, "--list-devices takes no other option"},
+        {{"--list-devices", "--measure-distortion", "x.csv"}, Action::Error, "--list-devices takes no other option"},
+        {{"--list-devices=yes"}, Action::Error, "--list-devices takes no value"},
+        {{"--measure-distortion", "x.csv", "--input", "usb.in", "--output=usb.out", "--rate", "96000", "--format",
+          "f32", "--channel", "right"},
+         Action::MeasureDistortion,
+         "",
+         "usb.in",
+         "usb.out",
+         96000,
+         SampleFormat::F32,
+         1},
+        {{"--measure-distortion", "x.csv", "--format", "s24", "--rate", "192000", "--frequency", "86400"},
+         Action::MeasureDistortion,
+         "",
+         "",
+         "",
+         192000,
+         SampleFormat::S24},
+        {{"--measure-distortion", "x.csv", "--frequency", "30000", "--rate", "96000"},
+         Action::MeasureDistortion,
+         "",
+         "",
+         "",
+         96000},
+        {{"--measure-distortion", "x.csv", "--frequency", "30000"},
+         Action::Error,
+         "--frequency: 30000 is outside 10 to 20000 Hz"},
+        {{"--measure-distortion", "x.csv", "--rate", "96000", "--frequency", "43201"},
+         Action::Error,
+         "--frequency: 43201 is outside 10 to 43200 Hz at 96000 Hz"},
+        {{"--measure-response", "r.csv", "--to", "39690", "--from", "19845", "--rate", "88200"},
+         Action::MeasureResponse,
+         "",
+         "",
+         "",
+         88200},
+        {{"--measure-response", "r.csv", "--from", "20000", "--to", "40000"},
+         Action::Error,
+         "--from: 20000 is outside 5 to 10000 Hz"},
+        {{"--measure-response", "r.csv", "--channel", "right", "--reference", "other"},
+         Action::MeasureResponse,
+         "",
+         "",
+         "",
+         48000,
+         SampleFormat::S16,
+         1,
+         true},
+        {{"--measure-response", "r.csv", "--reference", "right"},
+         Action::MeasureResponse,
+         "",
+         "",
+         "",
+         48000,
+         SampleFormat::S16,
+         0,
+         true},
+        {{"--measure-response", "r.csv", "--channel", "right", "--reference", "right"},
+         Action::Error,
+         "the right channel is the one measured"},
+        {{"--measure-distortion", "x.csv", "--rate", "50000"}, Action::Error, "--rate: '50000' is none of 44100"},
+        {{"--measure-distortion", "x.csv", "--format", "s32"}, Action::Error, "--format: 's32' is none of"},
+        {{"--measure-distortion", "x.csv", "--channel", "middle"},
+         Action::Error,
+         "--channel: 'middle' is neither 'left' nor 'right'"},
+        {{"--measure-distortion", "x.csv", "--input="}, Action::Error, "--input needs a device name"},
+        {{"--measure-distortion", "x.csv", "--output", "a", "--output", "b"},
+         Action::Error,
+         "option --output given twice"},
+        {{"--input", "usb.in"}, Action::Error, "--input needs --measure-distortion FILE"},
+    };
+    for (const DeviceCase& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += "[" + a + "] ";
+        SCOPED_TRACE(shown);
+        const CommandLine cl = CommandLine::Parse(c.args);
+        ASSERT_EQ(cl.action, c.action) << cl.error;
+        if (c.action == Action::Error) {
+            EXPECT_NE(cl.error.find(c.text), std::string::npos) << cl.error;
+            continue;
+        }
+        EXPECT_EQ(cl.input, c.input);
+        EXPECT_EQ(cl.output, c.output);
+        EXPECT_EQ(cl.rate, c.rate);
+        EXPECT_EQ(cl.format, c.format);
+        EXPECT_EQ(cl.channel, c.channel);
+        EXPECT_EQ(cl.referenceRight, c.referenceOther);
+    }
+}
+
 } // namespace
