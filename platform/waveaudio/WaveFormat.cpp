@@ -27,8 +27,10 @@ std::optional<WaveStreamFormat> DecodeWaveFormat(const WAVEFORMATEX& fmt)
             return std::nullopt;
         const auto& ext = reinterpret_cast<const WAVEFORMATEXTENSIBLE&>(fmt);
         const WORD valid = ext.Samples.wValidBitsPerSample;
-        if (valid != 0 && valid != fmt.wBitsPerSample)
-            return std::nullopt; // samples padded into wider containers are not taken
+        // Fewer valid bits than the container holds (20 in 24) read as the
+        // container's samples, whose low bits are then zero.
+        if (valid > fmt.wBitsPerSample)
+            return std::nullopt;
         if (ext.SubFormat == KSDATAFORMAT_SUBTYPE_PCM)
             kind = KindOf(WAVE_FORMAT_PCM, fmt.wBitsPerSample);
         else if (ext.SubFormat == KSDATAFORMAT_SUBTYPE_IEEE_FLOAT)

@@ -91,19 +91,24 @@ void CPulseBackend::OnSubscription(pa_context*, pa_subscription_event_type_t typ
 void CPulseBackend::WatchDevices(std::function<void()> onChange)
 {
     std::lock_guard<std::mutex> lk(m_mutex);
+    const bool on = static_cast<bool>(onChange);
     if (m_pConn) {
         CPulseConnection::Guard lock(*m_pConn);
-        const bool wasWatching = static_cast<bool>(m_onChange);
         m_onChange = std::move(onChange);
-        if (!m_pConn->Failed() && !wasWatching && m_onChange)
-            Subscribe();
-        if (!m_onChange)
+        if (!on) {
             pa_context_set_subscribe_callback(m_pConn->Context(), nullptr, nullptr);
-        return;
+            return;
+        }
+        if (!m_pConn->Failed()) {
+            Subscribe();
+            return;
+        }
+    } else {
+        m_onChange = std::move(onChange); // no connection, no callback to race with
+        if (!on)
+            return;
     }
-    if (!onChange)
-        return;
-    m_onChange = std::move(onChange);
+    // A connection made now subscribes (and tells of the server there).
     EnsureConnection();
 }
 

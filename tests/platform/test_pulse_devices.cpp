@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Devices chosen by name on the PulseAudio back end, against a private
+// daemon: the details that name a device with its own rate and format, the
+// listeners that hear devices come and go, and a pinned stream that ends
+// with its device where another would move to the default.
+#include "platform/waveaudio/WaveAudio.h"
+#include "platform/waveaudio/pulse/PulseBackend.h"
+#include "tests/support/PrivatePulseTest.h"
+#include "tests/support/ToneCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs pactl against the private daemon; its first line of output (a
+// module's index for load-module), or nothing when it failed.
+std::optional<std::string> Pactl(const std::string& args)
+{
+    std::FILE* p = popen(("pactl " + args + " 2>/dev/null").c_str(), "r");
+    if (p == nullptr)
+        return std::nullopt;
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, p) != nullptr;
+    if (pclose(p) != 0)
+        return std::nullopt;
+    std::string text = read ? line : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+std::optional<std::string> LoadSink(const std::string& name, const std::string& more = "")
+{
+    return Pactl("load-module module-null-sink sink_name=" + name + " sink_properties=device.description=" + name +
+                 (more.empty() ? "" : " " + more));
+}
+
+// The number of the device of that name in the present list.
+std::optional<UINT> Find(bool input, const std::string& name)
+{
+    const UINT n = input ? waveInGetNumDevs() : waveOutGetNumDevs();
+    for (UINT id = 0; id < n; ++id) {
+        WaveDeviceDetails d;
+        if ((input ? waveInGetDeviceDetails(id, &d) : waveOutGetDeviceDetails(id, &d)) == MMSYSERR_NOERROR &&
+            d.name == name)
+            return id;
+    }
+    return std::nullopt;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+class PulseDevicesTest : public PrivatePulseTest {
+  protected:
+    void SetUp() override
+    {
+        PrivatePulseTest::SetUp();
+        m_oldBackend = GetWaveBackend();
+        SetWaveBackend(nullptr);
+    }
+    void TearDown() override
+    {
+        SetWaveBackend(m_oldBackend);
+        PrivatePulseTest::TearDown();
+    }
+
+  private:
+    IWaveBackend* m_oldBackend = nullptr;
+};
+
+TEST_F(PulseDevicesTest, DetailsNameADeviceWithItsOwnRateAndFormat)
+{
+    ASSERT_TRUE(LoadSink("lab_f96", "format=float32le rate=96000 channels=2"));
+    const std::optional<UINT> out = Find(false, "lab_f96");
+    const std::optional<UINT> in = Find(true, "lab_f96.monitor");
+    ASSERT_TRUE(out && in);
+
+    WaveDeviceDetails d;
+    ASSERT_EQ(waveOutGetDeviceDetails(*out, &d), MMSYSERR_NOERROR);
+    EXPECT_EQ(d.description, "lab_f96");
+    EXPECT_EQ(d.channels, 2);
+    EXPECT_EQ(d.nativeRate, 96000u);
+    EXPECT_EQ(d.nativeSamples, WAVE_SAMPLES_F32);
+    EXPECT_EQ(d.sampleKinds, WAVE_SAMPLES_S16 | WAVE_SAMPLES_S24 | WAVE_SAMPLES_F32);
+    for (DWORD rate : {44100u, 48000u, 88200u, 96000u, 176400u, 192000u})
+        EXPECT_NE(std::find(d.rates.begin(), d.rates.end(), rate), d.rates.end()) << rate;
+    ASSERT_EQ(waveInGetDeviceDetails(*in, &d), MMSYSERR_NOERROR);
+    EXPECT_EQ(d.description, "Monitor of lab_f96");
+    EXPECT_EQ(d.nativeRate, 96000u);
+    // The default null sink: 16 bits at 48000 Hz.
+    ASSERT_EQ(waveOutGetDeviceDetails(0, &d), MMSYSERR_NOERROR);
+    EXPECT_EQ(d.name, "soundlab_null");
+    EXPECT_EQ(d.nativeRate, 48000u);
+    EXPECT_EQ(d.nativeSamples, WAVE_SAMPLES_S16);
+
+    WAVEOUTCAPSA caps{};
+    ASSERT_EQ(waveOutGetDevCapsA(*out, &caps, sizeof caps), MMSYSERR_NOERROR);
+    EXPECT_STREQ(caps.szPname, "lab_f96");
+    EXPECT_EQ(caps.wChannels, 2);
+    EXPECT_EQ(caps.dwFormats & WAVE_FORMAT_48S16, WAVE_FORMAT_48S16);
+    EXPECT_EQ(waveOutGetDevCapsA(waveOutGetNumDevs(), &caps, sizeof caps), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(waveOutGetDevCapsA(0, &caps, sizeof caps - 1), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveInGetDeviceDetails(waveInGetNumDevs(), &d), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(waveInGetDeviceDetails(0, nullptr), MMSYSERR_INVALPARAM);
+}
+
+TEST_F(PulseDevicesTest, ListenersHearDevicesComeAndGoUntilTheyLeave)
+{
+    std::atomic<int> heard{0};
+    const int id = AddWaveDeviceListener([&heard] { ++heard; });
+    std::this_thread::sleep_for(200ms); // what the watch's start may tell
+    int before = heard;
+    const std::optional<std::string> module = LoadSink("lab_plugged");
+    ASSERT_TRUE(module);
+    EXPECT_TRUE(WaitFor([&] { return heard > before; }, 3s)) << "a sink plugged in";
+    std::this_thread::sleep_for(200ms);
+    before = heard;
+    ASSERT_TRUE(Pactl("unload-module " + *module));
+    EXPECT_TRUE(WaitFor([&] { return heard > before; }, 3s)) << "a sink pulled out";
+    EXPECT_FALSE(Find(false, "lab_plugged").has_value());
+
+    RemoveWaveDeviceListener(id);
+    before = heard;
+    ASSERT_TRUE(LoadSink("lab_unheard"));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(heard, before) << "a listener that left";
+}
+
+TEST_F(PulseDevicesTest, APinnedStreamEndsWithItsDeviceWhereAnotherMovesToTheDefault)
+{
+    const WAVEFORMATEX fmt = ToneFormat(48000);
+    const std::vector<int16_t> tone = MakeStereoTone(1000, 1000, 48000, 480, 1000);
+    for (const bool pinned : {true, false}) {
+        SCOPED_TRACE(pinned ? "pinned" : "not pinned");
+        const std::optional<std::string> module = LoadSink("lab_pulled");
+        ASSERT_TRUE(module);
+        const std::optional<UINT> id = Find(false, "lab_pulled");
+        ASSERT_TRUE(id);
+        MMRESULT err = MMSYSERR_ERROR;
+        std::unique_ptr<IWaveStream> stream =
+            pinned ? PulseBackend().OpenPinned(false, *id, fmt, &err) : PulseBackend().OpenOutput(*id, fmt, &err);
+        ASSERT_NE(stream, nullptr) << err;
+        const int bytes = static_cast<int>(tone.size() * sizeof(int16_t));
+        ASSERT_EQ(stream->Write(tone.data(), bytes), bytes);
+        ASSERT_TRUE(Pactl("unload-module " + *module));
+        // Written on at the pace it plays: a stream that went with its sink
+        // fails within a moment, one that moved keeps playing.
+        int failedAt = -1;
+        for (int i = 0; i < 100 && failedAt < 0; ++i)
+            if (stream->Write(tone.data(), bytes) < 0 || stream->Lost())
+                failedAt = i;
+        if (pinned)
+            EXPECT_GE(failedAt, 0) << "a pinned stream went on after its sink was gone";
+        else
+            EXPECT_LT(failedAt, 0) << "a stream free to move failed instead of moving to the default";
+    }
+}
+
+} // namespace
