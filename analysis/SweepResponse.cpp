@@ -15,9 +15,10 @@ namespace {
 using Complex = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
 
-// Forward reach of the linear impulse response's window: 0.68 s at 48000 Hz,
-// room for a room's or a filter's decay and a resolution of 1.5 Hz.
-constexpr double kLinearWindow = 32768;
+// Forward reach of the linear impulse response's window: 0.68 s (32768
+// samples at 48000 Hz, as many more at higher rates), room for a room's or a
+// filter's decay and a resolution of 1.5 Hz at every rate.
+constexpr double kLinearWindowSeconds = 32768.0 / 48000.0;
 
 // |s| at or above this is a full-scale 16-bit sample.
 constexpr double kFullScale = 32767.0 / 32768.0;
@@ -400,11 +401,12 @@ bool ReadSignalAndNoise(const LogSweep& sweep, std::span<const float> left, std:
 // The windows: the linear response reaches far forward; each harmonic's
 // starts a quarter of the way back to the next one's and ends three quarters
 // of the way on to the previous one's. windows[k] for harmonic k = 1..3.
-void PlaceWindows(const double advance[5], double latency, IrWindow windows[4])
+void PlaceWindows(const double advance[5], double latency, double sampleRate, IrWindow windows[4])
 {
+    const double linearWindow = std::round(kLinearWindowSeconds * sampleRate);
     for (int k = 1; k <= 3; ++k) {
         const double before = 0.25 * (advance[k + 1] - advance[k]);
-        const double after = k == 1 ? kLinearWindow - before : 0.75 * (advance[k] - advance[k - 1]);
+        const double after = k == 1 ? linearWindow - before : 0.75 * (advance[k] - advance[k - 1]);
         IrWindow& w = windows[k];
         w.centre = latency - advance[k];
         w.start = static_cast<long>(std::floor(w.centre - before));
@@ -495,7 +497,7 @@ ResponseResult SweepResponse::Analyze(std::span<const float> left, std::span<con
         return result;
 
     IrWindow windows[4];
-    PlaceWindows(advance, latency, windows);
+    PlaceWindows(advance, latency, fs, windows);
     const size_t m = std::max<size_t>(NextPowerOfTwo(4 * windows[1].length), 65536);
     WindowedSpectra z;
     z.linear = m_pImpl->WindowSpectrum(leftIr, windows[1], m);

@@ -43,6 +43,14 @@ v4l2_monitor.enabled = false
 libcamera_monitor.enabled = false
 EOF
 echo "bluez_monitor.enabled = false" >"$wpconf/bluetooth.lua.d/51-soundlab-private.lua"
+# The graph may run at the rates the instruments take, so that a sink loaded
+# at 96000 or 192000 Hz runs at its own rate rather than resampled to 48000.
+mkdir -p "$dir/config/pipewire/pipewire.conf.d"
+cat >"$dir/config/pipewire/pipewire.conf.d/51-soundlab-rates.conf" <<'EOF'
+context.properties = {
+    default.clock.allowed-rates = [ 44100 48000 88200 96000 176400 192000 ]
+}
+EOF
 echo "autospawn = no" >"$dir/client.conf"
 
 # Inside the private session bus: pipewire first, then, once its socket is

@@ -7,7 +7,8 @@
 # under the tone) from the first one's monitor into the second. The program
 # plays on the first and captures the second's monitor, both chosen by name
 # and neither the default: the harmonic comes back where the analysis puts
-# it, in float and in 24 bits; a tone played or captured on the wrong side
+# it, in float and in 24 bits; the response is flat up to 0.45 of the
+# rate; a tone played or captured on the wrong side
 # does not come back; the list names the devices with their own rate and
 # format; a name that is not there is refused naming those that are; and the
 # input pulled out during a measurement is said, with its exit code, at once.
@@ -148,6 +149,20 @@ if [ "${1:-}" = --on-server ]; then
             near "$hz" $FREQUENCY 0.01
             check "$rate Hz $format: fundamental_hz $hz within 0.01 Hz" $?
         done
+        # The response straight through the float sink and its monitor, on
+        # the right channel, up to 0.45 of the rate: flat within 0.1 dB and
+        # 1 degree.
+        top=$((rate * 45 / 100))
+        status=0
+        "$program" --measure-response "$work/response.csv" --rate $rate --format f32 --output lab_play \
+            --input lab_play.monitor --channel right --to $top >"$work/out" 2>"$work/err" || status=$?
+        echo "$rate Hz response: exit $status: $(cat "$work/out" "$work/err")"
+        check "$rate Hz response exits 0" "$status"
+        awk -F, -v top=$top 'NR > 1 { m = $2 < 0 ? -$2 : $2; p = $3 < 0 ? -$3 : $3; if (m > mm) mm = m
+                if (p > pp) pp = p; last = $1 }
+            END { printf "to %s Hz, within %.4f dB and %.3f degrees\n", last, mm, pp
+                exit !(last + 0 == top && mm <= 0.1 && pp <= 1) }' "$work/response.csv"
+        check "$rate Hz response flat to $top Hz" $?
         [ $rate -eq 96000 ] || { stop_dut; unload_pair; continue; }
 
         # The wrong side: the default input hears nothing of the chosen
