@@ -7,7 +7,8 @@
 # under the tone) from the first one's monitor into the second. The program
 # plays on the first and captures the second's monitor, both chosen by name
 # and neither the default: the harmonic comes back where the analysis puts
-# it, in float and in 24 bits; the response is flat up to 0.45 of the
+# it, in float and in 24 bits; straight through, THD+N is the test tone's
+# dither in 16 and 24 bits; the response is flat up to 0.45 of the
 # rate; a tone played or captured on the wrong side
 # does not come back; the list names the devices with their own rate and
 # format; a name that is not there is refused naming those that are; and the
@@ -164,6 +165,20 @@ if [ "${1:-}" = --on-server ]; then
                 exit !(last + 0 == top && mm <= 0.1 && pp <= 1) }' "$work/response.csv"
         check "$rate Hz response flat to $top Hz" $?
         [ $rate -eq 96000 ] || { stop_dut; unload_pair; continue; }
+
+        # Straight through the float sink and its monitor, in 16 and 24 bits:
+        # THD+N is the test tone's own dither, 0.5 step RMS of the resolution
+        # (rounding 1/12 step squared and the dither 1/6), over the whole band.
+        for format in s16 s24; do
+            full=32767
+            [ $format = s24 ] && full=8388607
+            exp_thdn=$(awk -v L=$LEVEL -v f=$full 'BEGIN {
+                printf "%.2f", 20 * log(0.5 / (f * 10 ^ (L / 20) / sqrt(2))) / log(10) }')
+            measure --rate $rate --format $format --output lab_play --input lab_play.monitor --seconds 1.5
+            thdn=$(value "$work/out.csv" thdn_db) || thdn=0
+            near "$thdn" "$exp_thdn" 0.3
+            check "$format straight through: thdn_db $thdn near the dither's $exp_thdn (exit $status)" $?
+        done
 
         # The wrong side: the default input hears nothing of the chosen
         # output, the chosen input nothing of the default output.
