@@ -328,3 +328,11 @@ ChannelLevels MeasureLevels(const int16_t* pFrames, size_t nFrames, int nChannel
     levels.dcDbfs = 20.0 * std::log10(std::fabs(levels.dc) * std::sqrt(2.0));
     return levels;
 }
+
+int ToneAnalyzer::WindowFor(double sampleRate)
+{
+    int window = kStandardWindow;
+    while (window < kMaxWindow && sampleRate > 48000.0 * window / kStandardWindow)
+        window *= 2;
+    return window;
+}

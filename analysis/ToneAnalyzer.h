@@ -97,10 +97,17 @@ struct ToneReport {
 class ToneAnalyzer {
   public:
     // Window lengths: powers of two from kMinWindow to kMaxWindow. The
-    // distortion figures hold their stated accuracy from 65536 samples on
-    // (1.37 s at 48000 Hz); the frequency from 32768 on.
+    // distortion figures hold their stated accuracy from kStandardWindow
+    // samples on (1.37 s at 48000 Hz); the frequency from 32768 on at 48000
+    // Hz. At higher rates a window as long in time holds the same
+    // (WindowFor).
     static constexpr int kMinWindow = 4096;
-    static constexpr int kMaxWindow = 65536;
+    static constexpr int kStandardWindow = 65536;
+    static constexpr int kMaxWindow = 262144;
+    // The window of the distortion figures at a rate: kStandardWindow up to
+    // 48000 Hz, twice that up to 96000 Hz, four times above: at least 1.37 s,
+    // which keeps a tone of 20 Hz clear of the transform's lowest bins.
+    static int WindowFor(double sampleRate);
 
     ToneAnalyzer();
     ~ToneAnalyzer();

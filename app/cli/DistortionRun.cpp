@@ -121,11 +121,12 @@ int DistortionRun::Run()
         const Measured measured = Measure(stretch, m_options.frequencyHz, rate);
         if (measured.used == 0) {
             // Nothing clear to measure: first whether a tone came back at all.
-            if (const int code = Check(Analyse(stretch, WindowStarts(stretch.size(), kWindow), rate)); code != kExitOk)
+            if (const int code = Check(Analyse(stretch, WindowStarts(stretch.size(), Window(rate)), rate));
+                code != kExitOk)
                 return code;
             const std::string broken = "the tone came back broken (a gap, lost samples or a click) " +
                                        std::to_string(measured.bursts) + " times within " + seconds(stretch.size()) +
-                                       ", leaving no " + seconds(kWindow) + " clear to measure";
+                                       ", leaving no " + seconds(Window(rate)) + " clear to measure";
             if (capture < kMaxCaptures) {
                 Fail(broken + "; measuring again");
                 continue;
@@ -150,9 +151,9 @@ DistortionRun::Measured DistortionRun::Measure(const std::vector<float>& stretch
         ResidualBursts::CleanSpans(std::span<const float>(stretch), frequencyHz, sampleRate, &measured.bursts);
     std::vector<size_t> starts;
     for (const ResidualBursts::Span& span : spans) {
-        if (span.end - span.begin < kWindow)
+        if (span.end - span.begin < Window(sampleRate))
             continue;
-        for (size_t start : WindowStarts(span.end - span.begin, kWindow))
+        for (size_t start : WindowStarts(span.end - span.begin, Window(sampleRate)))
             starts.push_back(span.begin + start);
         measured.used += span.end - span.begin;
     }
@@ -167,7 +168,7 @@ int DistortionRun::Capture(std::vector<float>& stretch)
     SettledStretch::Settings settings;
     settings.frequencyHz = m_options.frequencyHz;
     settings.sampleRate = rate;
-    settings.wanted = std::max<size_t>(static_cast<size_t>(std::lround(m_options.seconds * rate)), kWindow);
+    settings.wanted = std::max<size_t>(static_cast<size_t>(std::lround(m_options.seconds * rate)), Window(rate));
     settings.minSettle = static_cast<size_t>(kMinSettleSeconds * rate);
     settings.maxSettle = static_cast<size_t>(kMaxSettleSeconds * rate);
     settings.afterOnset = static_cast<size_t>(kAfterOnsetSeconds * rate);
@@ -199,11 +200,12 @@ ToneReport DistortionRun::Analyse(const std::vector<float>& stretch, const std::
 {
     ToneAnalyzer analyzer;
     std::vector<ToneReport> reports;
-    std::vector<float> window(kWindow);
+    const size_t length = Window(sampleRate);
+    std::vector<float> window(length);
     for (size_t start : starts) {
-        for (int i = 0; i < kWindow; ++i)
+        for (size_t i = 0; i < length; ++i)
             window[i] = stretch[start + i] * (1.0f / 32768.0f);
-        reports.push_back(analyzer.Analyze(window.data(), kWindow, sampleRate));
+        reports.push_back(analyzer.Analyze(window.data(), static_cast<int>(length), sampleRate));
     }
     return Combine(reports);
 }

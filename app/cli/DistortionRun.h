@@ -18,7 +18,9 @@
 
 class DistortionRun : private MeasureRun {
   public:
-    static constexpr int kWindow = ToneAnalyzer::kMaxWindow;
+    // The analysis window at a rate (ToneAnalyzer::WindowFor): 1.37 s at
+    // 48000 Hz and at least as long at the higher rates.
+    static size_t Window(double sampleRate) { return static_cast<size_t>(ToneAnalyzer::WindowFor(sampleRate)); }
     // Capture skipped at the start (the output's and input's queues filling).
     static constexpr double kMinSettleSeconds = 0.5;
     // After the tone has appeared on the input, what a circuit gets to settle.

@@ -62,7 +62,7 @@ const ExportKind kExportKinds[] = {
 int WindowWithin(size_t n)
 {
     int w = ToneAnalyzer::kMinWindow;
-    while (static_cast<size_t>(w) * 2 <= n && w * 2 <= ToneAnalyzer::kMaxWindow)
+    while (static_cast<size_t>(w) * 2 <= n && w * 2 <= CMeasurePage::kWindow)
         w *= 2;
     return static_cast<size_t>(w) <= n ? w : 0;
 }

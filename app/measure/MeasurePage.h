@@ -60,7 +60,7 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     CResponseWnd* ResponseWindow() const;
 
     // Frames of one analysis window.
-    static constexpr int kWindow = ToneAnalyzer::kMaxWindow;
+    static constexpr int kWindow = ToneAnalyzer::kStandardWindow;
 
     CComboBox m_cbExportKind;
     CTestTone m_testTone;

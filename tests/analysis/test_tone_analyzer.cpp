@@ -115,6 +115,49 @@ TEST(ToneAnalyzer, HarmonicsDownTo120DbBetweenBins)
     }
 }
 
+// At the rates beside 48000 Hz, on float samples as a 32-bit float capture
+// brings them: harmonics down to 150 dB under a -6 dBFS tone, and the
+// frequency from 20 Hz to 0.45 of the rate.
+TEST(ToneAnalyzer, HarmonicsDownTo150DbAndTheFrequencyToTheTopOfHighRates)
+{
+    struct Case {
+        double rate, frequency;
+        double harmonicDb[2]; // H2 and H3
+    };
+    const Case cases[] = {
+        {96000, 997.31, {-150, -140}},
+        {192000, 1234.567, {-140, -150}},
+        {96000, 13011.7, {-150, -150}},
+    };
+    ToneAnalyzer analyzer;
+    for (const Case& c : cases) {
+        const double a = 0.5;
+        std::vector<Partial> partials = {{c.frequency, a, 0.1}};
+        for (int h = 2; h <= 3; ++h)
+            partials.push_back({h * c.frequency, a * std::pow(10.0, c.harmonicDb[h - 2] / 20.0), 0.7 * h});
+        const int n = ToneAnalyzer::WindowFor(c.rate);
+        const std::vector<float> samples = Synthesize(n, c.rate, partials);
+        const ToneReport r = analyzer.Analyze(samples.data(), n, c.rate);
+        SCOPED_TRACE(testing::Message() << c.frequency << " Hz at " << c.rate);
+        ASSERT_EQ(r.status, ToneStatus::Ok);
+        EXPECT_NEAR(r.frequencyHz, c.frequency, 0.01);
+        for (int h = 2; h <= 3; ++h)
+            EXPECT_NEAR(r.harmonicDb[h - 2], c.harmonicDb[h - 2], 0.2) << "H" << h;
+    }
+    for (const double rate : {88200.0, 96000.0, 176400.0, 192000.0}) {
+        // The window as long in time as at 48000 Hz.
+        const int n = ToneAnalyzer::WindowFor(rate);
+        EXPECT_GE(n / rate, 65536 / 48000.0);
+        for (const double frequency : {20.0, 20.37, 0.45 * rate - 0.31, 0.45 * rate}) {
+            const std::vector<float> samples = Synthesize(n, rate, {{frequency, 0.5, 0.3}});
+            const ToneReport r = analyzer.Analyze(samples.data(), n, rate);
+            SCOPED_TRACE(testing::Message() << frequency << " Hz at " << rate);
+            EXPECT_EQ(r.status, ToneStatus::Ok);
+            EXPECT_NEAR(r.frequencyHz, frequency, 0.01);
+        }
+    }
+}
+
 TEST(ToneAnalyzer, ToneInWhiteNoise)
 {
     // -6.02 dBFS tone (mean square 0.125) in noise of RMS 1e-3 (mean square
