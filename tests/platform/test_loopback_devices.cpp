@@ -6,263 +6,19 @@
 // take are refused, a device pulled out during a measurement fails its
 // streams without a hang and comes back when replugged, and the device
 // listeners hear every change of the lists.
-#include "platform/waveaudio/WaveAudio.h"
-#include "platform/waveaudio/WaveBackend.h"
-#include "platform/waveaudio/loopback/LoopbackCard.h"
-
-#include <gtest/gtest.h>
+#include "tests/platform/LoopbackDevicesTest.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace {
-
 using namespace std::chrono_literals;
-
-constexpr DWORD kAllKinds = WAVE_SAMPLES_S16 | WAVE_SAMPLES_S24 | WAVE_SAMPLES_F32;
-
-LoopbackDevice Device(const std::string& name, const std::string& description, DWORD kinds = kAllKinds,
-                      std::vector<DWORD> rates = WaveStandardRates(), const std::string& wiredTo = "")
-{
-    LoopbackDevice d;
-    d.name = name;
-    d.description = description;
-    d.sampleKinds = kinds;
-    d.nativeSamples = kinds & WAVE_SAMPLES_F32 ? WAVE_SAMPLES_F32 : WAVE_SAMPLES_S16;
-    d.rates = std::move(rates);
-    d.wiredTo = wiredTo;
-    return d;
-}
-
-// Two pairs: "in.a" hears "out.a" (the defaults), "in.b" hears "out.b".
-void TwoPairs()
-{
-    LoopbackCard::SetDevices(
-        {Device("in.a", "Line A", WAVE_SAMPLES_S16, {44100, 48000}, "out.a"),
-         Device("in.b", "Line B in", kAllKinds, WaveStandardRates(), "out.b")},
-        {Device("out.a", "Line A out", WAVE_SAMPLES_S16, {44100, 48000}), Device("out.b", "Line B out")});
-}
-
-// The record for a stereo stream of that kind: the plain one for 16 bits,
-// the extensible one otherwise.
-WAVEFORMATEXTENSIBLE Format(WaveSampleKind kind, DWORD rate, WORD channels = 2)
-{
-    WAVEFORMATEXTENSIBLE x{};
-    const WORD bytes = kind == WaveSampleKind::S16 ? 2 : kind == WaveSampleKind::S24 ? 3 : 4;
-    x.Format.wFormatTag = kind == WaveSampleKind::S16 ? WAVE_FORMAT_PCM : WAVE_FORMAT_EXTENSIBLE;
-    x.Format.nChannels = channels;
-    x.Format.nSamplesPerSec = rate;
-    x.Format.wBitsPerSample = static_cast<WORD>(8 * bytes);
-    x.Format.nBlockAlign = static_cast<WORD>(channels * bytes);
-    // Ten times too many on purpose: the card paces a stream by its rate and
-    // block, whatever the record claims.
-    x.Format.nAvgBytesPerSec = 10 * rate * x.Format.nBlockAlign;
-    if (kind != WaveSampleKind::S16) {
-        x.Format.cbSize = 22;
-        x.Samples.wValidBitsPerSample = x.Format.wBitsPerSample;
-        x.dwChannelMask = channels == 2 ? SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT : SPEAKER_FRONT_LEFT;
-        x.SubFormat = kind == WaveSampleKind::F32 ? KSDATAFORMAT_SUBTYPE_IEEE_FLOAT : KSDATAFORMAT_SUBTYPE_PCM;
-    }
-    return x;
-}
-
-// Sample i (interleaved) of a stereo tone at 0.7 of full scale, 997 Hz on
-// the left and 1499 Hz on the right, started off zero so that its first
-// frame is not silence; in the stream's own bytes.
-void PutToneSample(char* p, size_t i, const WaveStreamFormat& f)
-{
-    const double hz = i % 2 == 0 ? 997.0 : 1499.0;
-    const double x = 0.7 * std::sin(2 * M_PI * hz * static_cast<double>(i / 2) / f.rate + 1.0 + (i % 2));
-    if (f.kind == WaveSampleKind::F32) {
-        const auto s = static_cast<float>(x);
-        std::memcpy(p, &s, 4);
-    } else if (f.kind == WaveSampleKind::S24) {
-        const long v = std::lround(x * 8388607);
-        for (int b = 0; b < 3; ++b)
-            p[b] = static_cast<char>((v >> (8 * b)) & 0xFF);
-    } else {
-        const auto s = static_cast<int16_t>(std::lround(x * 32767));
-        std::memcpy(p, &s, 2);
-    }
-}
-
-// Plays the tone on one output device from three buffers refilled from the
-// callback. A buffer holds an odd number of samples, so that the stream is
-// handed frames cut in two.
-struct TonePlayer {
-    static constexpr size_t kSamples = 2049;
-    HWAVEOUT h = nullptr;
-    WaveStreamFormat format;
-    std::array<std::vector<char>, 3> data;
-    std::array<WAVEHDR, 3> hdr{};
-    std::atomic<bool> playing{true};
-    std::atomic<int> done{0};
-    std::mutex mu;
-    size_t next = 0; // samples made so far
-
-    MMRESULT Open(UINT device, WaveSampleKind kind, DWORD rate)
-    {
-        const WAVEFORMATEXTENSIBLE fmt = Format(kind, rate);
-        format = *DecodeWaveFormat(fmt.Format);
-        const MMRESULT r = waveOutOpen(&h, device, &fmt.Format, reinterpret_cast<DWORD_PTR>(&Proc),
-                                       reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION);
-        if (r != MMSYSERR_NOERROR)
-            return r;
-        for (size_t i = 0; i < data.size(); ++i) {
-            data[i].resize(kSamples * format.bytesPerSample);
-            hdr[i].lpData = data[i].data();
-            hdr[i].dwBufferLength = static_cast<DWORD>(data[i].size());
-            hdr[i].dwUser = i;
-            waveOutPrepareHeader(h, &hdr[i], sizeof(WAVEHDR));
-        }
-        for (size_t i = 0; i < data.size(); ++i)
-            Queue(i);
-        return r;
-    }
-    // The bytes of the tone's first samples, as they were played.
-    std::vector<char> Played(size_t samples) const
-    {
-        std::vector<char> bytes(samples * format.bytesPerSample);
-        for (size_t i = 0; i < samples; ++i)
-            PutToneSample(bytes.data() + i * format.bytesPerSample, i, format);
-        return bytes;
-    }
-    void Queue(size_t i)
-    {
-        std::lock_guard<std::mutex> lk(mu);
-        for (size_t s = 0; s < kSamples; ++s)
-            PutToneSample(data[i].data() + s * format.bytesPerSample, next + s, format);
-        next += kSamples;
-        waveOutWrite(h, &hdr[i], sizeof(WAVEHDR));
-    }
-    static void Proc(HWAVEOUT, UINT msg, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR)
-    {
-        auto* self = reinterpret_cast<TonePlayer*>(instance);
-        if (msg != WOM_DONE)
-            return;
-        self->done++;
-        if (self->playing)
-            self->Queue(reinterpret_cast<WAVEHDR*>(param1)->dwUser);
-    }
-    void Close()
-    {
-        playing = false;
-        EXPECT_EQ(waveOutReset(h), MMSYSERR_NOERROR);
-        for (auto& x : hdr)
-            waveOutUnprepareHeader(h, &x, sizeof(WAVEHDR));
-        EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
-    }
-};
-
-// Gathers what one capture device hears, from three buffers queued again
-// from the callback.
-struct Recorder {
-    static constexpr DWORD kBufferBytes = 8192; // not whole frames of 24-bit stereo
-    HWAVEIN h = nullptr;
-    size_t block = 4;
-    std::array<std::vector<char>, 3> data;
-    std::array<WAVEHDR, 3> hdr{};
-    std::atomic<bool> recording{true};
-    std::atomic<int> returned{0};
-    std::mutex mu;
-    std::vector<char> heard;
-
-    MMRESULT Open(UINT device, WaveSampleKind kind, DWORD rate)
-    {
-        const WAVEFORMATEXTENSIBLE fmt = Format(kind, rate);
-        block = fmt.Format.nBlockAlign;
-        const MMRESULT r = waveInOpen(&h, device, &fmt.Format, reinterpret_cast<DWORD_PTR>(&Proc),
-                                      reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION);
-        if (r != MMSYSERR_NOERROR)
-            return r;
-        for (size_t i = 0; i < data.size(); ++i) {
-            data[i].resize(kBufferBytes);
-            hdr[i].lpData = data[i].data();
-            hdr[i].dwBufferLength = kBufferBytes;
-            waveInPrepareHeader(h, &hdr[i], sizeof(WAVEHDR));
-            waveInAddBuffer(h, &hdr[i], sizeof(WAVEHDR));
-        }
-        return waveInStart(h);
-    }
-    static void Proc(HWAVEIN hwi, UINT msg, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR)
-    {
-        auto* self = reinterpret_cast<Recorder*>(instance);
-        if (msg != WIM_DATA)
-            return;
-        auto* x = reinterpret_cast<WAVEHDR*>(param1);
-        self->returned++;
-        {
-            std::lock_guard<std::mutex> lk(self->mu);
-            self->heard.insert(self->heard.end(), x->lpData, x->lpData + x->dwBytesRecorded);
-        }
-        if (self->recording)
-            waveInAddBuffer(hwi, x, sizeof(WAVEHDR));
-    }
-    size_t Bytes()
-    {
-        std::lock_guard<std::mutex> lk(mu);
-        return heard.size();
-    }
-    // What was heard from the first frame that is not silence on.
-    std::vector<char> FromFirstSound()
-    {
-        std::lock_guard<std::mutex> lk(mu);
-        for (size_t at = 0; at + block <= heard.size(); at += block)
-            if (std::any_of(heard.begin() + at, heard.begin() + at + block, [](char c) { return c != 0; }))
-                return {heard.begin() + static_cast<long>(at), heard.end()};
-        return {};
-    }
-    void Close()
-    {
-        recording = false;
-        EXPECT_EQ(waveInReset(h), MMSYSERR_NOERROR);
-        for (auto& x : hdr)
-            waveInUnprepareHeader(h, &x, sizeof(WAVEHDR));
-        EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);
-    }
-};
-
-bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 10s)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-class LoopbackDevicesTest : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        m_oldBackend = GetWaveBackend();
-        LoopbackCard::Use();
-        LoopbackCard::Reset();
-    }
-    void TearDown() override
-    {
-        LoopbackCard::Reset();
-        EXPECT_EQ(LoopbackCard::OpenInputs(), 0);
-        EXPECT_EQ(LoopbackCard::OpenOutputs(), 0);
-        SetWaveBackend(m_oldBackend);
-    }
-
-  private:
-    IWaveBackend* m_oldBackend = nullptr;
-};
-
-} // namespace
 
 TEST_F(LoopbackDevicesTest, ListsAndDetailsFollowTheDevicesGiven)
 {
@@ -411,6 +167,54 @@ TEST_F(LoopbackDevicesTest, TheChosenPairCarriesEachKindExactly)
         heard.resize(played.size());
         EXPECT_TRUE(heard == played) << "the tone came back changed";
         EXPECT_EQ(other.FromFirstSound().size(), 0u) << "the default pair carried it";
+    }
+}
+
+// A capture of another kind than the output gets the samples rounded to its
+// own, and what the circuit's gain takes past full scale is clipped there,
+// float too.
+TEST_F(LoopbackDevicesTest, ACaptureOfAnotherKindGetsTheSamplesRoundedAndClipped)
+{
+    using K = WaveSampleKind;
+    struct Case {
+        const char* what;
+        K played;
+        K heard;
+        double gain;
+    } cases[] = {
+        {"float into 16 bits", K::F32, K::S16, 1.0},       {"24 bits into 16 bits", K::S24, K::S16, 1.0},
+        {"float into 24 bits", K::F32, K::S24, 1.0},       {"16 bits into float", K::S16, K::F32, 1.0},
+        {"float doubled into float", K::F32, K::F32, 2.0}, {"24 bits doubled into 24 bits", K::S24, K::S24, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackCard::Reset();
+        TwoPairs();
+        LoopbackCircuit circuit;
+        circuit.gain = c.gain;
+        LoopbackCard::SetCircuit(circuit);
+        Recorder rec;
+        TonePlayer tone;
+        ASSERT_EQ(rec.Open(1, c.heard, 48000), MMSYSERR_NOERROR);
+        ASSERT_EQ(tone.Open(1, c.played, 48000), MMSYSERR_NOERROR);
+        const size_t samples = 2 * 48000 / 10;
+        const size_t heardBytes = rec.block / 2;
+        EXPECT_TRUE(WaitFor([&] { return rec.FromFirstSound().size() >= samples * heardBytes; }));
+        tone.Close();
+        rec.Close();
+
+        const std::vector<char> played = tone.Played(samples);
+        const std::vector<char> heard = rec.FromFirstSound();
+        ASSERT_GE(heard.size(), samples * heardBytes);
+        size_t wrong = 0, firstWrong = 0, clipped = 0;
+        for (size_t i = 0; i < samples; ++i) {
+            const double x = c.gain * SampleValue(&played[i * tone.format.bytesPerSample], c.played);
+            if (SampleValue(&heard[i * heardBytes], c.heard) != Captured(x, c.heard) && wrong++ == 0)
+                firstWrong = i;
+            clipped += std::abs(x) > 1.0;
+        }
+        EXPECT_EQ(wrong, 0u) << "first at sample " << firstWrong;
+        EXPECT_EQ(clipped > 0, c.gain > 1.0);
     }
 }
 
