@@ -60,12 +60,12 @@ struct LoopbackBiquad {
 // goes through its channel's filter, is held back by its channel's delay
 // and gets white Gaussian noise of noiseRms (fraction of full scale), then
 // arrives rounded and clipped to the capture stream's kind (16 or 24 bits,
-// or float clipped to +-1.0, where a card's converters end). A sine of amplitude A then comes
-// back with a second harmonic of a2*A^2/2, a third of a3*A^3/4 and the
-// fundamental gain*A + 3*a3*A^3/4, each times the filter's response. The
-// filters' and delays' state carries on from buffer to buffer, one state in
-// each output's cable, and starts afresh at each SetCircuit. The default
-// passes samples unchanged.
+// or float clipped to +-1.0, where a card's converters end). A sine of
+// amplitude A then comes back with a second harmonic of a2*A^2/2, a third of
+// a3*A^3/4 and the fundamental gain*A + 3*a3*A^3/4, each times the filter's
+// response. The filters' and delays' state carries on from buffer to buffer,
+// one state in each output's cable, and starts afresh at each SetCircuit.
+// The default passes samples unchanged.
 struct LoopbackCircuit {
     double gain = 1.0;
     double a2 = 0.0;
