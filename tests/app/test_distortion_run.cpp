@@ -166,6 +166,90 @@ TEST_F(DistortionRunTest, ATonePastTheNoiseOrItsHarmonicsPastTheBandSaysSo)
     }
 }
 
+// A card with a second pair of devices beside the default pair, which takes
+// every resolution: the tone played on it and captured from it by name,
+// through a circuit that adds a second harmonic 130 dB under a -6 dBFS tone,
+// comes back with that harmonic in float and in 24 bits; a tone played on the
+// other pair does not come back; a device pulled out ends the measurement at
+// once; a name that is not there is refused.
+TEST_F(DistortionRunTest, TheChosenDevicesAreMeasuredInTheirResolutionUntilOneIsPulledOut)
+{
+    const auto device = [](const char* name, const char* wiredTo) {
+        LoopbackDevice d;
+        d.name = name;
+        d.description = name;
+        d.nativeRate = 96000;
+        d.nativeSamples = WAVE_SAMPLES_F32;
+        d.sampleKinds = WAVE_SAMPLES_S16 | WAVE_SAMPLES_S24 | WAVE_SAMPLES_F32;
+        d.wiredTo = wiredTo;
+        return d;
+    };
+    const LoopbackDevice defaultIn = device("lab.in", "lab.out"), defaultOut = device("lab.out", "");
+    const LoopbackDevice usbIn = device("usb.in", "usb.out"), usbOut = device("usb.out", "");
+    const auto useCard = [&] {
+        LoopbackCard::Reset();
+        LoopbackCard::SetSpeed(1.0);
+        LoopbackCard::SetDevices({defaultIn, usbIn}, {defaultOut, usbOut});
+        LoopbackCircuit circuit;
+        circuit.a2 = 2 * std::pow(10.0, -130 / 20.0) / std::pow(10.0, -6 / 20.0);
+        LoopbackCard::SetCircuit(circuit);
+    };
+    const auto options = [&](SampleFormat format, const char* output) {
+        CommandLine cl = Options(997, -6);
+        cl.input = "usb.in";
+        cl.output = output;
+        cl.rate = 96000;
+        cl.format = format;
+        return cl;
+    };
+    // H2 = a2 A / 2 against the fundamental A. The 24-bit capture's rounding
+    // (undithered) lies near one step, 2.5 dB under the harmonic.
+    for (const auto& [format, tolerance] : {std::pair{SampleFormat::F32, 0.2}, std::pair{SampleFormat::S24, 1.5}}) {
+        SCOPED_TRACE(SampleFormatName(format));
+        useCard();
+        ASSERT_EQ(DistortionRun(options(format, "usb.out"), "soundlab").Run(), kExitOk);
+        auto rows = Rows();
+        EXPECT_NEAR(rows["h2_db"], -130, tolerance);
+        EXPECT_NEAR(rows["fundamental_hz"], 997, 0.01);
+        EXPECT_NEAR(rows["fundamental_dbfs"], -6, 0.02);
+    }
+
+    useCard();
+    std::filesystem::remove(m_dir / "out.csv");
+    EXPECT_EQ(DistortionRun(options(SampleFormat::F32, "lab.out"), "soundlab").Run(), kExitNoSignal)
+        << "the chosen input heard the other output";
+
+    CommandLine unknown = options(SampleFormat::F32, "usb.out");
+    unknown.input = "usb.gone";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DistortionRun(unknown, "soundlab").Run(), kExitUsage);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("no input named \"usb.gone\" (there are: lab.in, usb.in;"), std::string::npos) << said;
+
+    for (const char* pulled : {"usb.in", "usb.out"}) {
+        SCOPED_TRACE(pulled);
+        useCard();
+        CommandLine cl = options(SampleFormat::F32, "usb.out");
+        cl.seconds = 600;
+        std::chrono::steady_clock::time_point hit;
+        std::thread puller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            hit = std::chrono::steady_clock::now();
+            LoopbackCard::Unplug(pulled);
+        });
+        testing::internal::CaptureStderr();
+        const int code = DistortionRun(cl, "soundlab").Run();
+        const auto end = std::chrono::steady_clock::now();
+        const std::string told = testing::internal::GetCapturedStderr();
+        puller.join();
+        EXPECT_EQ(code, kExitNoSignal) << told;
+        EXPECT_NE(told.find(std::string(pulled) + " was disconnected during the measurement"), std::string::npos)
+            << told;
+        EXPECT_LT(end - hit, std::chrono::milliseconds(1500));
+        EXPECT_FALSE(std::filesystem::exists(cl.csvPath));
+    }
+}
+
 TEST_F(DistortionRunTest, EachFailureHasItsExitCodeAndLeavesNoFile)
 {
     struct Case {
