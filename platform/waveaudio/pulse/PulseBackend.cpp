@@ -47,6 +47,9 @@ bool CPulseBackend::EnsureConnection()
     CPulseConnection* pConn = conn.get();
     // A connection that fails tells the watcher once: its lists are gone.
     conn->OnSignal([this, pConn] {
+        // Signals of this connection come from its mainloop's callbacks
+        // alone, which hold the mainloop lock but not the rest of it.
+        auto lock = pConn->CallbackLock();
         if (m_onChange && !m_bToldFailed && pConn->Failed()) {
             m_bToldFailed = true;
             m_onChange();
