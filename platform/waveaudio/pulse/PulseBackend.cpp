@@ -47,9 +47,10 @@ bool CPulseBackend::EnsureConnection()
     CPulseConnection* pConn = conn.get();
     // A connection that fails tells the watcher once: its lists are gone.
     conn->OnSignal([this, pConn] {
-        // Signals of this connection come from its mainloop's callbacks
-        // alone, which hold the mainloop lock but not the rest of it.
-        auto lock = pConn->CallbackLock();
+        // A signal may come with the connection's whole lock held (a connect
+        // that fails at once) or with the mainloop's alone: the watcher has
+        // a lock of its own.
+        const std::lock_guard<std::mutex> watch(m_watchMutex);
         if (m_onChange && !m_bToldFailed && pConn->Failed()) {
             m_bToldFailed = true;
             m_onChange();
@@ -59,10 +60,17 @@ bool CPulseBackend::EnsureConnection()
         return false;
     m_pConn = std::move(conn);
     CPulseConnection::Guard lock(*m_pConn);
-    m_bToldFailed = false;
-    if (m_onChange) {
+    bool watching;
+    {
+        const std::lock_guard<std::mutex> watch(m_watchMutex);
+        m_bToldFailed = false;
+        watching = static_cast<bool>(m_onChange);
+    }
+    if (watching) {
         Subscribe();
-        m_onChange(); // the server is back, or came for the first time
+        const std::lock_guard<std::mutex> watch(m_watchMutex);
+        if (m_onChange)
+            m_onChange(); // the server is back, or came for the first time
     }
     return true;
 }
@@ -85,7 +93,7 @@ void CPulseBackend::OnSubscription(pa_context*, pa_subscription_event_type_t typ
     // change may be another default. A device's volume changes nothing here.
     const bool device = facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SOURCE;
     if ((device && kind != PA_SUBSCRIPTION_EVENT_CHANGE) || facility == PA_SUBSCRIPTION_EVENT_SERVER) {
-        auto lock = self->m_pConn->CallbackLock();
+        const std::lock_guard<std::mutex> watch(self->m_watchMutex);
         if (self->m_onChange)
             self->m_onChange();
     }
@@ -95,9 +103,13 @@ void CPulseBackend::WatchDevices(std::function<void()> onChange)
 {
     std::lock_guard<std::mutex> lk(m_mutex);
     const bool on = static_cast<bool>(onChange);
+    const auto set = [&] {
+        const std::lock_guard<std::mutex> watch(m_watchMutex);
+        m_onChange = std::move(onChange);
+    };
     if (m_pConn) {
         CPulseConnection::Guard lock(*m_pConn);
-        m_onChange = std::move(onChange);
+        set();
         if (!on) {
             pa_context_set_subscribe_callback(m_pConn->Context(), nullptr, nullptr);
             return;
@@ -107,7 +119,7 @@ void CPulseBackend::WatchDevices(std::function<void()> onChange)
             return;
         }
     } else {
-        m_onChange = std::move(onChange); // no connection, no callback to race with
+        set();
         if (!on)
             return;
     }

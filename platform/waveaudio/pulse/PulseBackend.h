@@ -52,10 +52,14 @@ class CPulseBackend : public IWaveBackend {
     // from the audio manager's search for a server that went away.
     std::mutex m_mutex;
     std::unique_ptr<CPulseConnection> m_pConn;
-    // Who hears of changes (WatchDevices); set under m_mutex and the
-    // connection's lock, called on the connection's mainloop thread.
+    // Who hears of changes (WatchDevices), and whether the present
+    // connection's failure was told: guarded by m_watchMutex, which is
+    // taken last (inside m_mutex and the connection's lock wherever those are
+    // held) and held while the watcher is called, so that a watch stopped is
+    // never called again.
+    std::mutex m_watchMutex;
     std::function<void()> m_onChange;
-    bool m_bToldFailed = false; // the present connection's failure was told
+    bool m_bToldFailed = false;
 };
 
 // The one PulseAudio back end of the process.
