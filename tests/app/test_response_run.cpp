@@ -100,9 +100,10 @@ TEST_F(ResponseRunTest, TheFileReadsAsTheCircuitsFilterDelayAndHarmonics)
         const char* name;
         LoopbackCircuit circuit;
         bool referenceRight;
-        LoopbackBiquad expected; // the left input's filter
-        double leftAheadFrames;  // the left input's delay beyond the right's, in the phase
+        LoopbackBiquad expected; // the measured input's filter
+        double leftAheadFrames;  // the measured input's delay beyond the other's, in the phase
         double toleranceDb, toleranceDeg;
+        int channel = 0; // measured (--channel): the other one is the reference
     };
     const LoopbackBiquad wire;
     LoopbackCircuit lowPass;
@@ -111,6 +112,12 @@ TEST_F(ResponseRunTest, TheFileReadsAsTheCircuitsFilterDelayAndHarmonics)
     LoopbackCircuit later;
     later.delayFrames[0] = 110;
     later.delayFrames[1] = 100;
+    LoopbackCircuit lowPassRight;
+    lowPassRight.filter[1] = LowPass();
+    lowPassRight.delayFrames[0] = lowPassRight.delayFrames[1] = 100;
+    LoopbackCircuit rightLater;
+    rightLater.delayFrames[0] = 100;
+    rightLater.delayFrames[1] = 110;
     LoopbackCircuit harmonic;
     harmonic.a2 = 0.02;
     harmonic.delayFrames[0] = harmonic.delayFrames[1] = 100;
@@ -119,6 +126,9 @@ TEST_F(ResponseRunTest, TheFileReadsAsTheCircuitsFilterDelayAndHarmonics)
         {"the left 10 frames later than the right", later, true, wire, 10, 0.05, 0.5},
         // y = x + 0.02 x^2 on the sweep's peak of -6 dBFS: H2 = 0.02 A / 2.
         {"a second harmonic against the sweep", harmonic, false, wire, 0, 0.05, 0.5},
+        // --channel right --reference other: the same, the channels swapped.
+        {"low-pass on the right against the left", lowPassRight, true, LowPass(), 0, 0.1, 1, 1},
+        {"the right 10 frames later than the left", rightLater, true, wire, 10, 0.05, 0.5, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +137,9 @@ TEST_F(ResponseRunTest, TheFileReadsAsTheCircuitsFilterDelayAndHarmonics)
         // leave a gap in the sweep.
         LoopbackCard::SetCircuit(c.circuit);
         testing::internal::CaptureStdout();
-        const int code = ResponseRun(Options(c.referenceRight), "soundlab").Run();
+        CommandLine cl = Options(c.referenceRight);
+        cl.channel = c.channel;
+        const int code = ResponseRun(cl, "soundlab").Run();
         const std::string printed = testing::internal::GetCapturedStdout();
         ASSERT_EQ(code, kExitOk);
         EXPECT_NE(printed.find("latency"), std::string::npos) << printed;
