@@ -32,16 +32,19 @@ struct NumberOption {
     const char* name;
     double CommandLine::*value;
     double min;
-    double max;
+    double max; // for a frequency, 0: see rateShare
     const char* unit;
+    // A frequency's highest value is this share of the highest at the rate
+    // (CommandLine::MaxFrequencyHz), checked once the rate is known.
+    double rateShare = 0;
 };
 
 const NumberOption kNumberOptions[] = {
-    {"--frequency", &CommandLine::frequencyHz, CommandLine::kMinFrequencyHz, CommandLine::kMaxFrequencyHz, " Hz"},
+    {"--frequency", &CommandLine::frequencyHz, CommandLine::kMinFrequencyHz, 0, " Hz", 1},
     {"--level", &CommandLine::levelDbfs, CommandLine::kMinLevelDbfs, CommandLine::kMaxLevelDbfs, " dBFS"},
     {"--seconds", &CommandLine::seconds, CommandLine::kMinSeconds, CommandLine::kMaxSeconds, " s"},
-    {"--from", &CommandLine::fromHz, CommandLine::kMinFromHz, CommandLine::kMaxToHz / 2, " Hz"},
-    {"--to", &CommandLine::toHz, CommandLine::kMinFromHz * 2, CommandLine::kMaxToHz, " Hz"},
+    {"--from", &CommandLine::fromHz, CommandLine::kMinFromHz, 0, " Hz", 0.5},
+    {"--to", &CommandLine::toHz, CommandLine::kMinFromHz * 2, 0, " Hz", 1},
 };
 
 // The measurements, and the options only one of them takes (--level goes
@@ -273,8 +276,7 @@ bool ArgumentParse::TakeValue(const std::string& name, const std::string& value)
         if (!ParseNumber(value, number))
             return Fault("option " + name + ": '" + value + "' is not a number");
         // A frequency's bounds depend on --rate: Finish checks them.
-        const bool byRate = option.max == CommandLine::kMaxFrequencyHz || option.max == CommandLine::kMaxToHz / 2;
-        if (!byRate && (number < option.min || number > option.max))
+        if (option.rateShare == 0 && (number < option.min || number > option.max))
             return Fault("option " + name + ": " + value + " is outside " + Number(option.min) + " to " +
                          Number(option.max) + option.unit);
         cl.*option.value = number;
@@ -310,13 +312,11 @@ CommandLine ArgumentParse::Finish() const
     }
     if (!toolkitArgument.empty())
         return Error("unexpected argument '" + toolkitArgument + "' with " + measure->option);
-    // The bounds of the frequencies at the rate chosen (the parse took the
-    // widest).
-    const double maxHz = CommandLine::MaxFrequencyHz(cl.rate);
+    // The bounds of the frequencies at the rate chosen.
     for (const NumberOption& option : kNumberOptions) {
-        const double max = option.value == &CommandLine::fromHz ? maxHz / 2 : maxHz;
-        if (option.max != CommandLine::kMaxFrequencyHz && option.max != CommandLine::kMaxToHz / 2)
+        if (option.rateShare == 0)
             continue;
+        const double max = option.rateShare * CommandLine::MaxFrequencyHz(cl.rate);
         if (cl.*option.value < option.min || cl.*option.value > max)
             return Error("option " + std::string(option.name) + ": " + Number(cl.*option.value) + " is outside " +
                          Number(option.min) + " to " + Number(max) + option.unit +

@@ -33,19 +33,15 @@ struct CommandLine {
 
     // Limits of the measurement options.
     static constexpr double kMinFrequencyHz = 10;
-    // The test tone and the sweep reach 20 kHz, and 0.45 of the rate above
-    // 48000 Hz (MaxFrequencyHz); these are the widest bounds, at 192000 Hz.
-    static constexpr double kMaxFrequencyHz = 0.45 * 192000;
     static constexpr double kMinLevelDbfs = -100;
     static constexpr double kMaxLevelDbfs = 0;
     static constexpr double kMinSeconds = 1.5; // one analysis window is 1.37 s
     static constexpr double kMaxSeconds = 600;
     static constexpr double kMinFromHz = 5;
-    static constexpr double kMaxToHz = kMaxFrequencyHz;
     // The rates the measurements take.
     static constexpr unsigned kRates[] = {44100, 48000, 88200, 96000, 176400, 192000};
-    // The highest tone or sweep frequency at a rate: 20000 Hz up to 48000
-    // Hz, 0.45 of the rate above.
+    // The highest tone or sweep frequency at a rate (--frequency, --to; half
+    // of it for --from): 20000 Hz up to 48000 Hz, 0.45 of the rate above.
     static double MaxFrequencyHz(unsigned rate);
 
     Action action = Action::Window;

@@ -35,18 +35,8 @@ FREQUENCY=997
 TOLERANCE_DB=0.5
 TOLERANCE_S24_DB=1.5
 
-failures=0
-passes=0
-check() { # check NAME CONDITION-STATUS
-    if [ "$2" -eq 0 ]; then passes=$((passes + 1)); else
-        echo "FAILED: $1"
-        failures=$((failures + 1))
-    fi
-}
-now() { date +%s.%N; }
-within() { awk -v a="$1" -v b="$2" -v l="$3" 'BEGIN { printf "%.2f s", b - a; exit !(b - a < l) }'; }
-value() { awk -F, -v q="$2" '$1 == q { print $2; found = 1 } END { exit !found }' "$1"; }
-near() { awk -v x="$1" -v y="$2" -v t="$3" 'BEGIN { d = x - y; if (d < 0) d = -d; exit !(d <= t) }'; }
+# shellcheck source=tests/app/cli_checks.sh
+. "$here/cli_checks.sh"
 
 if [ "${1:-}" = --on-server ]; then
     program=$2 dut=$3 work=$4
@@ -228,10 +218,6 @@ export XDG_CONFIG_HOME="$work/config"
 status=0
 "$root/tools/private-pulse.sh" "$0" --on-server "$program" "$dut" "$work" || status=$?
 check "the measurements on the private server ran" "$status"
-if [ -f "$work/counts" ]; then
-    read -r p f <"$work/counts"
-    passes=$((passes + p))
-    failures=$((failures + f))
-fi
+add_counts "$work/counts"
 echo "$passes passed, $failures failed"
 [ $failures -eq 0 ]

@@ -28,20 +28,8 @@ FREQUENCY=1500
 LEVEL=-10
 TOLERANCE_DB=0.2
 
-failures=0
-passes=0
-check() { # check NAME CONDITION-STATUS
-    if [ "$2" -eq 0 ]; then passes=$((passes + 1)); else
-        echo "FAILED: $1"
-        failures=$((failures + 1))
-    fi
-}
-now() { date +%s.%N; }
-# seconds T0 T1 [LIMIT]: prints T1 - T0; with LIMIT, fails unless below it.
-within() { awk -v a="$1" -v b="$2" -v l="$3" 'BEGIN { printf "%.2f s", b - a; exit !(b - a < l) }'; }
-# value FILE QUANTITY: the value of one row of the CSV
-value() { awk -F, -v q="$2" '$1 == q { print $2; found = 1 } END { exit !found }' "$1"; }
-near() { awk -v x="$1" -v y="$2" -v t="$3" 'BEGIN { d = x - y; if (d < 0) d = -d; exit !(d <= t) }'; }
+# shellcheck source=tests/app/cli_checks.sh
+. "$here/cli_checks.sh"
 
 if [ "${1:-}" = --on-server ]; then
     # Run by tools/private-pulse.sh below: PULSE_SERVER leads to the private server.
@@ -395,10 +383,6 @@ within "$t0" "$t1" 8 >/dev/null; check "a server that never answers is given up 
 status=0
 "$root/tools/private-pulse.sh" "$0" --on-server "$program" "$dut" "$work" || status=$?
 check "the measurements on the private server ran" "$status"
-if [ -f "$work/counts" ]; then
-    read -r p f <"$work/counts"
-    passes=$((passes + p))
-    failures=$((failures + f))
-fi
+add_counts "$work/counts"
 echo "$passes passed, $failures failed"
 [ $failures -eq 0 ]

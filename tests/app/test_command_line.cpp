@@ -29,6 +29,15 @@ struct Case {
     int smoothing = 0;
 };
 
+// The arguments as a trace shows them: "[--rate] [96000] ".
+std::string Shown(const std::vector<std::string>& args)
+{
+    std::string shown;
+    for (const std::string& a : args)
+        shown += "[" + a + "] ";
+    return shown;
+}
+
 TEST(CommandLine, ArgumentsGiveTheirActionValuesOrAMessageNamingTheOption)
 {
     const Case cases[] = {
@@ -135,10 +144,7 @@ TEST(CommandLine, ArgumentsGiveTheirActionValuesOrAMessageNamingTheOption)
          "option --reference given twice"},
     };
     for (const Case& c : cases) {
-        std::string shown;
-        for (const std::string& a : c.args)
-            shown += "[" + a + "] ";
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(Shown(c.args));
         const CommandLine cl = CommandLine::Parse(c.args);
         ASSERT_EQ(cl.action, c.action) << cl.error;
         if (c.action == Action::Error) {
@@ -249,10 +255,7 @@ TEST(CommandLine, DeviceRateFormatAndChannelOptions)
         {{"--input", "usb.in"}, Action::Error, "--input needs --measure-distortion FILE"},
     };
     for (const DeviceCase& c : cases) {
-        std::string shown;
-        for (const std::string& a : c.args)
-            shown += "[" + a + "] ";
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(Shown(c.args));
         const CommandLine cl = CommandLine::Parse(c.args);
         ASSERT_EQ(cl.action, c.action) << cl.error;
         if (c.action == Action::Error) {
