@@ -5,6 +5,7 @@
 #include "analysis/VoltLevels.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -73,7 +74,9 @@ void AppendRow(std::string& text, const char* pName, double dValue, bool bFixed,
 
 } // namespace
 
-std::string SpectrumCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate)
+namespace {
+
+template <class Sample> std::string SpectrumCsvOf(const Sample* pFrames, size_t nFrames, int nSampleRate)
 {
     std::string text = "frequency_hz,power,dbfs\n";
     if (pFrames == nullptr || nFrames < 2 || nSampleRate <= 0 || nFrames > (size_t{1} << 30))
@@ -82,7 +85,7 @@ std::string SpectrumCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate)
     size_t n = 2;
     while (n * 2 <= nFrames)
         n *= 2;
-    const int16_t* pFirst = pFrames + 2 * (nFrames - n);
+    const Sample* pFirst = pFrames + 2 * (nFrames - n);
 
     std::vector<double> input(n), re(n), im(n);
     for (size_t i = 0; i < n; ++i)
@@ -106,7 +109,9 @@ std::string SpectrumCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate)
     return text;
 }
 
-std::string WaveformCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate, double dPeakVoltsAtFullScale)
+template <class Sample>
+std::string WaveformCsvOf(const Sample* pFrames, size_t nFrames, int nSampleRate, double dPeakVoltsAtFullScale,
+                          int nExtraDecimals)
 {
     const bool bVolts = dPeakVoltsAtFullScale > 0;
     std::string text = bVolts ? "time_s,left_v,right_v\n" : "time_s,left,right\n";
@@ -115,7 +120,9 @@ std::string WaveformCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate,
     const double dScale = (bVolts ? dPeakVoltsAtFullScale : 1.0) / 32768.0;
     // Seven decimals resolve a 16-bit step of full scale; volts keep as many
     // significant digits for a full scale of up to a kilovolt.
-    const int nDecimals = bVolts ? 7 + std::max(0, static_cast<int>(std::ceil(-std::log10(dPeakVoltsAtFullScale)))) : 7;
+    const int nDecimals =
+        nExtraDecimals +
+        (bVolts ? 7 + std::max(0, static_cast<int>(std::ceil(-std::log10(dPeakVoltsAtFullScale)))) : 7);
     text.reserve(text.size() + nFrames * 36);
     for (size_t f = 0; f < nFrames; ++f) {
         AppendFixed(text, static_cast<double>(f) / nSampleRate, 9);
@@ -128,30 +135,108 @@ std::string WaveformCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate,
     return text;
 }
 
-std::vector<uint8_t> WavFileBytes(const int16_t* pFrames, size_t nFrames, int nSampleRate)
+// Decimals beyond the seven of a 16-bit step that resolve a step of the
+// resolution: a 24-bit one is 1.2e-7 of full scale, a float one finer.
+int ExtraDecimals(int nBits)
+{
+    return nBits >= 32 ? 3 : nBits >= 24 ? 2 : 0;
+}
+
+// One sample in 16-bit steps as nBits little-endian bytes: 16-bit and 24-bit
+// PCM rounded and clipped to full scale, float as a fraction of it.
+void AppendSample(std::vector<uint8_t>& bytes, double steps16, int nBits)
+{
+    if (nBits == 32) {
+        AppendLe(bytes, std::bit_cast<uint32_t>(static_cast<float>(steps16 / 32768.0)), 4);
+        return;
+    }
+    const double dScale = nBits == 24 ? 256.0 : 1.0;
+    const double dMax = nBits == 24 ? 8388607.0 : 32767.0;
+    const double v = std::clamp(std::round(steps16 * dScale), -dMax - 1, dMax);
+    AppendLe(bytes, static_cast<uint32_t>(static_cast<int32_t>(v)), nBits / 8);
+}
+
+template <class Sample>
+std::vector<uint8_t> WavFileBytesOf(const Sample* pFrames, size_t nFrames, int nSampleRate, int nBits)
 {
     std::vector<uint8_t> bytes;
-    constexpr uint32_t nChannels = 2, nBytesPerSample = 2, nBlockAlign = nChannels * nBytesPerSample;
-    if (nSampleRate <= 0 || (pFrames == nullptr && nFrames > 0) || nFrames > (0xFFFFFFFFu - 36u) / nBlockAlign)
+    const uint32_t nChannels = 2, nBytesPerSample = static_cast<uint32_t>(nBits) / 8,
+                   nBlockAlign = nChannels * nBytesPerSample;
+    // 16 bits in the plain PCM record; 24 bits and float in the extensible
+    // one, which is what more than 16 bits call for, float with its frame
+    // count (a "fact" chunk) as every format but PCM has.
+    const bool bExtensible = nBits != 16;
+    const uint32_t nFormatBytes = bExtensible ? 40 : 16;
+    const uint32_t nFactBytes = nBits == 32 ? 12 : 0;
+    const uint32_t nHeader = 4 + (8 + nFormatBytes) + nFactBytes + 8;
+    if (nSampleRate <= 0 || (pFrames == nullptr && nFrames > 0) || nFrames > (0xFFFFFFFFu - nHeader) / nBlockAlign)
         return bytes;
     const uint32_t nDataBytes = static_cast<uint32_t>(nFrames) * nBlockAlign;
-    bytes.reserve(44 + nDataBytes);
+    bytes.reserve(8 + nHeader + nDataBytes);
     AppendTag(bytes, "RIFF");
-    AppendLe(bytes, 36 + nDataBytes, 4);
+    AppendLe(bytes, nHeader + nDataBytes, 4);
     AppendTag(bytes, "WAVE");
     AppendTag(bytes, "fmt ");
-    AppendLe(bytes, 16, 4); // size of the format chunk
-    AppendLe(bytes, 1, 2);  // PCM
+    AppendLe(bytes, nFormatBytes, 4);
+    AppendLe(bytes, bExtensible ? 0xFFFE : 1, 2);
     AppendLe(bytes, nChannels, 2);
     AppendLe(bytes, static_cast<uint32_t>(nSampleRate), 4);
     AppendLe(bytes, static_cast<uint32_t>(nSampleRate) * nBlockAlign, 4); // bytes per second
     AppendLe(bytes, nBlockAlign, 2);
     AppendLe(bytes, 8 * nBytesPerSample, 2);
+    if (bExtensible) {
+        AppendLe(bytes, 22, 2);                  // the extension's size
+        AppendLe(bytes, 8 * nBytesPerSample, 2); // valid bits
+        AppendLe(bytes, 3, 4);                   // front left and right
+        // The sub-format: 1 (PCM) or 3 (float) in the standard GUID.
+        AppendLe(bytes, nBits == 32 ? 3 : 1, 4);
+        for (const uint8_t b : {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+            bytes.push_back(b);
+    }
+    if (nFactBytes > 0) {
+        AppendTag(bytes, "fact");
+        AppendLe(bytes, 4, 4);
+        AppendLe(bytes, static_cast<uint32_t>(nFrames), 4);
+    }
     AppendTag(bytes, "data");
     AppendLe(bytes, nDataBytes, 4);
     for (size_t i = 0; i < 2 * nFrames; ++i)
-        AppendLe(bytes, static_cast<uint16_t>(pFrames[i]), 2);
+        AppendSample(bytes, static_cast<double>(pFrames[i]), nBits);
     return bytes;
+}
+
+} // namespace
+
+std::string SpectrumCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate)
+{
+    return SpectrumCsvOf(pFrames, nFrames, nSampleRate);
+}
+
+std::string SpectrumCsv(const float* pFrames, size_t nFrames, int nSampleRate)
+{
+    return SpectrumCsvOf(pFrames, nFrames, nSampleRate);
+}
+
+std::string WaveformCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate, double dPeakVoltsAtFullScale)
+{
+    return WaveformCsvOf(pFrames, nFrames, nSampleRate, dPeakVoltsAtFullScale, 0);
+}
+
+std::string WaveformCsv(const float* pFrames, size_t nFrames, int nSampleRate, int nBits, double dPeakVoltsAtFullScale)
+{
+    return WaveformCsvOf(pFrames, nFrames, nSampleRate, dPeakVoltsAtFullScale, ExtraDecimals(nBits));
+}
+
+std::vector<uint8_t> WavFileBytes(const int16_t* pFrames, size_t nFrames, int nSampleRate)
+{
+    return WavFileBytesOf(pFrames, nFrames, nSampleRate, 16);
+}
+
+std::vector<uint8_t> WavFileBytes(const float* pFrames, size_t nFrames, int nSampleRate, int nBits)
+{
+    if (nBits != 16 && nBits != 24 && nBits != 32)
+        return {};
+    return WavFileBytesOf(pFrames, nFrames, nSampleRate, nBits);
 }
 
 std::string DistortionCsv(const ToneReport& report, const Calibration& calibration)

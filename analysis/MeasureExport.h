@@ -26,6 +26,8 @@
 // Fewer than 2 frames, a null pointer or a rate that is not positive give the
 // header alone.
 std::string SpectrumCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate);
+// The same of frames in 16-bit steps as floats, of any resolution.
+std::string SpectrumCsv(const float* pFrames, size_t nFrames, int nSampleRate);
 
 // Header `time_s,left,right`, then one row per frame: seconds from the first
 // frame and both samples as fractions of full scale (s / 32768). With
@@ -33,12 +35,21 @@ std::string SpectrumCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate)
 // sample) the samples are in volts, header `time_s,left_v,right_v`. A null
 // pointer or a rate that is not positive give the header alone.
 std::string WaveformCsv(const int16_t* pFrames, size_t nFrames, int nSampleRate, double dPeakVoltsAtFullScale = 0);
+// The same of frames in 16-bit steps as floats that came at nBits (16, 24,
+// or 32 for float): as many more decimals as resolve a step of them.
+std::string WaveformCsv(const float* pFrames, size_t nFrames, int nSampleRate, int nBits,
+                        double dPeakVoltsAtFullScale = 0);
 
 // A WAV file of the frames: 44-byte RIFF/WAVE header (PCM, 16 bits, 2
 // channels) and the samples, all little-endian. Empty when the rate is not
 // positive, the pointer is null while frames are asked for, or the data would
 // not fit a RIFF file (4 GiB).
 std::vector<uint8_t> WavFileBytes(const int16_t* pFrames, size_t nFrames, int nSampleRate);
+// A WAV file of frames in 16-bit steps as floats, at nBits: 16 (as above),
+// 24 (PCM, rounded and clipped) or 32 (float, a fraction of full scale),
+// the two in the extensible format record, float with its frame count.
+// Empty, as above, and for any other nBits.
+std::vector<uint8_t> WavFileBytes(const float* pFrames, size_t nFrames, int nSampleRate, int nBits);
 
 // Header `quantity,value`, then status (ok, no_signal or overload),
 // fundamental_hz, fundamental_dbfs, thd_percent, thd_db, thdn_percent,

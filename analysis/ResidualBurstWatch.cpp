@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/ResidualBurstWatch.h"
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -8,12 +9,22 @@ namespace {
 
 // Of every sample and its place: a changed sample changes it, whatever else
 // changed with it, but for chance.
-uint64_t KeyOf(const int16_t* s, size_t n)
+uint32_t Bits(int16_t s)
+{
+    return static_cast<uint32_t>(static_cast<int32_t>(s));
+}
+
+uint32_t Bits(float s)
+{
+    return std::bit_cast<uint32_t>(s);
+}
+
+template <class Sample> uint64_t KeyOf(const Sample* s, size_t n)
 {
     // Sums that wrap, so that the loop vectorises.
     uint32_t weighted = 0, squares = 0;
     for (size_t i = 0; i < n; ++i) {
-        const auto v = static_cast<uint32_t>(static_cast<int32_t>(s[i]));
+        const uint32_t v = Bits(s[i]);
         weighted += v * static_cast<uint32_t>(i + 1);
         squares += v * v;
     }
@@ -23,6 +34,18 @@ uint64_t KeyOf(const int16_t* s, size_t n)
 } // namespace
 
 int ResidualBurstWatch::Bursts(std::span<const int16_t> samples, uint64_t nFirst, double frequencyHz, double sampleRate)
+{
+    return BurstsOf(samples, nFirst, frequencyHz, sampleRate);
+}
+
+int ResidualBurstWatch::Bursts(std::span<const float> samples, uint64_t nFirst, double frequencyHz, double sampleRate)
+{
+    return BurstsOf(samples, nFirst, frequencyHz, sampleRate);
+}
+
+template <class Sample>
+int ResidualBurstWatch::BurstsOf(std::span<const Sample> samples, uint64_t nFirst, double frequencyHz,
+                                 double sampleRate)
 {
     m_nFitted = 0;
     const size_t block = ResidualBursts::BlockLength(frequencyHz, sampleRate);
@@ -46,7 +69,7 @@ int ResidualBurstWatch::Bursts(std::span<const int16_t> samples, uint64_t nFirst
     m_fits.clear();
     size_t k = 0;
     for (uint64_t index = first; index < last; ++index) {
-        const int16_t* s = samples.data() + (index * block - nFirst);
+        const Sample* s = samples.data() + (index * block - nFirst);
         const uint64_t key = KeyOf(s, block);
         while (k < m_entries.size() && m_entries[k].index < index)
             ++k;

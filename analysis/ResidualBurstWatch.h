@@ -21,12 +21,17 @@ class ResidualBurstWatch {
   public:
     // The runs of bursts in `samples`, whose first is frame nFirst of the
     // stream; the blocks cut at either end are in none. 0 when fewer than
-    // two whole blocks lie inside, or the frequency is no number.
+    // two whole blocks lie inside, or the frequency is no number. Samples
+    // in 16-bit steps: 16-bit ones, or floats that carry a finer resolution.
     int Bursts(std::span<const int16_t> samples, uint64_t nFirst, double frequencyHz, double sampleRate);
+    int Bursts(std::span<const float> samples, uint64_t nFirst, double frequencyHz, double sampleRate);
     // Blocks fitted by the last call, the rest having been kept.
     size_t FittedLastTime() const { return m_nFitted; }
 
   private:
+    template <class Sample>
+    int BurstsOf(std::span<const Sample> samples, uint64_t nFirst, double frequencyHz, double sampleRate);
+
     struct Entry {
         uint64_t index; // block index in the stream
         uint64_t key;   // of the block's samples

@@ -64,6 +64,16 @@ void ScopeTrigger::Reset()
 
 void ScopeTrigger::Scan(const int16_t* pFrames, size_t nFrames)
 {
+    ScanFrames(pFrames, nFrames);
+}
+
+void ScopeTrigger::Scan(const float* pFrames, size_t nFrames)
+{
+    ScanFrames(pFrames, nFrames);
+}
+
+template <class Sample> void ScopeTrigger::ScanFrames(const Sample* pFrames, size_t nFrames)
+{
     const size_t ch = static_cast<size_t>(m_settings.channel);
     size_t i = 0;
     for (; i < nFrames && m_nHeld < 4; ++i)

@@ -36,8 +36,10 @@ class ScopeTrigger {
     // samples before.
     void Reset();
 
-    // The next nFrames interleaved 16-bit stereo frames of the stream.
+    // The next nFrames interleaved stereo frames of the stream: 16-bit
+    // ones, or floats in 16-bit steps.
     void Scan(const int16_t* pFrames, size_t nFrames);
+    void Scan(const float* pFrames, size_t nFrames);
     // Frames scanned since the last Reset.
     uint64_t Scanned() const { return m_nScanned; }
 
@@ -54,6 +56,7 @@ class ScopeTrigger {
     const std::deque<double>& Crossings() const { return m_crossings; }
 
   private:
+    template <class Sample> void ScanFrames(const Sample* pFrames, size_t nFrames);
     void Take(double x);
     // Records the crossing between m_last[1] and m_last[2], sign and level
     // as Take has them.

@@ -295,7 +295,11 @@ const std::vector<double>& DcWeights(size_t nFrames)
 
 } // namespace
 
-ChannelLevels MeasureLevels(const int16_t* pFrames, size_t nFrames, int nChannel)
+namespace {
+
+// The levels of one channel of interleaved stereo frames in 16-bit steps,
+// 16-bit samples or floats.
+template <class Sample> ChannelLevels LevelsOf(const Sample* pFrames, size_t nFrames, int nChannel)
 {
     ChannelLevels levels;
     double dSum = 0, dSquares = 0;
@@ -306,18 +310,18 @@ ChannelLevels MeasureLevels(const int16_t* pFrames, size_t nFrames, int nChannel
         // A / (pi f T).
         const std::vector<double>& weights = DcWeights(nFrames);
         double dWeights = 0;
-        int nMin = 32767, nMax = -32768;
+        double dMin = pFrames[static_cast<size_t>(nChannel)], dMax = dMin;
         for (size_t f = 0; f < nFrames; ++f) {
-            const int s = pFrames[2 * f + static_cast<size_t>(nChannel)];
-            nMin = std::min(nMin, s);
-            nMax = std::max(nMax, s);
+            const double s = pFrames[2 * f + static_cast<size_t>(nChannel)];
+            dMin = std::min(dMin, s);
+            dMax = std::max(dMax, s);
             dSum += weights[f] * s;
             dWeights += weights[f];
-            dSquares += static_cast<double>(s) * s;
+            dSquares += s * s;
         }
         dSum /= dWeights / static_cast<double>(nFrames);
-        levels.min = nMin / 32768.0;
-        levels.max = nMax / 32768.0;
+        levels.min = dMin / 32768.0;
+        levels.max = dMax / 32768.0;
         levels.peak = std::max(-levels.min, levels.max);
         levels.dc = dSum / static_cast<double>(nFrames) / 32768.0;
         levels.rms = std::sqrt(dSquares / static_cast<double>(nFrames)) / 32768.0;
@@ -327,6 +331,18 @@ ChannelLevels MeasureLevels(const int16_t* pFrames, size_t nFrames, int nChannel
     levels.peakDbfs = 20.0 * std::log10(levels.peak);
     levels.dcDbfs = 20.0 * std::log10(std::fabs(levels.dc) * std::sqrt(2.0));
     return levels;
+}
+
+} // namespace
+
+ChannelLevels MeasureLevels(const int16_t* pFrames, size_t nFrames, int nChannel)
+{
+    return LevelsOf(pFrames, nFrames, nChannel);
+}
+
+ChannelLevels MeasureLevels(const float* pFrames, size_t nFrames, int nChannel)
+{
+    return LevelsOf(pFrames, nFrames, nChannel);
 }
 
 int ToneAnalyzer::WindowFor(double sampleRate)

@@ -45,9 +45,11 @@ struct ChannelLevels {
     bool overload = false; // a sample at full scale (|s| >= 32767/32768)
 };
 
-// Levels of one channel of interleaved 16-bit stereo frames (channel 0 left,
-// 1 right). No frames, a null pointer or another channel read as silence.
+// Levels of one channel of interleaved stereo frames (channel 0 left, 1
+// right), 16-bit samples or floats in 16-bit steps (full scale +-32768). No
+// frames, a null pointer or another channel read as silence.
 ChannelLevels MeasureLevels(const int16_t* pFrames, size_t nFrames, int nChannel);
+ChannelLevels MeasureLevels(const float* pFrames, size_t nFrames, int nChannel);
 
 enum class ToneStatus {
     Ok,       // a tone well above the noise: every figure below is meaningful

@@ -129,3 +129,8 @@ void EncodeSample(double steps16, SampleFormat format, void* pBytes)
     }
     }
 }
+
+int SampleBits(SampleFormat format)
+{
+    return static_cast<int>(BytesPerSample(format) * 8);
+}

@@ -26,6 +26,8 @@ std::optional<SampleFormat> SampleFormatFromName(std::string_view name);
 // "16 bit", "24 bit", "32-bit float", for messages.
 const char* SampleFormatLabel(SampleFormat format);
 size_t BytesPerSample(SampleFormat format);
+// 16, 24, or 32 for float: what a WAV file of the resolution holds.
+int SampleBits(SampleFormat format);
 // The WAVE_SAMPLES_ bit of the format.
 DWORD SampleFormatBit(SampleFormat format);
 // The size of one step of the format, in 16-bit steps: 1, 1/256, and for

@@ -121,7 +121,7 @@ DialogTemplate MeasurePage()
             {IDC_M_LEVEL_LEFT, "Static", "", kReadout, 0, 126, 9, 275, 16},
             {IDC_STATIC, "Static", "右", SS_LEFT, 0, 114, 25, 10, 8},
             {IDC_M_LEVEL_RIGHT, "Static", "", kReadout, 0, 126, 25, 275, 16},
-            {IDC_STATIC, "Button", "失真（左声道）", BS_GROUPBOX, 0, 6, 43, 398, 42},
+            {IDC_M_DISTORTION, "Button", "失真（左声道）", BS_GROUPBOX, 0, 6, 43, 398, 42},
             {IDC_M_THD, "Static", "", kReadout, 0, 12, 52, 122, 8},
             {IDC_M_THDN, "Static", "", kReadout, 0, 136, 52, 122, 8},
             {IDC_M_SNR, "Static", "", kReadout, 0, 260, 52, 141, 8},
@@ -137,6 +137,7 @@ DialogTemplate MeasurePage()
             {IDC_M_CALIBRATE, "Button", "校准…", kPushButton, 0, 6, 99, 38, 12},
             {IDC_M_EXPORT_KIND, "ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 48, 99, 100, 80},
             {IDC_M_EXPORT, "Button", "导出…", kPushButton, 0, 152, 99, 44, 12},
+            {IDC_M_INPUT, "Button", "输入…", kPushButton, 0, 200, 99, 50, 12},
             {IDC_M_RESPONSE, "Button", "频率响应…", kPushButton, 0, 254, 99, 54, 12},
             {IDC_M_SCOPE, "Button", "示波器…", kPushButton, 0, 310, 99, 44, 12},
             {IDC_M_SPECTRUM, "Button", "频谱…", kPushButton, 0, 356, 99, 44, 12},
@@ -172,6 +173,39 @@ DialogTemplate CalibrateDialog()
             {IDC_CAL_CLEAR, "Button", "清除校准", kPushButton, 0, 7, 114, 50, 14},
             {IDOK, "Button", "确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 148, 114, 50, 14},
             {IDCANCEL, "Button", "取消", kPushButton, 0, 203, 114, 50, 14},
+        },
+    };
+}
+
+// "输入…" on the "测量" tab: what every instrument measures from. The
+// device list starts with "跟随主窗口"; rate and resolution are those a
+// chosen device is captured at.
+DialogTemplate InputDialog()
+{
+    constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+    return DialogTemplate{
+        IDD_INPUT,
+        "输入",
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+        0,
+        0,
+        0,
+        260,
+        112,
+        "MS Shell Dlg",
+        8,
+        {
+            {IDC_STATIC, "Static", "输入设备：", SS_LEFT, 0, 7, 9, 44, 8},
+            {IDC_IN_DEVICE, "ComboBox", "", kList, 0, 54, 7, 199, 120},
+            {IDC_STATIC, "Static", "测量声道：", SS_LEFT, 0, 7, 27, 44, 8},
+            {IDC_IN_CHANNEL, "ComboBox", "", kList, 0, 54, 25, 80, 60},
+            {IDC_STATIC, "Static", "采样率：", SS_LEFT, 0, 7, 45, 44, 8},
+            {IDC_IN_RATE, "ComboBox", "", kList, 0, 54, 43, 80, 100},
+            {IDC_STATIC, "Static", "分辨率：", SS_LEFT, 0, 7, 63, 44, 8},
+            {IDC_IN_FORMAT, "ComboBox", "", kList, 0, 54, 61, 80, 60},
+            {IDC_IN_NOTE, "Static", "", SS_LEFT | SS_NOPREFIX, 0, 140, 27, 113, 50},
+            {IDOK, "Button", "确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 148, 92, 50, 14},
+            {IDCANCEL, "Button", "取消", kPushButton, 0, 203, 92, 50, 14},
         },
     };
 }
@@ -308,8 +342,8 @@ DialogTemplate ResponseWindow()
 void RegisterProgramResources()
 {
     ResourceTable table;
-    table.dialogs = {AboutBox(),        MainDialog(),     ControlPanel(), MeasurePage(),
-                     CalibrateDialog(), SpectrumWindow(), ScopeWindow(),  ResponseWindow()};
+    table.dialogs = {AboutBox(),       MainDialog(),  ControlPanel(),   MeasurePage(), CalibrateDialog(),
+                     SpectrumWindow(), ScopeWindow(), ResponseWindow(), InputDialog()};
     table.strings = {
         {IDS_ABOUTBOX, "关于 Morvel(&A)..."},
         // Tooltips of the toolbar buttons, found under their command ids.

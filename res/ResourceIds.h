@@ -15,6 +15,7 @@ constexpr unsigned IDD_CALIBRATE = 132;
 constexpr unsigned IDD_SPECTRUM = 133;
 constexpr unsigned IDD_SCOPE = 134;
 constexpr unsigned IDD_RESPONSE = 135;
+constexpr unsigned IDD_INPUT = 136;
 
 // Main dialog.
 constexpr unsigned IDC_DISPLAY_FRAME = 1007;
@@ -55,6 +56,8 @@ constexpr unsigned IDC_M_TONE_VOLTS = 1114;
 constexpr unsigned IDC_M_SPECTRUM = 1115;
 constexpr unsigned IDC_M_SCOPE = 1116;
 constexpr unsigned IDC_M_RESPONSE = 1117;
+constexpr unsigned IDC_M_INPUT = 1118;
+constexpr unsigned IDC_M_DISTORTION = 1119;
 
 // The spectrum analyser window.
 constexpr unsigned IDC_S_SIZE = 1200;
@@ -111,6 +114,13 @@ constexpr unsigned IDC_CAL_INPUT_VOLTS = 1121;
 constexpr unsigned IDC_CAL_OUTPUT_NOW = 1122;
 constexpr unsigned IDC_CAL_OUTPUT_VOLTS = 1123;
 constexpr unsigned IDC_CAL_CLEAR = 1124;
+
+// The input dialog.
+constexpr unsigned IDC_IN_DEVICE = 1130;
+constexpr unsigned IDC_IN_CHANNEL = 1131;
+constexpr unsigned IDC_IN_RATE = 1132;
+constexpr unsigned IDC_IN_FORMAT = 1133;
+constexpr unsigned IDC_IN_NOTE = 1134;
 
 // Toolbar buttons whose tooltips come from the string table.
 constexpr unsigned IDS_TB_PLAY = 1000;

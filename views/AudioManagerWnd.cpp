@@ -102,44 +102,35 @@ void CAudioManagerWnd::ShowBuffer(WPARAM wParam, LPARAM lParam)
 
 void CAudioManagerWnd::AddBufferSink(CBufferSink* pSink)
 {
-    if (pSink != nullptr && std::find(m_sinks.begin(), m_sinks.end(), pSink) == m_sinks.end())
-        m_sinks.push_back(pSink);
+    m_sinks.Add(pSink);
 }
 
 void CAudioManagerWnd::RemoveBufferSink(CBufferSink* pSink)
 {
-    const auto it = std::find(m_sinks.begin(), m_sinks.end(), pSink);
-    if (it == m_sinks.end() || pSink == nullptr)
-        return;
-    // A hand-out walks the list by index: the slot stays until it is done.
-    if (m_nHandingOut > 0)
-        *it = nullptr;
-    else
-        m_sinks.erase(it);
+    m_sinks.Remove(pSink);
 }
 
-int CAudioManagerWnd::BufferSinkCount() const
+CString CAudioManagerWnd::LostText() const
 {
-    return static_cast<int>(std::count_if(m_sinks.begin(), m_sinks.end(), [](CBufferSink* p) { return p != nullptr; }));
+    return m_bServerLost ? CString(kServerGoneText) : CString();
 }
 
 void CAudioManagerWnd::HandOut(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide)
 {
-    ++m_nHandingOut;
-    // Those that join meanwhile are past the end taken here: they start
-    // with the next buffer.
-    const size_t nCount = m_sinks.size();
-    for (size_t i = 0; i < nCount; ++i) {
-        CBufferSink* pSink = m_sinks[i];
-        if (pSink == nullptr)
-            continue;
-        if (pSamples != nullptr)
-            pSink->OnShownBuffer(pSamples, nBytes, wfx, nSide);
-        else
-            pSink->OnSourceLost();
-    }
-    if (--m_nHandingOut == 0)
-        m_sinks.erase(std::remove(m_sinks.begin(), m_sinks.end(), nullptr), m_sinks.end());
+    // Nothing to convert for nobody: the views alone take the 16-bit buffer.
+    if (m_sinks.Empty() || pSamples == nullptr || nBytes < 4)
+        return;
+    const int nFrames = nBytes / 4;
+    m_frames.resize(static_cast<size_t>(nFrames) * 2);
+    for (size_t i = 0; i < m_frames.size(); ++i)
+        m_frames[i] = static_cast<float>(pSamples[i]);
+    InputBuffer buffer;
+    buffer.pFrames = m_frames.data();
+    buffer.nFrames = nFrames;
+    buffer.nRate = static_cast<int>(wfx.nSamplesPerSec);
+    buffer.nSide = nSide;
+    buffer.pCaptured = nSide == AUDIO_DIR_RECORD ? pSamples : nullptr;
+    m_sinks.HandOut(buffer);
 }
 
 LRESULT CAudioManagerWnd::OnPlayData(WPARAM wParam, LPARAM lParam)
@@ -195,7 +186,7 @@ LRESULT CAudioManagerWnd::OnAudioServer(WPARAM wParam, LPARAM /*lParam*/)
     if (wParam == 0) {
         m_bServerLost = true;
         ClearViews();
-        HandOut(nullptr, 0, WAVEFORMATEX{}, 0);
+        m_sinks.HandOutLoss(CString(kServerGoneText));
         readout = kServerLostText;
         m_waveShow.m_wndCaption.Invalidate(TRUE);
     } else if (wParam == 2) {

@@ -27,7 +27,7 @@ constexpr UINT ID_TB_REWIND = 1003;
 constexpr UINT ID_TB_FORWARD = 1004;
 constexpr UINT ID_TB_RECORD = 1005;
 
-class CAudioManagerWnd : public CWnd {
+class CAudioManagerWnd : public CWnd, public CBufferSource {
   public:
     CAudioManagerWnd();
     ~CAudioManagerWnd() override;
@@ -40,20 +40,14 @@ class CAudioManagerWnd : public CWnd {
     static const CMessageMap* GetThisMessageMap();
     const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
 
-    // The users of the shown side's buffers beside the views: each joins when
-    // it opens and leaves when it closes (or goes), and until then gets every
-    // buffer and the server's loss, in the order they joined. Not owned.
-    // User-interface thread only. Either may be called from inside a sink's
-    // own OnShownBuffer or OnSourceLost: one that leaves then gets nothing
-    // more, not even the rest of that hand-out; one that joins then gets the
-    // next buffer. Adding one that is there already, or removing one that is
-    // not, does nothing.
-    void AddBufferSink(CBufferSink* pSink);
-    void RemoveBufferSink(CBufferSink* pSink);
+    // The instruments that follow the shown side (CBufferSource): every
+    // buffer of it, and the sound server's loss.
+    void AddBufferSink(CBufferSink* pSink) override;
+    void RemoveBufferSink(CBufferSink* pSink) override;
+    CString LostText() const override;
     // Sinks registered now, for tests.
-    int BufferSinkCount() const;
-    // The sound server is gone (told) and not back yet: a sink that joins now
-    // hears of no loss, so it asks.
+    int BufferSinkCount() const { return m_sinks.Count(); }
+    // The sound server is gone (told) and not back yet.
     bool ServerLost() const { return m_bServerLost; }
 
     CWaveShow m_waveShow;
@@ -73,9 +67,8 @@ class CAudioManagerWnd : public CWnd {
   private:
     // Draws one buffer in both views.
     void ShowBuffer(WPARAM wParam, LPARAM lParam);
-    // Hands one buffer, or the loss of the server (pSamples null), to every
-    // sink that is registered when it starts and still is when its turn
-    // comes.
+    // Hands one buffer, as floats, to every sink that is registered when it
+    // starts and still is when its turn comes.
     void HandOut(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide);
     // Both views back to their empty grid, read-outs cleared.
     void ClearViews();
@@ -87,10 +80,8 @@ class CAudioManagerWnd : public CWnd {
     // True from the sound server's loss until it is back: buffers still in
     // the queue from before are old and are not drawn over the notice.
     bool m_bServerLost = false;
-    // Registered sinks; a sink that leaves during a hand-out leaves a null
-    // here, swept out when the outermost hand-out ends.
-    std::vector<CBufferSink*> m_sinks;
-    int m_nHandingOut = 0; // hand-outs under way, nested ones counted
+    CBufferSinkList m_sinks;
+    std::vector<float> m_frames; // the buffer handed out, as floats
 };
 
 // WM_RECORD_DATA messages counted while the capture side is shown; 0 at

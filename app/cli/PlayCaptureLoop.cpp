@@ -29,7 +29,8 @@ struct Handback {
     std::condition_variable cv;
     std::deque<WAVEHDR*> played;
     std::deque<WAVEHDR*> captured;
-    bool lost = false;
+    bool lost = false;           // the sound server went away
+    bool devicesChanged = false; // a device list changed
 
     void Push(std::deque<WAVEHDR*>& queue, DWORD_PTR header)
     {
@@ -85,25 +86,39 @@ std::string OpenFailure(const char* side, const std::string& name, MMRESULT r)
     return "the sound server refused to open " + DeviceText(side, name) + " (error " + std::to_string(r) + ")";
 }
 
-// Tells the loop when the sound server goes away, for as long as it runs.
+// Tells the loop when the sound server goes away, and with bDevices when a
+// device list changes (a chosen device's stream is dropped as it is pulled
+// out), for as long as it runs; the loop then looks at what is lost. The
+// default devices need no device list: their streams are lost with the
+// server.
 class LossListener {
   public:
-    explicit LossListener(Handback& hand)
-        : m_id(AddWaveLossListener([&hand] {
-              {
-                  std::lock_guard<std::mutex> lk(hand.mu);
-                  hand.lost = true;
-              }
-              hand.cv.notify_all();
-          }))
+    LossListener(Handback& hand, bool bDevices)
+        : m_id(AddWaveLossListener([&hand] { Wake(hand, hand.lost); })),
+          m_devices(bDevices ? AddWaveDeviceListener([&hand] { Wake(hand, hand.devicesChanged); }) : 0)
     {
     }
-    ~LossListener() { RemoveWaveLossListener(m_id); }
+    ~LossListener()
+    {
+        RemoveWaveLossListener(m_id);
+        if (m_devices != 0)
+            RemoveWaveDeviceListener(m_devices);
+    }
     LossListener(const LossListener&) = delete;
     LossListener& operator=(const LossListener&) = delete;
 
   private:
+    static void Wake(Handback& hand, bool& flag)
+    {
+        {
+            std::lock_guard<std::mutex> lk(hand.mu);
+            flag = true;
+        }
+        hand.cv.notify_all();
+    }
+
     int m_id;
+    int m_devices;
 };
 
 } // namespace
@@ -170,7 +185,7 @@ PlayCaptureLoop::Result PlayCaptureLoop::Run(const Sink& onFrames)
 {
     m_message.clear();
     auto session = std::make_unique<Session>(m_setup);
-    const LossListener listener(session->hand);
+    const LossListener listener(session->hand, !m_setup.input.empty() || !m_setup.output.empty());
     if (const Result r = Open(*session); r != Result::Done)
         return r;
     Result result = Start(*session);
@@ -240,6 +255,12 @@ PlayCaptureLoop::Result PlayCaptureLoop::Open(Session& s)
     return Result::Done;
 }
 
+bool PlayCaptureLoop::ChosenDeviceGone() const
+{
+    return (!m_setup.input.empty() && !SoundDevices::Find(true, m_setup.input)) ||
+           (!m_setup.output.empty() && !SoundDevices::Find(false, m_setup.output));
+}
+
 PlayCaptureLoop::Result PlayCaptureLoop::Lost(const std::string& what)
 {
     // A chosen device that has left the server's list was pulled out; the
@@ -280,10 +301,19 @@ PlayCaptureLoop::Result PlayCaptureLoop::Pump(Session& s, const Sink& onFrames)
         std::deque<WAVEHDR*> played, captured;
         {
             std::unique_lock<std::mutex> lk(s.hand.mu);
-            s.hand.cv.wait_until(lk, s.lastCapture + stall,
-                                 [&] { return !s.hand.played.empty() || !s.hand.captured.empty() || s.hand.lost; });
+            s.hand.cv.wait_until(lk, s.lastCapture + stall, [&] {
+                return !s.hand.played.empty() || !s.hand.captured.empty() || s.hand.lost || s.hand.devicesChanged;
+            });
             if (s.hand.lost)
                 return Lost("the sound server went away during the measurement");
+            if (s.hand.devicesChanged) {
+                // Another card came or went, or a chosen one was pulled out.
+                s.hand.devicesChanged = false;
+                lk.unlock();
+                if (ChosenDeviceGone())
+                    return Lost("a chosen device was pulled out");
+                lk.lock();
+            }
             played.swap(s.hand.played);
             captured.swap(s.hand.captured);
         }

@@ -85,6 +85,8 @@ class PlayCaptureLoop {
     // Why the capture ended without its signal: a device pulled out, else
     // what went wrong.
     Result Lost(const std::string& what);
+    // A device named in the set-up has left the server's list.
+    bool ChosenDeviceGone() const;
     Result Start(Session& s);
     Result Pump(Session& s, const Sink& onFrames);
     // Fills and queues every output buffer: the signal starts.

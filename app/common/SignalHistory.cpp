@@ -25,3 +25,9 @@ void SignalHistory::Forget()
     m_nRate = 0;
     m_nSide = 0;
 }
+
+void SignalHistory::Push(const float* pFrames, int nFrames)
+{
+    if (pFrames != nullptr && nFrames > 0)
+        m_samples.Push(pFrames, static_cast<size_t>(nFrames));
+}

@@ -22,6 +22,8 @@ class SignalHistory {
     // Appends a buffer of interleaved 16-bit stereo samples (nBytes bytes,
     // whole frames of 4 bytes).
     void Push(const short* pSamples, int nBytes);
+    // Appends nFrames interleaved stereo frames in 16-bit steps.
+    void Push(const float* pFrames, int nFrames);
     // Forgets what is held, while keeping the signal followed (a restart).
     void Clear() { m_samples.Clear(); }
     // Forgets the signal too: its source was lost.

@@ -46,7 +46,7 @@ double GiveUpSeconds()
 
 } // namespace
 
-CResponseWnd::CResponseWnd(CWnd* pOwner, CAudioManagerWnd* pSource)
+CResponseWnd::CResponseWnd(CWnd* pOwner, CBufferSource* pSource)
     : CToolWindow(IDD_RESPONSE, kSection, pOwner, pSource), m_worker([this](unsigned nJob) {
           // On the worker's thread: the handle is read there only while the
           // window is open, for the worker is stopped before it closes.
@@ -251,24 +251,24 @@ void CResponseWnd::Measure()
     ShowStatus("等待录音…");
 }
 
-void CResponseWnd::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide)
+void CResponseWnd::OnInputBuffer(const InputBuffer& buffer)
 {
-    const int nRate = static_cast<int>(wfx.nSamplesPerSec);
-    if (m_hWnd == nullptr || pSamples == nullptr || nBytes < 4 || nRate <= 0)
+    const int nRate = buffer.nRate;
+    if (m_hWnd == nullptr || buffer.pFrames == nullptr || buffer.nFrames < 1 || nRate <= 0)
         return;
-    const bool bInput = nSide == AUDIO_DIR_RECORD;
-    const uint64_t nFrames = static_cast<uint64_t>(nBytes) / 4;
-    const Place place = PlaceBuffer(pSamples, nRate, bInput);
+    const bool bInput = buffer.nSide == AUDIO_DIR_RECORD;
+    const auto nFrames = static_cast<uint64_t>(buffer.nFrames);
+    const Place place = PlaceBuffer(buffer.pCaptured, nRate, bInput);
     if (m_state == State::Waiting)
         OnWaitingBuffer(nFrames, nRate, bInput);
     else if (m_state == State::Sweeping)
-        OnSweepBuffer(pSamples, nFrames, nRate, bInput, place);
+        OnSweepBuffer(buffer.pFrames, nFrames, nRate, bInput, place);
 }
 
 CResponseWnd::Place CResponseWnd::PlaceBuffer(const short* pSamples, int nRate, bool bInput)
 {
     Place place;
-    if (!bInput)
+    if (!bInput || pSamples == nullptr)
         return place;
     unsigned nStart = 0;
     place.placed = g_pAudioManager != nullptr && g_pAudioManager->CapturePosition(pSamples, &nStart, &place.index);
@@ -331,7 +331,7 @@ bool CResponseWnd::StartSweep(int nRate, double dLevel)
     return true;
 }
 
-void CResponseWnd::OnSweepBuffer(const short* pSamples, uint64_t nFrames, int nRate, bool bInput, const Place& place)
+void CResponseWnd::OnSweepBuffer(const float* pFrames, uint64_t nFrames, int nRate, bool bInput, const Place& place)
 {
     if (!bInput || nRate != m_nRate) {
         GiveUp("录音端或采样率在扫频时改变了，测量已放弃。");
@@ -357,10 +357,9 @@ void CResponseWnd::OnSweepBuffer(const short* pSamples, uint64_t nFrames, int nR
         m_nRecordSpan = place.placed ? m_anchor.Span() : 0;
     }
     m_nRecordNext = place.index + 1;
-    const auto* p = reinterpret_cast<const int16_t*>(pSamples);
     for (size_t i = 0; i < nFrames && m_left.size() < m_nWanted; ++i) {
-        m_left.push_back(static_cast<float>(p[2 * i]) / 32768.0f);
-        m_right.push_back(static_cast<float>(p[2 * i + 1]) / 32768.0f);
+        m_left.push_back(pFrames[2 * i] / 32768.0f);
+        m_right.push_back(pFrames[2 * i + 1] / 32768.0f);
     }
     if (m_left.size() >= m_nWanted)
         Deliver();
@@ -388,7 +387,7 @@ void CResponseWnd::Deliver()
     ShowStatus("分析中…");
 }
 
-void CResponseWnd::OnSourceLost()
+void CResponseWnd::OnInputLost(const CString&)
 {
     if (m_state == State::Waiting || m_state == State::Sweeping)
         GiveUp("录音中断了，测量已放弃。");

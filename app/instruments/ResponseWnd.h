@@ -34,7 +34,7 @@
 class CResponseWnd : public CToolWindow {
   public:
     // pSource: the buffers' source (not owned; it outlives the window).
-    CResponseWnd(CWnd* pOwner, CAudioManagerWnd* pSource);
+    CResponseWnd(CWnd* pOwner, CBufferSource* pSource);
     ~CResponseWnd() override;
 
     // Creates and shows the window and starts a measurement, or brings it
@@ -43,9 +43,9 @@ class CResponseWnd : public CToolWindow {
 
     // One buffer the views show, handed by the audio manager window while
     // the window is open.
-    void OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide) override;
+    void OnInputBuffer(const InputBuffer& buffer) override;
     // The views' source stopped: a sweep under way is given up.
-    void OnSourceLost() override;
+    void OnInputLost(const CString& why) override;
 
     // Starts a measurement (the "测量" button).
     void Measure();
@@ -112,7 +112,7 @@ class CResponseWnd : public CToolWindow {
     // Makes the sweep and plays it; false after giving up.
     bool StartSweep(int nRate, double dLevel);
     // Sweeping: takes the buffer into the recording when it follows on.
-    void OnSweepBuffer(const short* pSamples, uint64_t nFrames, int nRate, bool bInput, const Place& place);
+    void OnSweepBuffer(const float* pFrames, uint64_t nFrames, int nRate, bool bInput, const Place& place);
     // The recording is in: to the worker.
     void Deliver();
     // Ends the sweep's stream and the worker; a result it has not posted

@@ -30,6 +30,19 @@ void CScopeAcquisition::SetTrigger(const ScopeTrigger::Settings& s)
 std::optional<CScopeAcquisition::Start> CScopeAcquisition::Push(const int16_t* pFrames, size_t nFrames, int nRate,
                                                                 double dSpan, double dPosition, Mode mode)
 {
+    return PushFrames(pFrames, nFrames, nRate, dSpan, dPosition, mode);
+}
+
+std::optional<CScopeAcquisition::Start> CScopeAcquisition::Push(const float* pFrames, size_t nFrames, int nRate,
+                                                                double dSpan, double dPosition, Mode mode)
+{
+    return PushFrames(pFrames, nFrames, nRate, dSpan, dPosition, mode);
+}
+
+template <class Sample>
+std::optional<CScopeAcquisition::Start> CScopeAcquisition::PushFrames(const Sample* pFrames, size_t nFrames, int nRate,
+                                                                      double dSpan, double dPosition, Mode mode)
+{
     m_history.Push(pFrames, nFrames);
     m_trigger.Scan(pFrames, nFrames);
     const double pre = dPosition * dSpan;

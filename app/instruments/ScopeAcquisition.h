@@ -47,10 +47,13 @@ class CScopeAcquisition {
     void SetTrigger(const ScopeTrigger::Settings& settings);
     const ScopeTrigger::Settings& TriggerSettings() const { return m_trigger.GetSettings(); }
 
-    // Takes one buffer of nFrames interleaved stereo frames at nRate Hz;
+    // Takes one buffer of nFrames interleaved stereo frames at nRate Hz
+    // (16-bit ones, or floats in 16-bit steps);
     // dSpan is the sweep's length in frames and dPosition where its trigger
     // falls in it (0..1). The start of a sweep to show now, if one is due.
     std::optional<Start> Push(const int16_t* pFrames, size_t nFrames, int nRate, double dSpan, double dPosition,
+                              Mode mode);
+    std::optional<Start> Push(const float* pFrames, size_t nFrames, int nRate, double dSpan, double dPosition,
                               Mode mode);
     // The sweep of dSpan frames from dStart, as far as the history still
     // holds it; false when that is less than two frames.
@@ -62,6 +65,10 @@ class CScopeAcquisition {
     uint64_t Total() const { return m_history.Total(); }
 
   private:
+    template <class Sample>
+    std::optional<Start> PushFrames(const Sample* pFrames, size_t nFrames, int nRate, double dSpan, double dPosition,
+                                    Mode mode);
+
     SampleHistory m_history{kHistoryFrames};
     ScopeTrigger m_trigger;
     double m_dLastTrigger = -1;  // the newest crossing a sweep was shown for

@@ -36,7 +36,7 @@ const char kStopText[] = "停止";
 
 } // namespace
 
-CScopeWnd::CScopeWnd(CWnd* pOwner, CAudioManagerWnd* pSource, const CCalibrationSource* pCalibration)
+CScopeWnd::CScopeWnd(CWnd* pOwner, CBufferSource* pSource, const CCalibrationSource* pCalibration)
     : CToolWindow(IDD_SCOPE, kSection, pOwner, pSource), m_pCalibration(pCalibration)
 {
 }
@@ -351,16 +351,18 @@ void CScopeWnd::OnRunStop()
     SetRunning(!m_bRunning);
 }
 
-void CScopeWnd::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide)
+void CScopeWnd::OnInputBuffer(const InputBuffer& buffer)
 {
     const Calibration cal = m_pCalibration != nullptr ? m_pCalibration->CurrentCalibration() : Calibration{};
-    Feed(pSamples, nBytes, static_cast<int>(wfx.nSamplesPerSec), nSide == AUDIO_DIR_RECORD, cal);
+    Feed(buffer, buffer.nSide == AUDIO_DIR_RECORD, cal);
 }
 
-void CScopeWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal)
+void CScopeWnd::Feed(const InputBuffer& buffer, bool bInput, const Calibration& cal)
 {
-    if (m_hWnd == nullptr || pSamples == nullptr || nBytes < 4 || nRate <= 0)
+    const int nRate = buffer.nRate;
+    if (m_hWnd == nullptr || buffer.pFrames == nullptr || buffer.nFrames < 1 || nRate <= 0)
         return;
+    m_format = buffer.format;
     if (nRate != m_nRate) {
         m_acquisition.Restart();
         m_nRate = nRate;
@@ -377,9 +379,8 @@ void CScopeWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput, 
     }
     if (!m_bRunning)
         return;
-    const std::optional<CScopeAcquisition::Start> start =
-        m_acquisition.Push(reinterpret_cast<const int16_t*>(pSamples), static_cast<size_t>(nBytes) / 4, nRate,
-                           SweepFrames(), m_dPosition, GetMode());
+    const std::optional<CScopeAcquisition::Start> start = m_acquisition.Push(
+        buffer.pFrames, static_cast<size_t>(buffer.nFrames), nRate, SweepFrames(), m_dPosition, GetMode());
     if (!start)
         return;
     ShowSweep(start->frame, start->triggered);
@@ -398,8 +399,7 @@ void CScopeWnd::ShowSweep(double dStart, bool bTriggered)
     m_shownFrames.clear();
     for (int64_t k = sweepFrom; k < sweepTo; ++k)
         for (int ch = 0; ch < 2; ++ch)
-            m_shownFrames.push_back(
-                static_cast<int16_t>(std::lround(channels[ch][static_cast<size_t>(k - from)] * 32768.0f)));
+            m_shownFrames.push_back(channels[ch][static_cast<size_t>(k - from)] * 32768.0f);
     const int nMeasured = m_chkShow[m_cbTriggerChannel.GetCurSel() == 1 ? 1 : 0].GetCheck() == BST_CHECKED
                               ? (m_cbTriggerChannel.GetCurSel() == 1 ? 1 : 0)
                               : (m_chkShow[0].GetCheck() == BST_CHECKED ? 0 : 1);
@@ -456,7 +456,7 @@ void CScopeWnd::ShowSourceNotice(const CString& notice)
     ShowReadouts();
 }
 
-void CScopeWnd::OnSourceLost()
+void CScopeWnd::OnInputLost(const CString&)
 {
     m_acquisition.Restart();
 }
@@ -488,7 +488,8 @@ BOOL CScopeWnd::ExportTo(Export kind, LPCSTR lpszPath)
         return WindowExport::SavePicture({&m_view}, lpszPath);
     if (kind == Export::Csv)
         return WindowExport::Save(lpszPath, RecordCsv());
-    const std::vector<uint8_t> wav = WavFileBytes(m_shownFrames.data(), m_shownFrames.size() / 2, m_nRate);
+    const std::vector<uint8_t> wav =
+        WavFileBytes(m_shownFrames.data(), m_shownFrames.size() / 2, m_nRate, SampleBits(m_format));
     return WindowExport::Save(lpszPath, std::string(wav.begin(), wav.end()));
 }
 

@@ -30,14 +30,14 @@ class CScopeWnd : public CToolWindow {
 
     // pSource: the buffers' source; pCalibration: where the levels in volts
     // come from, or null for none. Neither is owned; both outlive the window.
-    CScopeWnd(CWnd* pOwner, CAudioManagerWnd* pSource, const CCalibrationSource* pCalibration);
+    CScopeWnd(CWnd* pOwner, CBufferSource* pSource, const CCalibrationSource* pCalibration);
     ~CScopeWnd() override;
 
     // One buffer of the measured side, handed by the audio manager window
     // while the window is open.
-    void OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide) override;
+    void OnInputBuffer(const InputBuffer& buffer) override;
     // No more buffers until the source is back: forgets what it holds.
-    void OnSourceLost() override;
+    void OnInputLost(const CString& why) override;
 
     bool IsRunning() const { return m_bRunning; }
     Mode GetMode() const;
@@ -82,7 +82,7 @@ class CScopeWnd : public CToolWindow {
   private:
     // One buffer: nBytes of interleaved 16-bit stereo at nRate Hz; cal gives
     // volts when bInput (a captured buffer) and the input is calibrated.
-    void Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal);
+    void Feed(const InputBuffer& buffer, bool bInput, const Calibration& cal);
     void ApplySettings();
     void ApplyTrigger();
     void FillScales();
@@ -115,8 +115,9 @@ class CScopeWnd : public CToolWindow {
     int m_nMeasured = 0;        // the channel the measurements are of
     int m_nSweeps = 0;
     int m_nTriggeredSweeps = 0;
-    bool m_bSettingText = false;        // the program writes an edit: no EN_CHANGE handling
-    std::vector<int16_t> m_shownFrames; // the sweep shown, as it came
+    bool m_bSettingText = false;               // the program writes an edit: no EN_CHANGE handling
+    std::vector<float> m_shownFrames;          // the sweep shown, in 16-bit steps
+    SampleFormat m_format = SampleFormat::S16; // the resolution it came in
     ScopeMeasurements m_measurements{};
     CScopeReadout m_readout;
     CString m_strSourceNotice; // empty while buffers come

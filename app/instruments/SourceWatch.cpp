@@ -15,50 +15,52 @@ int64_t CSourceWatch::NowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void CSourceWatch::Begin(int64_t nNowMs, bool bServerGone)
+void CSourceWatch::Begin(int64_t nNowMs, const CString& lost)
 {
     m_nLastMs = nNowMs;
     m_state = State::Live;
-    if (bServerGone)
-        Become(State::ServerGone);
+    m_strLost.Empty();
+    if (!lost.IsEmpty())
+        Become(State::Lost, lost);
 }
 
 void CSourceWatch::Check(int64_t nNowMs)
 {
-    // A lost server says more than a stall, and stays until buffers come.
+    // A lost input says more than a stall, and stays until buffers come.
     if (m_state == State::Live && nNowMs - m_nLastMs > kStallMs)
         Become(State::Stalled);
 }
 
 // The window comes last: it may leave the audio manager window from inside.
-void CSourceWatch::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide)
+void CSourceWatch::OnInputBuffer(const InputBuffer& buffer)
 {
     m_nLastMs = NowMs();
     Become(State::Live);
     if (m_pNext != nullptr)
-        m_pNext->OnShownBuffer(pSamples, nBytes, wfx, nSide);
+        m_pNext->OnInputBuffer(buffer);
 }
 
-void CSourceWatch::OnSourceLost()
+void CSourceWatch::OnInputLost(const CString& why)
 {
-    Become(State::ServerGone);
+    Become(State::Lost, why.IsEmpty() ? CString(kServerGoneText) : why);
     if (m_pNext != nullptr)
-        m_pNext->OnSourceLost();
+        m_pNext->OnInputLost(why);
 }
 
-void CSourceWatch::Become(State state)
+void CSourceWatch::Become(State state, const CString& why)
 {
-    if (state == m_state)
+    if (state == m_state && (state != State::Lost || why == m_strLost))
         return;
     m_state = state;
+    m_strLost = state == State::Lost ? why : CString();
     if (!m_notice)
         return;
     switch (state) {
     case State::Live:
         m_notice(CString());
         break;
-    case State::ServerGone:
-        m_notice(CString(kServerGoneText));
+    case State::Lost:
+        m_notice(m_strLost);
         break;
     case State::Stalled:
         m_notice(CString(kStalledText));

@@ -50,7 +50,7 @@ constexpr int kInputBits = 16;
 
 } // namespace
 
-CSpectrumWnd::CSpectrumWnd(CWnd* pOwner, CAudioManagerWnd* pSource, const CCalibrationSource* pCalibration)
+CSpectrumWnd::CSpectrumWnd(CWnd* pOwner, CBufferSource* pSource, const CCalibrationSource* pCalibration)
     : CToolWindow(IDD_SPECTRUM, kSection, pOwner, pSource), m_pCalibration(pCalibration)
 {
     m_view.SetFloor(FloorDbfs());
@@ -215,15 +215,15 @@ void CSpectrumWnd::ApplyScale()
     m_view.SetScale(m_dTopDb, m_dRangeDb, m_bVolts ? "dBV" : "dBFS", m_bVolts ? m_dVoltsOffsetDb : 0.0);
 }
 
-void CSpectrumWnd::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide)
+void CSpectrumWnd::OnInputBuffer(const InputBuffer& buffer)
 {
     const Calibration cal = m_pCalibration != nullptr ? m_pCalibration->CurrentCalibration() : Calibration{};
-    Feed(pSamples, nBytes, static_cast<int>(wfx.nSamplesPerSec), nSide == AUDIO_DIR_RECORD, cal);
+    Feed(buffer.pFrames, buffer.nFrames, buffer.nRate, buffer.nSide == AUDIO_DIR_RECORD, cal);
 }
 
-void CSpectrumWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal)
+void CSpectrumWnd::Feed(const float* pFrames, int nFrames, int nRate, bool bInput, const Calibration& cal)
 {
-    if (m_hWnd == nullptr || pSamples == nullptr || nBytes < 4 || nRate <= 0)
+    if (m_hWnd == nullptr || pFrames == nullptr || nFrames < 1 || nRate <= 0)
         return;
     if (!m_history.Continues(nRate))
         ApplyAxis();
@@ -234,8 +234,8 @@ void CSpectrumWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
         m_dVoltsOffsetDb = dOffset;
         ApplyScale();
     }
-    m_history.Push(pSamples, nBytes);
-    m_dSignalSeconds += static_cast<double>(nBytes / 4) / nRate;
+    m_history.Push(pFrames, nFrames);
+    m_dSignalSeconds += static_cast<double>(nFrames) / nRate;
     // Once per buffer over the newest transform-length samples: transforms
     // overlap at long sizes rather than wait for a whole new window.
     const size_t n = m_samples.size();
@@ -243,7 +243,7 @@ void CSpectrumWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
         return;
     // Every transform goes into the averages; pictures come at most 21 a
     // second of signal, however short the buffers.
-    m_dPictureCredit = std::min(m_dPictureCredit + static_cast<double>(nBytes / 4) / nRate, 2 * kPictureSeconds);
+    m_dPictureCredit = std::min(m_dPictureCredit + static_cast<double>(nFrames) / nRate, 2 * kPictureSeconds);
     if (m_spectrum.Update(m_samples.data(), nRate) && m_dPictureCredit >= kPictureSeconds) {
         m_dPictureCredit -= kPictureSeconds;
         // The waterfall's time axis counts seconds of signal: pictures come
@@ -257,7 +257,7 @@ void CSpectrumWnd::Feed(const short* pSamples, int nBytes, int nRate, bool bInpu
     }
 }
 
-void CSpectrumWnd::OnSourceLost()
+void CSpectrumWnd::OnInputLost(const CString&)
 {
     m_history.Clear();
     m_spectrum.Reset();

@@ -24,14 +24,14 @@ class CSpectrumWnd : public CToolWindow {
   public:
     // pSource: the buffers' source; pCalibration: where the levels in volts
     // come from, or null for none. Neither is owned; both outlive the window.
-    CSpectrumWnd(CWnd* pOwner, CAudioManagerWnd* pSource, const CCalibrationSource* pCalibration);
+    CSpectrumWnd(CWnd* pOwner, CBufferSource* pSource, const CCalibrationSource* pCalibration);
     ~CSpectrumWnd() override;
 
     // One buffer of the measured side, handed by the audio manager window
     // while the window is open.
-    void OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide) override;
+    void OnInputBuffer(const InputBuffer& buffer) override;
     // No more buffers until the source is back: forgets what it holds.
-    void OnSourceLost() override;
+    void OnInputLost(const CString& why) override;
     // The window's title, which says when the sound server is gone or the
     // input stalled: the spectrum's read-outs are drawn inside the view.
     CString Title() const;
@@ -77,7 +77,7 @@ class CSpectrumWnd : public CToolWindow {
   private:
     // One buffer: nBytes of interleaved 16-bit stereo at nRate Hz; cal gives
     // volts when bInput (a captured buffer) and the input is calibrated.
-    void Feed(const short* pSamples, int nBytes, int nRate, bool bInput, const Calibration& cal);
+    void Feed(const float* pFrames, int nFrames, int nRate, bool bInput, const Calibration& cal);
     // The settings of the controls into the analysis and the view.
     void ApplySettings();
     void ApplyAxis();

@@ -18,7 +18,7 @@ constexpr int kMinPlotDlu = 60;
 
 } // namespace
 
-CToolWindow::CToolWindow(UINT nIDTemplate, const char* pszSection, CWnd* pOwner, CAudioManagerWnd* pSource)
+CToolWindow::CToolWindow(UINT nIDTemplate, const char* pszSection, CWnd* pOwner, CBufferSource* pSource)
     : CDialog(nIDTemplate, pOwner), m_pszSection(pszSection), m_nTemplate(nIDTemplate), m_pSource(pSource),
       m_sourceWatch(this, [this](const CString& notice) {
           if (m_hWnd != nullptr)
@@ -59,7 +59,7 @@ BOOL CToolWindow::Open()
         // Through the watch, which clears a notice before the window shows
         // the buffer.
         m_pSource->AddBufferSink(&m_sourceWatch);
-        m_sourceWatch.Begin(CSourceWatch::NowMs(), m_pSource->ServerLost());
+        m_sourceWatch.Begin(CSourceWatch::NowMs(), m_pSource->LostText());
         m_stallTimer.Start(kStallCheckMs, [this] { m_sourceWatch.Check(CSourceWatch::NowMs()); });
     }
     ShowWindow(SW_SHOW);

@@ -20,13 +20,11 @@
 #include "platform/wnd/CDialog.h"
 #include "views/BufferSink.h"
 
-class CAudioManagerWnd;
-
 class CToolWindow : public CDialog, public CBufferSink {
   public:
     // pSource: where the buffers come from (not owned; it outlives the
     // window), or null for none.
-    CToolWindow(UINT nIDTemplate, const char* pszSection, CWnd* pOwner, CAudioManagerWnd* pSource);
+    CToolWindow(UINT nIDTemplate, const char* pszSection, CWnd* pOwner, CBufferSource* pSource);
 
     // Creates and shows the window, or brings it to the front when it is
     // open. FALSE when it cannot be made.
@@ -71,7 +69,7 @@ class CToolWindow : public CDialog, public CBufferSink {
 
     const UINT m_nTemplate;
     SIZE m_sizeMin{0, 0}; // pixels of the whole window; 0 until RestoreSize
-    CAudioManagerWnd* const m_pSource;
+    CBufferSource* const m_pSource;
     CSourceWatch m_sourceWatch;
     CUiTimer m_stallTimer; // runs while the window is open
 

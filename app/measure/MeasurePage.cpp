@@ -10,8 +10,10 @@
 #include "app/instruments/ScopeWnd.h"
 #include "app/instruments/SpectrumWnd.h"
 #include "app/measure/CalibrateDlg.h"
+#include "app/measure/InputDlg.h"
 #include "app/measure/ReadoutText.h"
 #include "audio/AudioManager.h"
+#include "audio/SoundDevices.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
 #include "platform/wnd/CDataExchange.h"
@@ -71,6 +73,7 @@ int WindowWithin(size_t n)
 
 CMeasurePage::CMeasurePage(CAudioManager* pManager, CAudioManagerWnd* pAudioWnd)
     : CDialog(IDD_MEASURE, pAudioWnd), m_pManager(pManager), m_pAudioWnd(pAudioWnd),
+      m_input(pAudioWnd, [this](const CString& notice) { OnInputNotice(notice); }),
       m_window(static_cast<size_t>(kWindow))
 {
 }
@@ -80,8 +83,7 @@ CMeasurePage::~CMeasurePage()
     m_pSpectrum.reset(); // closes it
     m_pScope.reset();
     m_pResponse.reset();
-    if (m_pAudioWnd != nullptr)
-        m_pAudioWnd->RemoveBufferSink(this);
+    m_input.RemoveBufferSink(this);
     m_testTone.Stop();
 }
 
@@ -94,6 +96,7 @@ const CMessageMap* CMeasurePage::GetThisMessageMap()
         MapCommand<IDC_M_SPECTRUM, &CMeasurePage::OnSpectrum, BN_CLICKED>(),
         MapCommand<IDC_M_SCOPE, &CMeasurePage::OnScope, BN_CLICKED>(),
         MapCommand<IDC_M_RESPONSE, &CMeasurePage::OnResponse, BN_CLICKED>(),
+        MapCommand<IDC_M_INPUT, &CMeasurePage::OnInput, BN_CLICKED>(),
         // Taken when typed out (Enter, or leaving the field), not at every
         // keystroke: typing 1500 would play 1, 15 and 150 Hz on the way.
         MapCommand<IDC_M_TONE_LEVEL, &CMeasurePage::OnChangeToneLevel, EN_KILLFOCUS>(),
@@ -163,10 +166,9 @@ BOOL CMeasurePage::OnInitDialog()
     text.Format("%g", dLevel);
     SetDlgItemText(IDC_M_TONE_LEVEL, text);
     SetDlgItemText(IDC_M_TONE, kToneOnText);
-    ShowReadouts();
 
-    if (m_pAudioWnd != nullptr)
-        m_pAudioWnd->AddBufferSink(this);
+    m_input.AddBufferSink(this);
+    ChooseInput(InputChoice::Load());
     return TRUE;
 }
 
@@ -174,22 +176,32 @@ Calibration CMeasurePage::CurrentCalibration() const
 {
     if (m_pManager == nullptr)
         return Calibration{};
-    return CalibrationStore::Read(m_pManager->m_wfxRecord.nSamplesPerSec, m_pManager->m_wfxPlay.nSamplesPerSec);
+    // A chosen device is calibrated at the rate it is captured at.
+    const unsigned nInputRate = m_input.Choice().FollowsMainWindow() ? m_pManager->m_wfxRecord.nSamplesPerSec
+                                                                     : static_cast<unsigned>(m_input.Choice().rate);
+    return CalibrationStore::Read(nInputRate, m_pManager->m_wfxPlay.nSamplesPerSec);
 }
 
-void CMeasurePage::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide)
+void CMeasurePage::OnInputBuffer(const InputBuffer& buffer)
 {
-    if (pSamples == nullptr || nBytes < 4)
+    if (buffer.pFrames == nullptr || buffer.nFrames < 1)
         return;
-    const int nRate = static_cast<int>(wfx.nSamplesPerSec);
-    // Another side or rate: what the history holds is another signal.
-    if (!m_history.Continues(nRate, nSide)) {
+    // Another side, rate or resolution: what the history holds is another
+    // signal.
+    if (!m_history.Continues(buffer.nRate, buffer.nSide) || buffer.format != m_format) {
+        m_history.Clear();
         m_nFramesAtUpdate = 0;
         m_bHaveReport = false;
     }
-    const size_t nFrames = static_cast<size_t>(nBytes) / 4;
-    m_history.Push(pSamples, nBytes);
-    m_lastBuffer.assign(pSamples, pSamples + nFrames * 2);
+    m_format = buffer.format;
+    if (buffer.nChannel != m_nChannel) {
+        m_nChannel = buffer.nChannel;
+        m_bHaveReport = false;
+        ShowChannel();
+    }
+    const auto nFrames = static_cast<size_t>(buffer.nFrames);
+    m_history.Push(buffer.pFrames, buffer.nFrames);
+    m_lastBuffer.assign(buffer.pFrames, buffer.pFrames + nFrames * 2);
     // About four times a second of the signal's own time, while the page
     // shows: hidden, it only keeps the history, so that it reads at once
     // when its tab is chosen.
@@ -200,7 +212,7 @@ void CMeasurePage::OnShownBuffer(const short* pSamples, int nBytes, const WAVEFO
     }
 }
 
-void CMeasurePage::OnSourceLost()
+void CMeasurePage::OnInputLost(const CString&)
 {
     m_history.Forget();
     m_nFramesAtUpdate = 0;
@@ -221,7 +233,7 @@ void CMeasurePage::Update()
     // Levels over the last quarter second.
     const size_t nLevelFrames =
         std::min(m_history.Samples().Size(), static_cast<size_t>(std::max(m_history.Rate() / 4, 1)));
-    std::vector<int16_t> frames(nLevelFrames * 2);
+    std::vector<float> frames(nLevelFrames * 2);
     if (nLevelFrames > 0 && m_history.Samples().LatestFrames(nLevelFrames, frames.data())) {
         m_levels[0] = MeasureLevels(frames.data(), nLevelFrames, 0);
         m_levels[1] = MeasureLevels(frames.data(), nLevelFrames, 1);
@@ -235,7 +247,7 @@ void CMeasurePage::Update()
         ShowReadouts();
         return;
     }
-    m_history.Samples().Latest(0, static_cast<size_t>(nLong), m_window.data());
+    m_history.Samples().Latest(m_nChannel, static_cast<size_t>(nLong), m_window.data());
     m_report = m_analyzer.Analyze(m_window.data(), nLong, m_history.Rate());
     m_nWindowUsed = nLong;
     m_bStarting = false;
@@ -265,9 +277,9 @@ void CMeasurePage::Update()
 
 int CMeasurePage::BreaksInWindow(int nSamples)
 {
-    // The window as the 16-bit samples it came from.
+    // The window in 16-bit steps, as it came.
     m_windowSamples.resize(static_cast<size_t>(nSamples));
-    if (!m_history.Samples().LatestSamples(0, m_windowSamples.size(), m_windowSamples.data()))
+    if (!m_history.Samples().LatestSamples(m_nChannel, m_windowSamples.size(), m_windowSamples.data()))
         return 0;
     // A signal that began inside the window, after more than a period of
     // near silence (under a tenth of the tone's peak over the window, which
@@ -276,7 +288,7 @@ int CMeasurePage::BreaksInWindow(int nSamples)
     // can hold a break.
     const double quiet = m_report.fundamentalRms * std::sqrt(2.0) * 32768.0 / 10.0;
     size_t nStart = 0;
-    while (nStart < m_windowSamples.size() && std::abs(static_cast<int>(m_windowSamples[nStart])) <= quiet)
+    while (nStart < m_windowSamples.size() && std::fabs(m_windowSamples[nStart]) <= quiet)
         ++nStart;
     const double period = m_report.frequencyHz > 0 ? m_history.Rate() / m_report.frequencyHz : 0.0;
     m_bStarting = static_cast<double>(nStart) > std::max(period, static_cast<double>(ResidualBursts::kMinBlock));
@@ -285,7 +297,7 @@ int CMeasurePage::BreaksInWindow(int nSamples)
     // Counted as the history counts frames, so that the blocks seen the
     // time before keep their fits.
     const uint64_t nFirst = m_history.Samples().Total() - m_windowSamples.size() + nStart;
-    return m_breaks.Bursts(std::span<const int16_t>(m_windowSamples).subspan(nStart), nFirst, m_report.frequencyHz,
+    return m_breaks.Bursts(std::span<const float>(m_windowSamples).subspan(nStart), nFirst, m_report.frequencyHz,
                            m_history.Rate());
 }
 
@@ -298,7 +310,8 @@ void CMeasurePage::ShowReadouts()
         SetDlgItemText(IDC_M_LEVEL_LEFT, "—");
         SetDlgItemText(IDC_M_LEVEL_RIGHT, "—");
         ShowDistortion(nullptr);
-        SetDlgItemText(IDC_M_STATUS, "无信号");
+        // A chosen device that is gone says so in place of the signal.
+        SetDlgItemText(IDC_M_STATUS, m_strInputNotice.IsEmpty() ? CString("无信号") : m_strInputNotice);
         ShowToneVolts();
         return;
     }
@@ -451,7 +464,7 @@ void CMeasurePage::OnSpectrum()
     // Owned by the main dialog, like the calibration dialog, so that it
     // stays above it.
     if (!m_pSpectrum)
-        m_pSpectrum = std::make_unique<CSpectrumWnd>(TopWindow(), m_pAudioWnd, this);
+        m_pSpectrum = std::make_unique<CSpectrumWnd>(TopWindow(), &m_input, this);
     if (!m_pSpectrum->Open())
         AfxMessageBox("无法打开频谱窗口。", MB_OK | MB_ICONWARNING);
 }
@@ -464,7 +477,7 @@ CScopeWnd* CMeasurePage::ScopeWindow() const
 void CMeasurePage::OnScope()
 {
     if (!m_pScope)
-        m_pScope = std::make_unique<CScopeWnd>(TopWindow(), m_pAudioWnd, this);
+        m_pScope = std::make_unique<CScopeWnd>(TopWindow(), &m_input, this);
     if (!m_pScope->Open())
         AfxMessageBox("无法打开示波器窗口。", MB_OK | MB_ICONWARNING);
 }
@@ -477,11 +490,40 @@ CResponseWnd* CMeasurePage::ResponseWindow() const
 void CMeasurePage::OnResponse()
 {
     if (!m_pResponse) {
-        m_pResponse = std::make_unique<CResponseWnd>(TopWindow(), m_pAudioWnd);
+        m_pResponse = std::make_unique<CResponseWnd>(TopWindow(), &m_input);
         m_pResponse->SetTestTone(&m_testTone);
     }
     if (!m_pResponse->Open())
         AfxMessageBox("无法打开频率响应窗口。", MB_OK | MB_ICONWARNING);
+}
+
+void CMeasurePage::OnInput()
+{
+    CInputDlg dlg(this, m_input.Choice(), SoundDevices::List(true));
+    if (dlg.DoModal() != IDOK)
+        return;
+    dlg.Choice().Save();
+    ChooseInput(dlg.Choice());
+}
+
+void CMeasurePage::ChooseInput(const InputChoice& choice)
+{
+    m_nChannel = choice.channel;
+    ShowChannel();
+    m_input.Choose(choice);
+    ShowReadouts();
+}
+
+void CMeasurePage::ShowChannel()
+{
+    SetDlgItemText(IDC_M_DISTORTION, m_nChannel == 1 ? "失真（右声道）" : "失真（左声道）");
+}
+
+void CMeasurePage::OnInputNotice(const CString& notice)
+{
+    m_strInputNotice = notice;
+    if (m_hWnd != nullptr)
+        ShowReadouts();
 }
 
 CWnd* CMeasurePage::TopWindow()
@@ -538,14 +580,16 @@ BOOL CMeasurePage::ExportTo(int nKind, LPCSTR lpszPath)
         const Calibration cal = CurrentCalibration();
         const bool bVolts = cal.InputCalibrated() && m_history.Side() == AUDIO_DIR_RECORD;
         const double dPeakVolts = bVolts ? cal.inputVrmsAtFullScale * std::sqrt(2.0) : 0.0;
-        return WindowExport::Save(lpszPath, WaveformCsv(m_lastBuffer.data(), nFrames, nRate, dPeakVolts));
+        return WindowExport::Save(lpszPath,
+                                  WaveformCsv(m_lastBuffer.data(), nFrames, nRate, SampleBits(m_format), dPeakVolts));
     }
     // What the distortion analysis reads: the longest window the history
     // holds (65536 frames, 1.37 s at 48000 Hz), not one shown buffer.
     const size_t nWindow = static_cast<size_t>(WindowWithin(m_history.Samples().Size()));
-    std::vector<int16_t> frames(nWindow * 2);
+    std::vector<float> frames(nWindow * 2);
     if (nWindow == 0 || !m_history.Samples().LatestFrames(nWindow, frames.data()))
         frames = m_lastBuffer;
-    const std::vector<uint8_t> wav = WavFileBytes(frames.data(), frames.size() / 2, nRate);
+    // At the resolution it came in: 24-bit or float input stays so.
+    const std::vector<uint8_t> wav = WavFileBytes(frames.data(), frames.size() / 2, nRate, SampleBits(m_format));
     return WindowExport::Save(lpszPath, std::string(wav.begin(), wav.end()));
 }

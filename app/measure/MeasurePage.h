@@ -13,6 +13,7 @@
 #include "analysis/ResidualBurstWatch.h"
 #include "analysis/ToneAnalyzer.h"
 #include "app/common/SignalHistory.h"
+#include "app/input/MeasuredInput.h"
 #include "app/instruments/CalibrationSource.h"
 #include "audio/TestTone.h"
 #include "platform/wnd/CComboBox.h"
@@ -37,8 +38,8 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     static const CMessageMap* GetThisMessageMap();
     const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
 
-    void OnShownBuffer(const short* pSamples, int nBytes, const WAVEFORMATEX& wfx, int nSide) override;
-    void OnSourceLost() override;
+    void OnInputBuffer(const InputBuffer& buffer) override;
+    void OnInputLost(const CString& why) override;
 
     // What the read-outs show now, for the calibration dialog and tests.
     const ToneReport& LastReport() const { return m_report; }
@@ -58,6 +59,10 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     CSpectrumWnd* SpectrumWindow() const;
     CScopeWnd* ScopeWindow() const;
     CResponseWnd* ResponseWindow() const;
+    // The input every instrument of the page measures from.
+    CMeasuredInput& Input() { return m_input; }
+    // Measures from now on what choice says (not kept: "输入…" keeps it).
+    void ChooseInput(const InputChoice& choice);
 
     // Frames of one analysis window.
     static constexpr int kWindow = ToneAnalyzer::kStandardWindow;
@@ -80,6 +85,7 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     void OnSpectrum();
     void OnScope();
     void OnResponse();
+    void OnInput();
     // The main dialog, which owns the page's windows so that they stay above it.
     CWnd* TopWindow();
 
@@ -97,20 +103,28 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     bool ReadToneLevel(double& rDbfs) const;
     bool ReadToneFrequency(double& rHz) const;
     void ShowToneVolts();
+    // The distortion's heading names the channel measured.
+    void ShowChannel();
+    void OnInputNotice(const CString& notice);
 
-    CAudioManager* m_pManager;        // not owned
-    CAudioManagerWnd* m_pAudioWnd;    // not owned
+    CAudioManager* m_pManager;     // not owned
+    CAudioManagerWnd* m_pAudioWnd; // not owned
+    // Before the tool windows, which leave it as they go.
+    CMeasuredInput m_input;
+    CString m_strInputNotice;         // what is wrong with a chosen device, or empty
+    int m_nChannel = 0;               // measured: 0 left, 1 right
     SignalHistory m_history{kWindow}; // the side measured, at its rate (0: nothing yet)
     ToneAnalyzer m_analyzer;
-    std::vector<float> m_window;       // one channel's newest samples, kWindow long
-    std::vector<int16_t> m_lastBuffer; // the last buffer shown, for export
+    std::vector<float> m_window;               // one channel's newest samples, kWindow long
+    std::vector<float> m_lastBuffer;           // the last buffer, in 16-bit steps, for export
+    SampleFormat m_format = SampleFormat::S16; // the resolution it came in
     uint64_t m_nFramesAtUpdate = 0;
     bool m_bHaveReport = false;
     int m_nUpdates = 0;
-    int m_nWindowUsed = 0;                // samples of the last distortion analysis
-    int m_nBreaks = 0;                    // runs of broken blocks in that window (ResidualBursts)
-    bool m_bStarting = false;             // the signal began inside that window, after quiet
-    std::vector<int16_t> m_windowSamples; // the window as 16-bit samples, for the breaks
+    int m_nWindowUsed = 0;              // samples of the last distortion analysis
+    int m_nBreaks = 0;                  // runs of broken blocks in that window (ResidualBursts)
+    bool m_bStarting = false;           // the signal began inside that window, after quiet
+    std::vector<float> m_windowSamples; // the window in 16-bit steps, for the breaks
     ResidualBurstWatch m_breaks;
     ToneReport m_report;
     double m_dFrequency = 0; // from the shorter window that settles in under a second

@@ -42,6 +42,7 @@ MMRESULT Open(bool input, void** phandle, UINT deviceId, const WAVEFORMATEX* pwf
         return err == MMSYSERR_NOERROR ? MMSYSERR_ERROR : err;
     auto dev = std::make_shared<WaveDevice>();
     dev->input = input;
+    dev->pinned = (flags & WAVE_OPEN_PINNED) != 0;
     dev->stream = std::move(stream);
     dev->fmt = *pwfx;
     dev->format = *format;

@@ -132,8 +132,10 @@ constexpr DWORD CALLBACK_NULL = 0x00000000;
 constexpr DWORD CALLBACK_FUNCTION = 0x00030000;
 // This program's own open flag: the stream stays on the device it opened on,
 // never moved to another one (the sound server's default) when that device
-// goes away; it is then lost, as when the server goes away. For a device the
-// user chose by name. Without it a stream may follow the server's choice.
+// goes away; it is then lost, as when the server goes away, but told to the
+// device listeners (AddWaveDeviceListener), not the loss listeners: a card
+// pulled out is no server gone. For a device the user chose by name.
+// Without it a stream may follow the server's choice.
 constexpr DWORD WAVE_OPEN_PINNED = 0x00100000;
 
 constexpr DWORD WHDR_DONE = 0x00000001;

@@ -86,7 +86,13 @@ void WaveDevice::MarkFailed(std::unique_lock<std::mutex>& lk)
     if (closeRequested)
         return;
     lk.unlock();
-    TellWaveDeviceLost();
+    // A stream pinned to a device the user chose is dropped when the device
+    // is pulled out: the lists changed, and the server may well be there.
+    // Were it gone, the streams of the default devices say so.
+    if (pinned)
+        TellWaveDeviceListeners();
+    else
+        TellWaveDeviceLost();
     lk.lock();
 }
 

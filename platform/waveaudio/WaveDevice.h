@@ -31,6 +31,7 @@ struct WaveDevice {
     static std::atomic<DWORD> s_outputVolume;
 
     bool input = false;
+    bool pinned = false; // opened WAVE_OPEN_PINNED: its loss is the device's, not the server's
     std::unique_ptr<IWaveStream> stream;
     WAVEFORMATEX fmt{};
     WaveStreamFormat format; // what fmt says, read once

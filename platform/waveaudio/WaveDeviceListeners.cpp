@@ -5,6 +5,7 @@
 // its own threads take that lock to tell the listeners.
 #include "platform/waveaudio/WaveAudio.h"
 #include "platform/waveaudio/WaveBackend.h"
+#include "platform/waveaudio/WaveLossListeners.h"
 
 #include <map>
 #include <mutex>
@@ -49,6 +50,11 @@ void UpdateWatch()
 }
 
 } // namespace
+
+void TellWaveDeviceListeners()
+{
+    TellListeners();
+}
 
 int AddWaveDeviceListener(std::function<void()> fn)
 {

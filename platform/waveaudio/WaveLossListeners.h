@@ -8,3 +8,7 @@
 // Calls every listener, on the calling thread. A listener being removed
 // meanwhile waits until the call is over.
 void TellWaveDeviceLost();
+
+// Calls every device listener (AddWaveDeviceListener), on the calling
+// thread: a stream pinned to its device was dropped (WaveDeviceListeners.cpp).
+void TellWaveDeviceListeners();

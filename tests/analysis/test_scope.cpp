@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -254,10 +255,30 @@ TEST(SampleHistory, RangeReadsAcrossTheRingsEnd)
     }
     // The newest samples as they came, across the ring's end as well.
     for (const int channel : {0, 1}) {
-        std::vector<int16_t> newest(80, 99);
+        std::vector<float> newest(80, 99);
         ASSERT_TRUE(h.LatestSamples(channel, 80, newest.data()));
         for (int k = 0; k < 80; ++k)
             EXPECT_EQ(newest[k], (channel == 0 ? 120 + k : -3 * (120 + k))) << "channel " << channel << " k " << k;
         EXPECT_FALSE(h.LatestSamples(channel, 101, newest.data()));
     }
+}
+
+TEST(SampleHistory, FloatFramesKeepTheirFinerSteps)
+{
+    // A 24-bit step is 1/256 of a 16-bit one and a float sample finer
+    // still: both come back as they went in, across the ring's end.
+    SampleHistory h(100);
+    std::vector<float> frames(2 * 150);
+    for (int n = 0; n < 150; ++n) {
+        frames[2 * n] = static_cast<float>(n) + 1.0f / 256.0f;
+        frames[2 * n + 1] = -static_cast<float>(n) * 1e-6f;
+    }
+    h.Push(frames.data(), 90);
+    h.Push(frames.data() + 2 * 90, 60);
+    std::vector<float> newest(2 * 70);
+    ASSERT_TRUE(h.LatestFrames(70, newest.data()));
+    EXPECT_TRUE(std::equal(newest.begin(), newest.end(), frames.begin() + 2 * 80));
+    std::vector<float> left(70);
+    ASSERT_TRUE(h.Latest(0, 70, left.data()));
+    EXPECT_EQ(left[0], (80.0f + 1.0f / 256.0f) / 32768.0f);
 }

@@ -364,7 +364,7 @@ TEST(MeasureLevels, LevelsOfKnownSignals)
         EXPECT_DOUBLE_EQ(levels.max, c.max);
         EXPECT_EQ(levels.overload, c.overload);
     }
-    const ChannelLevels silence = MeasureLevels(nullptr, 10, 0);
+    const ChannelLevels silence = MeasureLevels(static_cast<const int16_t*>(nullptr), 10, 0);
     EXPECT_EQ(silence.rms, 0.0);
     EXPECT_EQ(silence.rmsDbfs, -INFINITY);
 }

@@ -323,12 +323,13 @@ TEST_F(AudioManagerWndTest, RecordButtonFollowsRecordingStoppedByAFullDisk)
 // next call when asked to.
 struct NotingSink : CBufferSink {
     NotingSink(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
-    void OnShownBuffer(const short* pSamples, int, const WAVEFORMATEX&, int nSide) override
+    void OnInputBuffer(const InputBuffer& b) override
     {
-        m_log.push_back(m_name + ":" + std::to_string(pSamples[0]) + (nSide == AUDIO_DIR_PLAY ? "p" : "r"));
+        m_log.push_back(m_name + ":" + std::to_string(static_cast<int>(b.pFrames[0])) +
+                        (b.nSide == AUDIO_DIR_PLAY ? "p" : "r"));
         Act();
     }
-    void OnSourceLost() override
+    void OnInputLost(const CString&) override
     {
         m_log.push_back(m_name + ":lost");
         Act();

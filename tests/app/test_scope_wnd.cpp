@@ -214,8 +214,9 @@ TEST_F(ScopeWndTest, VoltsExportXYAndSettingsKept)
     ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
 }
 
-// The tool windows take their buffers from the audio manager window while
-// they are open, whichever tab the main dialog shows, and none once closed.
+// The tool windows take their buffers from the page's one input while they
+// are open, whichever tab the main dialog shows, and none once closed; the
+// input alone listens to the audio manager window.
 TEST_F(ScopeWndTest, ToolWindowsTakeBuffersWhileOpenWhicheverTabShows)
 {
     CScopeWnd* pScope = OpenScope();
@@ -224,7 +225,8 @@ TEST_F(ScopeWndTest, ToolWindowsTakeBuffersWhileOpenWhicheverTabShows)
     CSpectrumWnd* pSpectrum = Page().SpectrumWindow();
     ASSERT_NE(pSpectrum, nullptr);
     CAudioManagerWnd& audio = *m_pDlg->m_pAudioWnd;
-    EXPECT_EQ(audio.BufferSinkCount(), 3); // the page and the two windows
+    EXPECT_EQ(audio.BufferSinkCount(), 1);          // the page's input
+    EXPECT_EQ(Page().Input().BufferSinkCount(), 3); // the page and the two windows
     auto bothGrow = [&] {
         const int nSweeps = pScope->Sweeps(), nRedraws = pSpectrum->Redraws();
         return WaitFor([&] { return pScope->Sweeps() > nSweeps + 2 && pSpectrum->Redraws() > nRedraws + 2; },
@@ -242,7 +244,7 @@ TEST_F(ScopeWndTest, ToolWindowsTakeBuffersWhileOpenWhicheverTabShows)
     // The scope closed: it gets nothing more while the spectrum goes on.
     ASSERT_TRUE(RequestClose(pScope));
     ASSERT_TRUE(WaitFor([&] { return Page().ScopeWindow() == nullptr; }));
-    EXPECT_EQ(audio.BufferSinkCount(), 2);
+    EXPECT_EQ(Page().Input().BufferSinkCount(), 2);
     const int nSweeps = pScope->Sweeps();
     const int nRedraws = pSpectrum->Redraws();
     ASSERT_TRUE(WaitFor([&] { return pSpectrum->Redraws() > nRedraws + 4; }, std::chrono::seconds(10)));

@@ -46,9 +46,9 @@ TEST(SignalHistory, AnotherRateOrSideStartsAfreshAndTheSameOneAddsUp)
         EXPECT_EQ(history.Side(), s.side);
     }
     // The newest frames are the last buffer's, as they came.
-    std::vector<int16_t> newest(4);
+    std::vector<float> newest(4);
     ASSERT_TRUE(history.Samples().LatestFrames(2, newest.data()));
-    EXPECT_EQ(newest, (std::vector<int16_t>{58, -58, 59, -59}));
+    EXPECT_EQ(newest, (std::vector<float>{58, -58, 59, -59}));
 }
 
 TEST(SignalHistory, PartFramesAreLeftOutAndALostSourceIsForgotten)

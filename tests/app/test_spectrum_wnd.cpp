@@ -38,6 +38,17 @@ WAVEFORMATEX Stereo16At48k()
     return wfx;
 }
 
+// A captured buffer of those frames, as a source hands it out.
+InputBuffer Recorded(const std::vector<float>& frames, const WAVEFORMATEX& wfx)
+{
+    InputBuffer b;
+    b.pFrames = frames.data();
+    b.nFrames = static_cast<int>(frames.size() / 2);
+    b.nRate = static_cast<int>(wfx.nSamplesPerSec);
+    b.nSide = AUDIO_DIR_RECORD;
+    return b;
+}
+
 class SpectrumWndTest : public MeasureTest {
   protected:
     // An export over an existing file on a full disk: the old file stays
@@ -251,11 +262,11 @@ TEST_F(SpectrumWndTest, CsvWritesBinsUnderTheFloorAsTheFloorMarked)
         SCOPED_TRACE(c.name);
         // The default 8192 points from four buffers of the case's own, handed
         // on at once: nothing of the loopback's gets between.
-        std::vector<short> buffer(2 * 2048);
+        std::vector<float> buffer(2 * 2048);
         for (int b = 0; b < 4; ++b) {
             for (int f = 0; f < 2048; ++f)
                 buffer[static_cast<size_t>(2 * f)] = buffer[static_cast<size_t>(2 * f + 1)] = c.sample(b * 2048 + f);
-            pWnd->OnShownBuffer(buffer.data(), static_cast<int>(buffer.size() * 2), wfx, AUDIO_DIR_RECORD);
+            pWnd->OnInputBuffer(Recorded(buffer, wfx));
         }
         std::istringstream in(pWnd->SpectrumCsv());
         std::string line;
@@ -293,13 +304,13 @@ TEST_F(SpectrumWndTest, WaterfallRowsKeepTheSignalsTime)
     pWnd->m_view.SetWaterfall(false);
     pWnd->m_view.SetWaterfall(true);
     const WAVEFORMATEX wfx = Stereo16At48k();
-    std::vector<short> buffer(2 * 2048);
+    std::vector<float> buffer(2 * 2048);
     constexpr int kBuffers = 100;
     const auto feed = [&](int b) {
         for (int f = 0; f < 2048; ++f)
             buffer[static_cast<size_t>(2 * f)] =
                 static_cast<short>(std::lround(8000 * std::sin(2 * M_PI * 1000.0 * (b * 2048 + f) / 48000)));
-        pWnd->OnShownBuffer(buffer.data(), static_cast<int>(buffer.size() * 2), wfx, AUDIO_DIR_RECORD);
+        pWnd->OnInputBuffer(Recorded(buffer, wfx));
     };
     for (int b = 0; b < kBuffers; ++b)
         feed(b);
@@ -318,7 +329,7 @@ TEST_F(SpectrumWndTest, WaterfallRowsKeepTheSignalsTime)
     // The source gone and back: the rows from before go with the first
     // picture after, whose time to them the signal no longer tells.
     const int nBefore = rows.Rows();
-    pWnd->OnSourceLost();
+    pWnd->OnInputLost(CString(kServerGoneText));
     EXPECT_EQ(rows.Rows(), nBefore); // kept while nothing new comes
     // The fourth buffer after fills the transform again, the tenth is the
     // newest.

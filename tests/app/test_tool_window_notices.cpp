@@ -20,8 +20,8 @@ using namespace UiDriver;
 struct CountingSink : CBufferSink {
     int buffers = 0;
     int losses = 0;
-    void OnShownBuffer(const short*, int, const WAVEFORMATEX&, int) override { ++buffers; }
-    void OnSourceLost() override { ++losses; }
+    void OnInputBuffer(const InputBuffer&) override { ++buffers; }
+    void OnInputLost(const CString&) override { ++losses; }
 };
 
 } // namespace
@@ -36,7 +36,7 @@ TEST(SourceWatch, TellsEachChangeOnceAndHandsEverythingOn)
         int64_t atMs;       // for CheckAt, ms after Begin
         const char* notice; // told at this step; null: nothing told
     };
-    const short samples[4] = {};
+    const float samples[4] = {};
     const std::vector<std::vector<Step>> cases = {
         // A second's grace, then a stall; a buffer ends it.
         {{Event::CheckAt, 1000, nullptr},
@@ -64,10 +64,14 @@ TEST(SourceWatch, TellsEachChangeOnceAndHandsEverythingOn)
             const Step& step = cases[c][i];
             const size_t before = told.size();
             if (step.event == Event::Buffer) {
-                watch.OnShownBuffer(samples, sizeof(samples), WAVEFORMATEX{}, 0);
+                InputBuffer b;
+                b.pFrames = samples;
+                b.nFrames = 1;
+                b.nRate = 48000;
+                watch.OnInputBuffer(b);
                 ++buffers;
             } else if (step.event == Event::Lost) {
-                watch.OnSourceLost();
+                watch.OnInputLost(CString(CSourceWatch::kServerGoneText));
                 ++losses;
             } else {
                 watch.Check(step.atMs);

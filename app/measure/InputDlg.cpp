@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/measure/InputDlg.h"
+
+#include "audio/SoundDevices.h"
+#include "platform/wnd/CDataExchange.h"
+#include "res/ResourceIds.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+constexpr SampleFormat kFormats[] = {SampleFormat::S16, SampleFormat::S24, SampleFormat::F32};
+constexpr const char* kFormatTexts[] = {"16 bit", "24 bit", "32-bit float"};
+
+} // namespace
+
+CInputDlg::CInputDlg(CWnd* pParent, const InputChoice& choice, std::vector<WaveDeviceDetails> devices)
+    : CDialog(IDD_INPUT, pParent), m_choice(choice), m_devices(std::move(devices))
+{
+}
+
+const CMessageMap* CInputDlg::GetThisMessageMap()
+{
+    static const CMessageMapEntry entries[] = {
+        MapCommand<IDC_IN_DEVICE, &CInputDlg::OnDeviceChanged, CBN_SELCHANGE>(),
+    };
+    static const CMessageMap map{&CDialog::GetThisMessageMap, entries, std::size(entries)};
+    return &map;
+}
+
+void CInputDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_IN_DEVICE, m_cbDevice);
+    DDX_Control(pDX, IDC_IN_CHANNEL, m_cbChannel);
+    DDX_Control(pDX, IDC_IN_RATE, m_cbRate);
+    DDX_Control(pDX, IDC_IN_FORMAT, m_cbFormat);
+}
+
+BOOL CInputDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_cbDevice.AddString(kFollowText);
+    int nSelect = 0;
+    for (const WaveDeviceDetails& d : m_devices) {
+        const bool bShared = std::count_if(m_devices.begin(), m_devices.end(), [&d](const WaveDeviceDetails& o) {
+                                 return o.description == d.description;
+                             }) > 1;
+        std::string text = d.description.empty() ? d.name : d.description;
+        if (bShared)
+            text += " (" + d.name + ")";
+        m_cbDevice.AddString(text.c_str());
+        m_entries.push_back(d.name);
+        if (d.name == m_choice.device)
+            nSelect = static_cast<int>(m_entries.size());
+    }
+    if (!m_choice.FollowsMainWindow() && nSelect == 0) {
+        m_cbDevice.AddString((m_choice.device + kGoneMark).c_str());
+        m_entries.push_back(m_choice.device);
+        nSelect = static_cast<int>(m_entries.size());
+    }
+    m_cbDevice.SetCurSel(nSelect);
+    m_cbChannel.AddString("左");
+    m_cbChannel.AddString("右");
+    m_cbChannel.SetCurSel(m_choice.channel == 1 ? 1 : 0);
+    for (const int rate : InputChoice::kRates) {
+        CString text;
+        text.Format("%d Hz", rate);
+        m_cbRate.AddString(text);
+        if (rate == m_choice.rate)
+            m_cbRate.SetCurSel(m_cbRate.GetCount() - 1);
+    }
+    for (size_t i = 0; i < std::size(kFormats); ++i) {
+        m_cbFormat.AddString(kFormatTexts[i]);
+        if (kFormats[i] == m_choice.format)
+            m_cbFormat.SetCurSel(static_cast<int>(i));
+    }
+    ShowNote();
+    return TRUE;
+}
+
+std::string CInputDlg::DeviceAt(int nIndex) const
+{
+    return nIndex >= 1 && static_cast<size_t>(nIndex) <= m_entries.size() ? m_entries[static_cast<size_t>(nIndex) - 1]
+                                                                          : std::string();
+}
+
+void CInputDlg::OnDeviceChanged()
+{
+    ShowNote();
+}
+
+void CInputDlg::ShowNote()
+{
+    const std::string name = DeviceAt(m_cbDevice.GetCurSel());
+    const bool bFollow = name.empty();
+    // Following, the main window's mode sets rate and resolution.
+    if (CWnd* p = GetDlgItem(IDC_IN_RATE))
+        p->EnableWindow(!bFollow);
+    if (CWnd* p = GetDlgItem(IDC_IN_FORMAT))
+        p->EnableWindow(!bFollow);
+    CString note;
+    if (bFollow) {
+        note = "测量主窗口视图显示的一端，采样率和分辨率随主窗口的模式。";
+    } else {
+        const auto it = std::find_if(m_devices.begin(), m_devices.end(),
+                                     [&name](const WaveDeviceDetails& d) { return d.name == name; });
+        if (it == m_devices.end()) {
+            note = "这个设备现在不在：接上后自动开始测量。";
+        } else {
+            std::string kinds;
+            for (size_t i = 0; i < std::size(kFormats); ++i)
+                if ((it->sampleKinds & SampleFormatBit(kFormats[i])) != 0)
+                    kinds += std::string(kinds.empty() ? "" : "、") + kFormatTexts[i];
+            note.Format("设备本身：%u Hz；可用：%s，%u 到 %u Hz。", static_cast<unsigned>(it->nativeRate),
+                        kinds.empty() ? "—" : kinds.c_str(),
+                        it->rates.empty() ? 0u : static_cast<unsigned>(it->rates.front()),
+                        it->rates.empty() ? 0u : static_cast<unsigned>(it->rates.back()));
+        }
+    }
+    SetDlgItemText(IDC_IN_NOTE, note);
+}
+
+void CInputDlg::OnOK()
+{
+    m_choice.device = DeviceAt(m_cbDevice.GetCurSel());
+    m_choice.channel = m_cbChannel.GetCurSel() == 1 ? 1 : 0;
+    const int nRate = m_cbRate.GetCurSel();
+    if (nRate >= 0 && static_cast<size_t>(nRate) < std::size(InputChoice::kRates))
+        m_choice.rate = InputChoice::kRates[nRate];
+    const int nFormat = m_cbFormat.GetCurSel();
+    if (nFormat >= 0 && static_cast<size_t>(nFormat) < std::size(kFormats))
+        m_choice.format = kFormats[nFormat];
+    CDialog::OnOK();
+}

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "输入…" on the "测量" tab: the input every instrument measures from
+// ("跟随主窗口", the side the main window's views show, or one of the sound
+// server's capture devices by its description), the channel measured, and
+// the rate and resolution a chosen device is captured at. A chosen device
+// that is not there now stays in the list, said to be disconnected, so that
+// the choice is kept until the user makes another. Modal; opened by
+// CMeasurePage, which applies and keeps what it returns.
+#pragma once
+
+#include "app/input/InputChoice.h"
+#include "platform/waveaudio/WaveAudio.h"
+#include "platform/wnd/CComboBox.h"
+#include "platform/wnd/CDialog.h"
+
+#include <string>
+#include <vector>
+
+class CInputDlg : public CDialog {
+  public:
+    // devices: the server's capture devices now (SoundDevices::List).
+    CInputDlg(CWnd* pParent, const InputChoice& choice, std::vector<WaveDeviceDetails> devices);
+
+    static const CMessageMap* GetThisMessageMap();
+    const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
+
+    // What the user chose, once the dialog ended with IDOK.
+    const InputChoice& Choice() const { return m_choice; }
+
+    // The device list's entries: "跟随主窗口", then a device by what the
+    // desktop calls it, with its name where two share a description, and a
+    // chosen device that is gone, marked so.
+    static constexpr const char* kFollowText = "跟随主窗口";
+    static constexpr const char* kGoneMark = "（已断开）";
+
+    CComboBox m_cbDevice, m_cbChannel, m_cbRate, m_cbFormat;
+
+  protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnDeviceChanged();
+
+  private:
+    // The device the list's entry nIndex stands for: empty for following.
+    std::string DeviceAt(int nIndex) const;
+    // What the chosen device takes, beside the lists.
+    void ShowNote();
+
+    InputChoice m_choice;
+    std::vector<WaveDeviceDetails> m_devices;
+    std::vector<std::string> m_entries; // the device of each entry after the first
+};
