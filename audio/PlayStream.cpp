@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/PlayStream.h"
 
+#include "audio/SoundDevices.h"
 #include "platform/core/Messages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -41,11 +43,7 @@ struct CPlayStream::Watch {
     }
 };
 
-CPlayStream::CPlayStream()
-{
-    for (auto& b : m_buffers)
-        b.assign(static_cast<size_t>(kBufferFrames) * 2, 0);
-}
+CPlayStream::CPlayStream() = default;
 
 CPlayStream::~CPlayStream()
 {
@@ -61,15 +59,28 @@ void CPlayStream::CALLBACK_Out(HWAVEOUT hwo, UINT uMsg, DWORD_PTR dwInstance, DW
     if (uMsg != WOM_DONE || !pThis->m_bRunning.load())
         return;
     auto* pHdr = reinterpret_cast<WAVEHDR*>(dwParam1);
-    pThis->m_fill(reinterpret_cast<int16_t*>(pHdr->lpData), kBufferFrames);
+    pThis->m_fill(pHdr->lpData, pThis->m_nFrames, pThis->m_format);
     waveOutWrite(hwo, pHdr, sizeof(WAVEHDR));
 }
 
 MMRESULT CPlayStream::Start(int nRate, Fill fill)
 {
+    return Start(nRate, std::string(), SampleFormat::S16,
+                 [fill = std::move(fill)](void* pFrames, int nFrames, SampleFormat) {
+                     fill(static_cast<int16_t*>(pFrames), nFrames);
+                 });
+}
+
+MMRESULT CPlayStream::Start(int nRate, const std::string& device, SampleFormat format, FillBytes fill)
+{
     if (m_bStarted)
         return MMSYSERR_NOERROR;
     m_nRate = nRate > 0 ? nRate : 48000;
+    m_device = device;
+    m_format = format;
+    m_nFrames = kBufferFrames * std::max(1, (m_nRate + 47999) / 48000);
+    for (auto& b : m_buffers)
+        b.assign(static_cast<size_t>(m_nFrames) * 2 * BytesPerSample(format), 0);
     m_fill = std::move(fill);
     m_nReopens = 0;
     StartWatch();
@@ -84,17 +95,19 @@ MMRESULT CPlayStream::Start(int nRate, Fill fill)
 
 MMRESULT CPlayStream::Open()
 {
-    WAVEFORMATEX wfx{};
-    wfx.wFormatTag = WAVE_FORMAT_PCM;
-    wfx.nChannels = 2;
-    wfx.nSamplesPerSec = static_cast<DWORD>(m_nRate);
-    wfx.wBitsPerSample = 16;
-    wfx.nBlockAlign = 4;
-    wfx.nAvgBytesPerSec = wfx.nSamplesPerSec * 4;
+    UINT nDevice = WAVE_MAPPER;
+    if (!m_device.empty()) {
+        const std::optional<UINT> id = SoundDevices::Find(false, m_device);
+        if (!id)
+            return MMSYSERR_BADDEVICEID;
+        nDevice = *id;
+    }
+    const WAVEFORMATEXTENSIBLE fmt = MakeWaveFormat(m_format, static_cast<DWORD>(m_nRate), 2);
     m_bRunning = true;
     HWAVEOUT hOut = nullptr;
-    const MMRESULT r = waveOutOpen(&hOut, WAVE_MAPPER, &wfx, reinterpret_cast<DWORD_PTR>(&CALLBACK_Out),
-                                   reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION);
+    const MMRESULT r =
+        waveOutOpen(&hOut, nDevice, &fmt.Format, reinterpret_cast<DWORD_PTR>(&CALLBACK_Out),
+                    reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION | (m_device.empty() ? 0 : WAVE_OPEN_PINNED));
     if (r != MMSYSERR_NOERROR) {
         m_bRunning = false;
         return r;
@@ -106,10 +119,10 @@ MMRESULT CPlayStream::Open()
     for (int i = 0; i < kBufferCount; ++i) {
         WAVEHDR& h = m_headers[i];
         h = WAVEHDR{};
-        h.lpData = reinterpret_cast<LPSTR>(m_buffers[i].data());
-        h.dwBufferLength = static_cast<DWORD>(m_buffers[i].size() * sizeof(int16_t));
+        h.lpData = m_buffers[i].data();
+        h.dwBufferLength = static_cast<DWORD>(m_buffers[i].size());
         waveOutPrepareHeader(m_hOut, &h, sizeof(WAVEHDR));
-        m_fill(m_buffers[i].data(), kBufferFrames);
+        m_fill(m_buffers[i].data(), m_nFrames, m_format);
     }
     for (WAVEHDR& h : m_headers)
         waveOutWrite(m_hOut, &h, sizeof(WAVEHDR));
@@ -163,14 +176,18 @@ void CPlayStream::StartWatch()
     std::shared_ptr<Watch> watch = m_pWatch;
     // Every lost device is told on its own worker thread: the one that is
     // this stream's is known by that thread.
-    m_nLossListener = AddWaveLossListener([watch] {
+    const auto lost = [watch] {
         if (std::this_thread::get_id() != watch->device.load())
             return;
         watch->gone = true;
         watch->Look();
-    });
+    };
+    m_nLossListener = AddWaveLossListener(lost);
+    // A chosen output is pinned: its loss is told with the device lists.
+    m_nDeviceListener = m_device.empty() ? 0 : AddWaveDeviceListener(lost);
+    const std::string device = m_device;
     std::weak_ptr<CPlayStream*> self = m_pSelf;
-    m_watchThread = std::thread([watch, self] {
+    m_watchThread = std::thread([watch, self, device] {
         pthread_setname_np(pthread_self(), "play-watch");
         std::unique_lock<std::mutex> lk(watch->mu);
         for (;;) {
@@ -180,7 +197,8 @@ void CPlayStream::StartWatch()
             if (watch->quit)
                 break;
             lk.unlock();
-            const bool present = waveOutGetNumDevs() > 0;
+            const bool present =
+                device.empty() ? waveOutGetNumDevs() > 0 : SoundDevices::Find(false, device).has_value();
             lk.lock();
             if (!present || watch->quit)
                 continue;
@@ -203,6 +221,9 @@ void CPlayStream::StopWatch()
     if (!m_pWatch)
         return;
     RemoveWaveLossListener(m_nLossListener);
+    if (m_nDeviceListener != 0)
+        RemoveWaveDeviceListener(m_nDeviceListener);
+    m_nDeviceListener = 0;
     m_pSelf.reset();
     std::shared_ptr<Watch> watch = m_pWatch;
     {

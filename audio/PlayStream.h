@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A playback stream of the measurement page's own on the default output,
-// beside the tone generator of the control panel: 16-bit stereo, a few
+// A playback stream of the measurement page's own on the default output, or
+// on an output the user chose by its server name, beside the tone generator
+// of the control panel: stereo, 16-bit or at the resolution asked for, a few
 // buffers queued, each refilled by a fill function on the device's thread
 // as it comes back. The test tone (CTestTone) plays its sine through it and
 // the frequency response window its sweep. Start and Stop on the
@@ -13,12 +14,14 @@
 // audio manager's capture and tone do. IsServerGone says so meanwhile.
 #pragma once
 
+#include "audio/SampleFormat.h"
 #include "platform/waveaudio/WaveAudio.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,6 +29,8 @@ class CPlayStream {
   public:
     // Fills nFrames interleaved stereo frames (left first).
     using Fill = std::function<void(int16_t* pFrames, int nFrames)>;
+    // Fills nFrames interleaved stereo frames in the format's bytes.
+    using FillBytes = std::function<void(void* pFrames, int nFrames, SampleFormat format)>;
 
     CPlayStream();
     ~CPlayStream();
@@ -37,6 +42,10 @@ class CPlayStream {
     // the device's thread until Stop. Returns the waveOutOpen result:
     // MMSYSERR_NOERROR when it plays.
     MMRESULT Start(int nRate, Fill fill);
+    // The same on the output called `device` (none: the default), pinned to
+    // it, in `format`. MMSYSERR_BADDEVICEID when the server lists no such
+    // output. A stream on a device pulled out plays again once it is back.
+    MMRESULT Start(int nRate, const std::string& device, SampleFormat format, FillBytes fill);
     // Stops and closes the stream; the queued buffers come back first, and
     // fill is not called again. Bounded even when the server is gone.
     void Stop();
@@ -51,6 +60,8 @@ class CPlayStream {
     unsigned Reopens() const { return m_nReopens; }
 
     static constexpr int kBufferCount = 3;
+    // Frames of a buffer up to 48000 Hz; as many more above as keep it as
+    // long.
     static constexpr int kBufferFrames = 2048;
 
   private:
@@ -68,12 +79,15 @@ class CPlayStream {
     void StopWatch();
 
     HWAVEOUT m_hOut = nullptr;
-    Fill m_fill;
-    int m_nRate = 48000; // Hz of the started stream
+    FillBytes m_fill;
+    int m_nRate = 48000;  // Hz of the started stream
+    std::string m_device; // its output's name; empty: the default
+    SampleFormat m_format = SampleFormat::S16;
+    int m_nFrames = kBufferFrames; // in each buffer
     bool m_bStarted = false;
     unsigned m_nReopens = 0;
     std::atomic<bool> m_bRunning{false};
-    std::vector<int16_t> m_buffers[kBufferCount];
+    std::vector<char> m_buffers[kBufferCount];
     WAVEHDR m_headers[kBufferCount] = {};
 
     // Hearing that the device's server went away and finding it again;
@@ -81,6 +95,7 @@ class CPlayStream {
     std::shared_ptr<Watch> m_pWatch;
     std::thread m_watchThread;
     int m_nLossListener = 0;
+    int m_nDeviceListener = 0; // for a chosen output, whose loss is told there
     // Lets the reopening posted by the watch thread find out whether this
     // stream is still started when it runs.
     std::shared_ptr<CPlayStream*> m_pSelf;

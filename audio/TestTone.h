@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class CTestTone {
   public:
@@ -26,6 +27,9 @@ class CTestTone {
     // Opens the default output at nRate Hz (16-bit stereo) and starts the
     // tone. Returns the waveOutOpen result: MMSYSERR_NOERROR when it plays.
     MMRESULT Start(int nRate);
+    // The same on the output called `device` (none: the default), in
+    // `format`: 24 bits dithered at their own step, float undithered.
+    MMRESULT Start(int nRate, const std::string& device, SampleFormat format);
     // Stops and closes the stream; the queued buffers come back first.
     void Stop() { m_stream.Stop(); }
     // Started and not stopped: also while its sound server is gone, after

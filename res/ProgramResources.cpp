@@ -179,7 +179,8 @@ DialogTemplate CalibrateDialog()
 
 // "输入…" on the "测量" tab: what every instrument measures from. The
 // device list starts with "跟随主窗口"; rate and resolution are those a
-// chosen device is captured at.
+// chosen device is captured at, and the test tone played at on a chosen
+// output ("默认输出" first).
 DialogTemplate InputDialog()
 {
     constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
@@ -191,7 +192,7 @@ DialogTemplate InputDialog()
         0,
         0,
         260,
-        112,
+        120,
         "MS Shell Dlg",
         8,
         {
@@ -204,8 +205,10 @@ DialogTemplate InputDialog()
             {IDC_STATIC, "Static", "分辨率：", SS_LEFT, 0, 7, 63, 44, 8},
             {IDC_IN_FORMAT, "ComboBox", "", kList, 0, 54, 61, 80, 60},
             {IDC_IN_NOTE, "Static", "", SS_LEFT | SS_NOPREFIX, 0, 140, 27, 113, 50},
-            {IDOK, "Button", "确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 148, 92, 50, 14},
-            {IDCANCEL, "Button", "取消", kPushButton, 0, 203, 92, 50, 14},
+            {IDC_STATIC, "Static", "输出设备：", SS_LEFT, 0, 7, 81, 44, 8},
+            {IDC_IN_OUTPUT, "ComboBox", "", kList, 0, 54, 79, 199, 120},
+            {IDOK, "Button", "确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 148, 100, 50, 14},
+            {IDCANCEL, "Button", "取消", kPushButton, 0, 203, 100, 50, 14},
         },
     };
 }

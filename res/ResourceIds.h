@@ -121,6 +121,7 @@ constexpr unsigned IDC_IN_CHANNEL = 1131;
 constexpr unsigned IDC_IN_RATE = 1132;
 constexpr unsigned IDC_IN_FORMAT = 1133;
 constexpr unsigned IDC_IN_NOTE = 1134;
+constexpr unsigned IDC_IN_OUTPUT = 1135;
 
 // Toolbar buttons whose tooltips come from the string table.
 constexpr unsigned IDS_TB_PLAY = 1000;

@@ -16,8 +16,9 @@ constexpr const char* kFormatTexts[] = {"16 bit", "24 bit", "32-bit float"};
 
 } // namespace
 
-CInputDlg::CInputDlg(CWnd* pParent, const InputChoice& choice, std::vector<WaveDeviceDetails> devices)
-    : CDialog(IDD_INPUT, pParent), m_choice(choice), m_devices(std::move(devices))
+CInputDlg::CInputDlg(CWnd* pParent, const InputChoice& choice, std::vector<WaveDeviceDetails> inputs,
+                     std::vector<WaveDeviceDetails> outputs)
+    : CDialog(IDD_INPUT, pParent), m_choice(choice), m_devices(std::move(inputs)), m_outputs(std::move(outputs))
 {
 }
 
@@ -25,6 +26,7 @@ const CMessageMap* CInputDlg::GetThisMessageMap()
 {
     static const CMessageMapEntry entries[] = {
         MapCommand<IDC_IN_DEVICE, &CInputDlg::OnDeviceChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_IN_OUTPUT, &CInputDlg::OnDeviceChanged, CBN_SELCHANGE>(),
     };
     static const CMessageMap map{&CDialog::GetThisMessageMap, entries, std::size(entries)};
     return &map;
@@ -37,31 +39,45 @@ void CInputDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_IN_CHANNEL, m_cbChannel);
     DDX_Control(pDX, IDC_IN_RATE, m_cbRate);
     DDX_Control(pDX, IDC_IN_FORMAT, m_cbFormat);
+    DDX_Control(pDX, IDC_IN_OUTPUT, m_cbOutput);
 }
 
-BOOL CInputDlg::OnInitDialog()
+void CInputDlg::FillDevices(CComboBox& cb, const char* pszFirst, const std::vector<WaveDeviceDetails>& devices,
+                            const std::string& chosen, std::vector<std::string>& rNames)
 {
-    CDialog::OnInitDialog();
-    m_cbDevice.AddString(kFollowText);
+    cb.AddString(pszFirst);
     int nSelect = 0;
-    for (const WaveDeviceDetails& d : m_devices) {
-        const bool bShared = std::count_if(m_devices.begin(), m_devices.end(), [&d](const WaveDeviceDetails& o) {
+    for (const WaveDeviceDetails& d : devices) {
+        const bool bShared = std::count_if(devices.begin(), devices.end(), [&d](const WaveDeviceDetails& o) {
                                  return o.description == d.description;
                              }) > 1;
         std::string text = d.description.empty() ? d.name : d.description;
         if (bShared)
             text += " (" + d.name + ")";
-        m_cbDevice.AddString(text.c_str());
-        m_entries.push_back(d.name);
-        if (d.name == m_choice.device)
-            nSelect = static_cast<int>(m_entries.size());
+        cb.AddString(text.c_str());
+        rNames.push_back(d.name);
+        if (d.name == chosen)
+            nSelect = static_cast<int>(rNames.size());
     }
-    if (!m_choice.FollowsMainWindow() && nSelect == 0) {
-        m_cbDevice.AddString((m_choice.device + kGoneMark).c_str());
-        m_entries.push_back(m_choice.device);
-        nSelect = static_cast<int>(m_entries.size());
+    if (!chosen.empty() && nSelect == 0) {
+        cb.AddString((chosen + kGoneMark).c_str());
+        rNames.push_back(chosen);
+        nSelect = static_cast<int>(rNames.size());
     }
-    m_cbDevice.SetCurSel(nSelect);
+    cb.SetCurSel(nSelect);
+}
+
+std::string CInputDlg::NameAt(const std::vector<std::string>& names, int nIndex)
+{
+    return nIndex >= 1 && static_cast<size_t>(nIndex) <= names.size() ? names[static_cast<size_t>(nIndex) - 1]
+                                                                      : std::string();
+}
+
+BOOL CInputDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    FillDevices(m_cbDevice, kFollowText, m_devices, m_choice.device, m_entries);
+    FillDevices(m_cbOutput, kDefaultOutputText, m_outputs, m_choice.output, m_outputEntries);
     m_cbChannel.AddString("左");
     m_cbChannel.AddString("右");
     m_cbChannel.SetCurSel(m_choice.channel == 1 ? 1 : 0);
@@ -81,12 +97,6 @@ BOOL CInputDlg::OnInitDialog()
     return TRUE;
 }
 
-std::string CInputDlg::DeviceAt(int nIndex) const
-{
-    return nIndex >= 1 && static_cast<size_t>(nIndex) <= m_entries.size() ? m_entries[static_cast<size_t>(nIndex) - 1]
-                                                                          : std::string();
-}
-
 void CInputDlg::OnDeviceChanged()
 {
     ShowNote();
@@ -96,11 +106,13 @@ void CInputDlg::ShowNote()
 {
     const std::string name = DeviceAt(m_cbDevice.GetCurSel());
     const bool bFollow = name.empty();
-    // Following, the main window's mode sets rate and resolution.
+    // Following and playing on the default output, the main window's mode
+    // sets rate and resolution.
+    const bool bOwnFormat = !bFollow || !NameAt(m_outputEntries, m_cbOutput.GetCurSel()).empty();
     if (CWnd* p = GetDlgItem(IDC_IN_RATE))
-        p->EnableWindow(!bFollow);
+        p->EnableWindow(bOwnFormat);
     if (CWnd* p = GetDlgItem(IDC_IN_FORMAT))
-        p->EnableWindow(!bFollow);
+        p->EnableWindow(bOwnFormat);
     CString note;
     if (bFollow) {
         note = "测量主窗口视图显示的一端，采样率和分辨率随主窗口的模式。";
@@ -126,6 +138,7 @@ void CInputDlg::ShowNote()
 void CInputDlg::OnOK()
 {
     m_choice.device = DeviceAt(m_cbDevice.GetCurSel());
+    m_choice.output = NameAt(m_outputEntries, m_cbOutput.GetCurSel());
     m_choice.channel = m_cbChannel.GetCurSel() == 1 ? 1 : 0;
     const int nRate = m_cbRate.GetCurSel();
     if (nRate >= 0 && static_cast<size_t>(nRate) < std::size(InputChoice::kRates))

@@ -2,7 +2,9 @@
 // "输入…" on the "测量" tab: the input every instrument measures from
 // ("跟随主窗口", the side the main window's views show, or one of the sound
 // server's capture devices by its description), the channel measured, and
-// the rate and resolution a chosen device is captured at. A chosen device
+// the rate and resolution a chosen device is captured at, and the output the
+// test tone plays on ("默认输出", or one of the server's playback devices, at
+// that rate and resolution). A chosen device
 // that is not there now stays in the list, said to be disconnected, so that
 // the choice is kept until the user makes another. Modal; opened by
 // CMeasurePage, which applies and keeps what it returns.
@@ -18,8 +20,9 @@
 
 class CInputDlg : public CDialog {
   public:
-    // devices: the server's capture devices now (SoundDevices::List).
-    CInputDlg(CWnd* pParent, const InputChoice& choice, std::vector<WaveDeviceDetails> devices);
+    // inputs, outputs: the server's devices now (SoundDevices::List).
+    CInputDlg(CWnd* pParent, const InputChoice& choice, std::vector<WaveDeviceDetails> inputs,
+              std::vector<WaveDeviceDetails> outputs);
 
     static const CMessageMap* GetThisMessageMap();
     const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
@@ -31,9 +34,10 @@ class CInputDlg : public CDialog {
     // desktop calls it, with its name where two share a description, and a
     // chosen device that is gone, marked so.
     static constexpr const char* kFollowText = "跟随主窗口";
+    static constexpr const char* kDefaultOutputText = "默认输出";
     static constexpr const char* kGoneMark = "（已断开）";
 
-    CComboBox m_cbDevice, m_cbChannel, m_cbRate, m_cbFormat;
+    CComboBox m_cbDevice, m_cbChannel, m_cbRate, m_cbFormat, m_cbOutput;
 
   protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -42,12 +46,18 @@ class CInputDlg : public CDialog {
     void OnDeviceChanged();
 
   private:
-    // The device the list's entry nIndex stands for: empty for following.
-    std::string DeviceAt(int nIndex) const;
+    // Fills a device list: pszFirst, then the devices, then the chosen one
+    // marked gone when it is not among them; selects the chosen one. The
+    // name of each entry after the first goes to rNames.
+    static void FillDevices(CComboBox& cb, const char* pszFirst, const std::vector<WaveDeviceDetails>& devices,
+                            const std::string& chosen, std::vector<std::string>& rNames);
+    // The device entry nIndex of a list stands for: empty for the first.
+    static std::string NameAt(const std::vector<std::string>& names, int nIndex);
+    std::string DeviceAt(int nIndex) const { return NameAt(m_entries, nIndex); }
     // What the chosen device takes, beside the lists.
     void ShowNote();
 
     InputChoice m_choice;
-    std::vector<WaveDeviceDetails> m_devices;
-    std::vector<std::string> m_entries; // the device of each entry after the first
+    std::vector<WaveDeviceDetails> m_devices, m_outputs;
+    std::vector<std::string> m_entries, m_outputEntries; // the device of each entry after the first
 };

@@ -446,9 +446,24 @@ void CMeasurePage::OnTone()
     }
     m_testTone.SetLevel(dLevel);
     m_testTone.SetFrequency(dFrequency);
-    const int nRate = m_pManager != nullptr ? static_cast<int>(m_pManager->m_wfxPlay.nSamplesPerSec) : 48000;
-    if (m_testTone.Start(nRate) != MMSYSERR_NOERROR) {
-        AfxMessageBox("没找到声卡", MB_OK | MB_ICONWARNING);
+    // On the output chosen under "输入…", at the rate and resolution chosen
+    // there; else on the default one, as the main window plays.
+    const InputChoice& choice = m_input.Choice();
+    MMRESULT r;
+    if (choice.output.empty()) {
+        const int nRate = m_pManager != nullptr ? static_cast<int>(m_pManager->m_wfxPlay.nSamplesPerSec) : 48000;
+        r = m_testTone.Start(nRate);
+    } else {
+        r = m_testTone.Start(choice.rate, choice.output, choice.format);
+    }
+    if (r != MMSYSERR_NOERROR) {
+        CString text = "没找到声卡";
+        if (r == MMSYSERR_BADDEVICEID && !choice.output.empty())
+            text = CString("输出设备已断开：") + choice.output.c_str();
+        else if (!choice.output.empty())
+            text.Format("输出设备无法以所选格式打开：%s（%d Hz，%s）", choice.output.c_str(), choice.rate,
+                        SampleFormatLabel(choice.format));
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
         return;
     }
     SetDlgItemText(IDC_M_TONE, kToneOffText);
@@ -499,7 +514,7 @@ void CMeasurePage::OnResponse()
 
 void CMeasurePage::OnInput()
 {
-    CInputDlg dlg(this, m_input.Choice(), SoundDevices::List(true));
+    CInputDlg dlg(this, m_input.Choice(), SoundDevices::List(true), SoundDevices::List(false));
     if (dlg.DoModal() != IDOK)
         return;
     dlg.Choice().Save();

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "测量" tab measuring from a device the user chose beside the default
+// one: the loopback card with a second card whose input hears its output at
+// every resolution and rate. A tone played on that card's output in float
+// reaches the tab, its windows and its WAV export at the chosen rate,
+// resolution and channel, while the main window goes on with the default
+// device; pulling the card out is said once, and measuring resumes when it
+// is back.
+#include "tests/app/MeasureFixture.h"
+
+#include "analysis/ToneAnalyzer.h"
+#include "app/instruments/SpectrumWnd.h"
+#include "app/measure/InputDlg.h"
+#include "audio/SoundDevices.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using namespace UiDriver;
+
+constexpr DWORD kAllKinds = WAVE_SAMPLES_S16 | WAVE_SAMPLES_S24 | WAVE_SAMPLES_F32;
+constexpr int kRate = 96000;
+constexpr double kLeftHz = 997.0, kRightHz = 1499.0;
+constexpr double kAmplitude = 0.5;
+
+// A float tone on one output device (997 Hz left, 1499 Hz right), its
+// buffers filled again on the device's thread as they come back.
+class FloatTone {
+  public:
+    bool Open(const std::string& device)
+    {
+        const std::optional<UINT> id = SoundDevices::Find(false, device);
+        if (!id)
+            return false;
+        const WAVEFORMATEXTENSIBLE fmt = MakeWaveFormat(SampleFormat::F32, kRate, 2);
+        if (waveOutOpen(&m_h, *id, &fmt.Format, reinterpret_cast<DWORD_PTR>(&Proc), reinterpret_cast<DWORD_PTR>(this),
+                        CALLBACK_FUNCTION | WAVE_OPEN_PINNED) != MMSYSERR_NOERROR)
+            return false;
+        for (size_t i = 0; i < m_data.size(); ++i) {
+            m_data[i].resize(2 * kFrames);
+            m_hdr[i] = WAVEHDR{};
+            m_hdr[i].lpData = reinterpret_cast<LPSTR>(m_data[i].data());
+            m_hdr[i].dwBufferLength = static_cast<DWORD>(m_data[i].size() * sizeof(float));
+            waveOutPrepareHeader(m_h, &m_hdr[i], sizeof(WAVEHDR));
+            Fill(m_hdr[i]);
+            waveOutWrite(m_h, &m_hdr[i], sizeof(WAVEHDR));
+        }
+        return true;
+    }
+    ~FloatTone()
+    {
+        if (m_h == nullptr)
+            return;
+        m_bPlaying = false;
+        waveOutReset(m_h);
+        for (WAVEHDR& h : m_hdr)
+            waveOutUnprepareHeader(m_h, &h, sizeof(WAVEHDR));
+        waveOutClose(m_h);
+    }
+
+  private:
+    static constexpr size_t kFrames = 4096;
+    void Fill(WAVEHDR& h)
+    {
+        auto* p = reinterpret_cast<float*>(h.lpData);
+        for (size_t f = 0; f < kFrames; ++f, ++m_nNext) {
+            const double t = static_cast<double>(m_nNext) / kRate;
+            p[2 * f] = static_cast<float>(kAmplitude * std::sin(2 * std::numbers::pi * kLeftHz * t));
+            p[2 * f + 1] = static_cast<float>(kAmplitude * std::sin(2 * std::numbers::pi * kRightHz * t));
+        }
+    }
+    static void Proc(HWAVEOUT hwo, UINT msg, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR)
+    {
+        auto* self = reinterpret_cast<FloatTone*>(instance);
+        if (msg != WOM_DONE || !self->m_bPlaying)
+            return;
+        auto* h = reinterpret_cast<WAVEHDR*>(param1);
+        self->Fill(*h);
+        waveOutWrite(hwo, h, sizeof(WAVEHDR));
+    }
+
+    HWAVEOUT m_h = nullptr;
+    std::array<std::vector<float>, 3> m_data;
+    std::array<WAVEHDR, 3> m_hdr{};
+    std::atomic<bool> m_bPlaying{true};
+    uint64_t m_nNext = 0;
+};
+
+LoopbackDevice Device(const std::string& name, const std::string& description, DWORD kinds, const std::string& wiredTo)
+{
+    LoopbackDevice d;
+    d.name = name;
+    d.description = description;
+    d.sampleKinds = kinds;
+    d.wiredTo = wiredTo;
+    return d;
+}
+
+class MeasuredInputTest : public MeasureTest {
+  protected:
+    void SetUp() override
+    {
+        MeasureTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The defaults keep their names, so that the main window's streams
+        // stay as they are; the second card takes every kind.
+        LoopbackCard::SetDevices({Device("loopback.capture", "Loopback", WAVE_SAMPLES_S16, "loopback.playback"),
+                                  Device("card.in", "USB Card Analog", kAllKinds, "card.out")},
+                                 {Device("loopback.playback", "Loopback", WAVE_SAMPLES_S16, ""),
+                                  Device("card.out", "USB Card Analog", kAllKinds, "")});
+    }
+    void TearDown() override
+    {
+        m_tone.reset();
+        MeasureTest::TearDown();
+    }
+    static InputChoice CardIn(int channel, SampleFormat format)
+    {
+        InputChoice c;
+        c.device = "card.in";
+        c.channel = channel;
+        c.rate = kRate;
+        c.format = format;
+        return c;
+    }
+    // The page has measured a tone at about hz from a whole window.
+    bool ReadsTone(double hz)
+    {
+        return WaitFor(
+            [&] {
+                const ToneReport& r = Page().LastReport();
+                return Page().MeasuredRate() == kRate && r.tone && std::fabs(r.frequencyHz - hz) < 0.5;
+            },
+            std::chrono::seconds(15));
+    }
+    std::unique_ptr<FloatTone> m_tone;
+};
+
+} // namespace
+
+TEST_F(MeasuredInputTest, TheTabMeasuresTheChosenChannelOfTheChosenDeviceAtItsResolution)
+{
+    OpenPage();
+    m_tone = std::make_unique<FloatTone>();
+    ASSERT_TRUE(m_tone->Open("card.out"));
+    for (const int channel : {1, 0}) {
+        SCOPED_TRACE(channel);
+        Page().ChooseInput(CardIn(channel, SampleFormat::F32));
+        EXPECT_TRUE(Page().Input().Capturing());
+        ASSERT_TRUE(ReadsTone(channel == 1 ? kRightHz : kLeftHz)) << PageText(IDC_M_STATUS);
+        EXPECT_EQ(PageText(IDC_M_DISTORTION), channel == 1 ? "失真（右声道）" : "失真（左声道）");
+        // A float loop carries the tone far below what 16 bits resolve.
+        EXPECT_LT(Page().LastReport().thdnDb, -130.0) << PageText(IDC_M_THDN);
+    }
+    // The main window goes on with the default device, at its own rate.
+    ASSERT_NE(g_pAudioManager, nullptr);
+    EXPECT_EQ(g_pAudioManager->m_wfxRecord.nSamplesPerSec, 48000u);
+
+    // The WAV export holds float samples as they came: the extensible
+    // record, 32 bits, the float sub-format, and values between 16-bit steps.
+    const std::string path = m_config + "/tone.wav";
+    ASSERT_TRUE(Page().ExportTo(2, path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(wav.size(), 100u);
+    auto le = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = v << 8 | static_cast<uint8_t>(wav[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    EXPECT_EQ(le(20, 2), 0xFFFEu);
+    EXPECT_EQ(le(24, 4), static_cast<uint32_t>(kRate));
+    EXPECT_EQ(le(34, 2), 32u);
+    EXPECT_EQ(le(44, 4), 3u); // float
+    ASSERT_EQ(std::string(wav.data() + 60, 4), "fact");
+    ASSERT_EQ(std::string(wav.data() + 72, 4), "data");
+    const size_t nSamples = le(76, 4) / 4;
+    ASSERT_GT(nSamples, 1000u);
+    int nFiner = 0;
+    double dPeak = 0;
+    for (size_t i = 0; i < nSamples; i += 2) {
+        float v;
+        std::memcpy(&v, wav.data() + 80 + 4 * i, 4);
+        dPeak = std::max(dPeak, std::fabs(static_cast<double>(v)));
+        const double steps = static_cast<double>(v) * 32768.0;
+        nFiner += std::fabs(steps - std::round(steps)) > 1e-3;
+    }
+    EXPECT_NEAR(dPeak, kAmplitude, 1e-3);
+    EXPECT_GT(nFiner, static_cast<int>(nSamples / 4));
+}
+
+TEST_F(MeasuredInputTest, ADeviceMissingOrPulledOutIsSaidOnceAndMeasuringResumesWhenItIsBack)
+{
+    OpenPage();
+    m_tone = std::make_unique<FloatTone>();
+    ASSERT_TRUE(m_tone->Open("card.out"));
+    // Missing when chosen: said by its name, nothing falls back.
+    InputChoice missing = CardIn(0, SampleFormat::S24);
+    missing.device = "card.gone";
+    Page().ChooseInput(missing);
+    EXPECT_FALSE(Page().Input().Capturing());
+    EXPECT_EQ(PageText(IDC_M_STATUS), "输入设备已断开：card.gone");
+    PumpMessagesFor(std::chrono::milliseconds(600));
+    EXPECT_EQ(Page().MeasuredRate(), 0);
+
+    // A tool window hears the same, and what the tab chose.
+    Page().ChooseInput(CardIn(0, SampleFormat::S24));
+    ASSERT_TRUE(ReadsTone(kLeftHz));
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_SPECTRUM)));
+    ASSERT_NE(Page().SpectrumWindow(), nullptr);
+    EXPECT_EQ(Page().Input().BufferSinkCount(), 2);
+
+    // Pulled out while measuring: said by its description, the read-outs
+    // stop, the stream is closed.
+    std::atomic<int> nServerLosses{0};
+    const int nLossListener = AddWaveLossListener([&] { ++nServerLosses; });
+    ASSERT_TRUE(LoopbackCard::Unplug("card.in"));
+    ASSERT_TRUE(WaitFor([&] { return PageText(IDC_M_STATUS) == "输入设备已断开：USB Card Analog"; }))
+        << PageText(IDC_M_STATUS);
+    EXPECT_FALSE(Page().Input().Capturing());
+    EXPECT_EQ(Page().MeasuredRate(), 0);
+    EXPECT_EQ(PageText(IDC_M_FREQUENCY), "—");
+    // A card pulled out is no sound server gone: the main window goes on.
+    const int nRecordData = g_nRecordDataCount;
+    PumpMessagesFor(std::chrono::milliseconds(300));
+    RemoveWaveLossListener(nLossListener);
+    EXPECT_EQ(nServerLosses.load(), 0);
+    EXPECT_FALSE(m_pDlg->m_pAudioWnd->ServerLost());
+    EXPECT_GT(g_nRecordDataCount, nRecordData);
+    EXPECT_NE(std::string(Page().SpectrumWindow()->Title().GetString()).find("输入设备已断开：USB Card Analog"),
+              std::string::npos);
+
+    // Back: measured again without a word from the user.
+    ASSERT_TRUE(LoopbackCard::Replug("card.in"));
+    EXPECT_TRUE(ReadsTone(kLeftHz)) << PageText(IDC_M_STATUS);
+    EXPECT_TRUE(Page().Input().Capturing());
+    EXPECT_EQ(Page().Input().LostText(), CString());
+}
+
+// The tab's test tone on the chosen output, at the chosen rate and in float:
+// what the chosen input hears of it is free of the 16-bit floor.
+TEST_F(MeasuredInputTest, TheTestTonePlaysOnTheChosenOutputAtItsResolution)
+{
+    OpenPage();
+    InputChoice c = CardIn(0, SampleFormat::F32);
+    c.output = "card.out";
+    Page().ChooseInput(c);
+    StartTone("1000", "-6");
+    ASSERT_TRUE(ReadsTone(1000.0)) << PageText(IDC_M_STATUS);
+    EXPECT_NEAR(Page().LastReport().fundamentalDbfs, -6.0, 0.05);
+    EXPECT_LT(Page().LastReport().thdnDb, -130.0) << PageText(IDC_M_THDN);
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
+    EXPECT_FALSE(Page().m_testTone.IsPlaying());
+
+    // An output that is not there: said, and nothing plays.
+    c.output = "card.gone";
+    Page().ChooseInput(c);
+    Page().SetDlgItemText(IDC_M_TONE_FREQUENCY, "1000");
+    Page().SetDlgItemText(IDC_M_TONE_LEVEL, "-6");
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
+    EXPECT_FALSE(Page().m_testTone.IsPlaying());
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"输出设备已断开：card.gone"}));
+}
+
+TEST_F(MeasuredInputTest, TheInputDialogListsTheDevicesAndKeepsAChosenOneThatIsGone)
+{
+    InputChoice gone = CardIn(1, SampleFormat::F32);
+    gone.device = "card.gone";
+    CInputDlg dlg(&Page(), gone, SoundDevices::List(true), SoundDevices::List(false));
+    ASSERT_TRUE(dlg.Create(IDD_INPUT, &Page()));
+    std::vector<std::string> entries;
+    for (int i = 0; i < dlg.m_cbDevice.GetCount(); ++i) {
+        CString s;
+        dlg.m_cbDevice.GetLBText(i, s);
+        entries.emplace_back(s.GetString());
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{"跟随主窗口", "Loopback", "USB Card Analog", "card.gone（已断开）"}));
+    EXPECT_EQ(dlg.m_cbDevice.GetCurSel(), 3);
+    EXPECT_EQ(dlg.m_cbChannel.GetCurSel(), 1);
+    EXPECT_EQ(dlg.m_cbOutput.GetCount(), 3); // the default, then both outputs
+    EXPECT_EQ(dlg.m_cbOutput.GetCurSel(), 0);
+    // Chosen, and kept for the next start.
+    dlg.m_cbDevice.SetCurSel(2);
+    dlg.m_cbOutput.SetCurSel(2);
+    dlg.m_cbRate.SetCurSel(5);
+    dlg.m_cbFormat.SetCurSel(1);
+    ASSERT_TRUE(Click(dlg.GetDlgItem(IDOK)));
+    const InputChoice& c = dlg.Choice();
+    EXPECT_EQ(c.device, "card.in");
+    EXPECT_EQ(c.output, "card.out");
+    EXPECT_EQ(c.channel, 1);
+    EXPECT_EQ(c.rate, 192000);
+    EXPECT_EQ(c.format, SampleFormat::S24);
+    c.Save();
+    EXPECT_EQ(InputChoice::Load(), c);
+    dlg.DestroyWindow();
+}
