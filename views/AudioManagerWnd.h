@@ -3,8 +3,9 @@
 // owns the one audio manager (g_pAudioManager), hosts the waveform view above
 // the spectrum view and the transport toolbar along its bottom edge, and is
 // the audio manager's notification window: it routes the buffers of the
-// displayed side to both views and to every registered buffer sink (the
-// measurement page, each open tool window), rescales the spectrum view when a format or
+// displayed side to both views and, as floats, to every registered buffer
+// sink (the "测量" tab's measured input, which hands them on to the
+// instruments while it follows this side), rescales the spectrum view when a format or
 // the display source changes, says so in the waveform view's caption while
 // the sound server is away or stalled, and keeps the record button in step
 // with the state word. The main dialog creates it in its display frame; the

@@ -305,6 +305,9 @@ bool CResponseWnd::StartSweep(int nRate, double dLevel)
     LogSweep::Settings settings;
     settings.sampleRate = nRate;
     settings.levelDbfs = dLevel;
+    // The audio band up to 48000 Hz; above, as far as the rate carries.
+    if (nRate > 48000)
+        settings.toHz = LogSweep::kMaxFraction * nRate;
     m_pSweep = std::make_shared<const LogSweep>(settings);
     m_nRate = nRate;
     m_nWanted = m_pSweep->Samples().size() +
@@ -313,7 +316,7 @@ bool CResponseWnd::StartSweep(int nRate, double dLevel)
     m_right.clear();
     m_left.reserve(m_nWanted);
     m_right.reserve(m_nWanted);
-    if (m_output.PlaysAt(nRate)) {
+    if (m_output.PlaysAt(nRate, m_strOutput, m_outputFormat)) {
         m_output.Arm(m_pSweep); // from the stream's next buffer
         return true;
     }
@@ -324,7 +327,12 @@ bool CResponseWnd::StartSweep(int nRate, double dLevel)
     // A new stream, or one opened again on a server that came back, begins a
     // new stretch; the sweep plays from its first frame.
     CloseStream();
-    if (m_output.Start(nRate, m_pSweep) != MMSYSERR_NOERROR) {
+    const MMRESULT r = m_output.Start(nRate, m_pSweep, m_strOutput, m_outputFormat);
+    if (r == MMSYSERR_BADDEVICEID && !m_strOutput.empty()) {
+        GiveUp(CString("输出设备已断开：") + m_strOutput.c_str() + "，扫频信号没有播放。");
+        return false;
+    }
+    if (r != MMSYSERR_NOERROR) {
         GiveUp("无法打开播放设备，扫频信号没有播放。");
         return false;
     }

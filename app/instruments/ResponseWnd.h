@@ -52,6 +52,13 @@ class CResponseWnd : public CToolWindow {
     // The "测量" tab's test tone (not owned; it outlives the window), named
     // when a sweep is too weak while it plays.
     void SetTestTone(const CTestTone* pTone) { m_pTestTone = pTone; }
+    // The output the sweep plays on (none: the default) and its resolution,
+    // from the next measurement on.
+    void SetOutput(const std::string& device, SampleFormat format)
+    {
+        m_strOutput = device;
+        m_outputFormat = device.empty() ? SampleFormat::S16 : format;
+    }
     // What the status line says: a notice of the sound server first, then
     // the measurement's own text.
     CString StatusText() const;
@@ -173,6 +180,8 @@ class CResponseWnd : public CToolWindow {
     CString m_strStatus;
     CString m_strSourceNotice; // the sound server gone or the input stalled; empty: live
     const CTestTone* m_pTestTone = nullptr;
+    std::string m_strOutput; // the sweep's output; empty: the default
+    SampleFormat m_outputFormat = SampleFormat::S16;
     CResponseReadout::OtherTone m_toneDuringSweep = CResponseReadout::OtherTone::None; // of the recording coming
     CResponseReadout::OtherTone m_recTone = CResponseReadout::OtherTone::None;         // of the recording held
     std::chrono::system_clock::time_point m_timeDuringSweep;                           // of the recording coming

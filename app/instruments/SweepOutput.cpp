@@ -31,7 +31,10 @@ struct CSweepOutput::Signal {
         armed = false;
         return sweepFrame;
     }
-    void Fill(int16_t* pFrames, int nFrames)
+    // nFrames frames in the format's bytes: the sweep's samples rounded to
+    // its steps (16 or 24 bits; float as they are), the same on both
+    // channels.
+    void Fill(void* pFrames, int nFrames, SampleFormat format)
     {
         std::lock_guard lock(mutex);
         if (armed) {
@@ -39,28 +42,39 @@ struct CSweepOutput::Signal {
             sweepFrame = static_cast<int64_t>(frames);
         }
         const std::vector<double>* s = sweep ? &sweep->Samples() : nullptr;
+        const double step = StepIn16BitSteps(format);
+        const size_t bytes = BytesPerSample(format);
+        auto* p = static_cast<char*>(pFrames);
         for (int i = 0; i < nFrames; ++i) {
-            int16_t v = 0;
-            if (s != nullptr && played < s->size())
-                v = static_cast<int16_t>(std::clamp(std::lround((*s)[played++] * 32768.0), -32768L, 32767L));
-            pFrames[2 * i] = v;
-            pFrames[2 * i + 1] = v;
+            double v = 0;
+            if (s != nullptr && played < s->size()) {
+                v = (*s)[played++] * 32768.0;
+                if (step > 0)
+                    v = std::round(v / step) * step;
+            }
+            EncodeSample(v, format, p);
+            EncodeSample(v, format, p + bytes);
+            p += 2 * bytes;
         }
         frames += static_cast<uint64_t>(nFrames);
     }
 };
 
-MMRESULT CSweepOutput::Start(int nRate, std::shared_ptr<const LogSweep> sweep)
+MMRESULT CSweepOutput::Start(int nRate, std::shared_ptr<const LogSweep> sweep, const std::string& device,
+                             SampleFormat format)
 {
     Close();
     auto pSignal = std::make_shared<Signal>();
     pSignal->Arm(std::move(sweep));
-    const MMRESULT r =
-        m_stream.Start(nRate, [pSignal](int16_t* pFrames, int nFrames) { pSignal->Fill(pFrames, nFrames); });
+    const MMRESULT r = m_stream.Start(nRate, device, format, [pSignal](void* pFrames, int nFrames, SampleFormat f) {
+        pSignal->Fill(pFrames, nFrames, f);
+    });
     if (r != MMSYSERR_NOERROR)
         return r;
     m_pSignal = std::move(pSignal);
     m_nRate = nRate;
+    m_device = device;
+    m_format = format;
     return r;
 }
 
@@ -80,6 +94,7 @@ void CSweepOutput::Close()
     m_stream.Stop();
     m_pSignal.reset();
     m_nRate = 0;
+    m_device.clear();
 }
 
 uint64_t CSweepOutput::FramesHanded() const

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CSweepOutput {
   public:
@@ -22,9 +23,11 @@ class CSweepOutput {
     CSweepOutput(const CSweepOutput&) = delete;
     CSweepOutput& operator=(const CSweepOutput&) = delete;
 
-    // Opens the default output at nRate Hz with sweep armed from its very
-    // first frame. The waveOutOpen result: MMSYSERR_NOERROR when it plays.
-    MMRESULT Start(int nRate, std::shared_ptr<const LogSweep> sweep);
+    // Opens the output called `device` (none: the default) at nRate Hz in
+    // `format` with sweep armed from its very first frame. The waveOutOpen
+    // result: MMSYSERR_NOERROR when it plays.
+    MMRESULT Start(int nRate, std::shared_ptr<const LogSweep> sweep, const std::string& device = std::string(),
+                   SampleFormat format = SampleFormat::S16);
     // Plays sweep from the next buffer on a stream that plays already.
     void Arm(std::shared_ptr<const LogSweep> sweep);
     // Silence from now on; the sweep's first frame among those handed to the
@@ -35,10 +38,10 @@ class CSweepOutput {
     // The stream plays at nRate Hz, on the device it was opened on: one
     // opened again after its sound server came back counts its frames from
     // another start, and one whose server is gone plays nothing.
-    bool PlaysAt(int nRate) const
+    bool PlaysAt(int nRate, const std::string& device = std::string(), SampleFormat format = SampleFormat::S16) const
     {
-        return m_pSignal != nullptr && m_stream.IsPlaying() && m_nRate == nRate && m_stream.Reopens() == 0 &&
-               !m_stream.IsServerGone();
+        return m_pSignal != nullptr && m_stream.IsPlaying() && m_nRate == nRate && m_device == device &&
+               m_format == format && m_stream.Reopens() == 0 && !m_stream.IsServerGone();
     }
     // The open stream's sound server went away; it plays again by itself
     // when the server is back.
@@ -51,4 +54,6 @@ class CSweepOutput {
     CPlayStream m_stream;
     std::shared_ptr<Signal> m_pSignal; // shared with the device's thread
     int m_nRate = 0;                   // Hz of the open stream; 0: closed
+    std::string m_device;              // its output; empty: the default
+    SampleFormat m_format = SampleFormat::S16;
 };

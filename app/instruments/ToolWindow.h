@@ -3,9 +3,9 @@
 // oscilloscope, the frequency response) share: one window however often it
 // is asked for, Enter that does not close it, Escape and the close box that
 // do, and the size it had last time, kept in the window's section of the
-// user's settings. Each is a buffer sink: it joins the audio manager window
-// when it opens and leaves it when it closes, so that it gets the buffers of
-// the side the views show exactly while it is open. They come through a
+// user's settings. Each is a buffer sink: it joins its buffer source (the
+// "测量" tab's measured input) when it opens and leaves it when it closes, so
+// that it gets the buffers of what the tab measures exactly while it is open. They come through a
 // watch (CSourceWatch), which a timer checks while the window is open, so
 // that each window says in its own status line that the sound server is
 // gone or that the input stalled, and stops saying it when buffers come
@@ -52,8 +52,8 @@ class CToolWindow : public CDialog, public CBufferSink {
     // BST_UNCHECKED), bDefault when none is.
     int SavedCheck(const char* pszEntry, bool bDefault) const;
     // Shows notice in the window's status line in place of what it says
-    // there, or, empty, puts back what it says: the sound server is gone, or
-    // the input stalled (CSourceWatch's texts).
+    // there, or, empty, puts back what it says: the input is lost (the sound
+    // server gone, the chosen device pulled out), or it stalled.
     virtual void ShowSourceNotice(const CString& notice) = 0;
     CSourceWatch::State SourceState() const { return m_sourceWatch.GetState(); }
 

@@ -508,6 +508,7 @@ void CMeasurePage::OnResponse()
         m_pResponse = std::make_unique<CResponseWnd>(TopWindow(), &m_input);
         m_pResponse->SetTestTone(&m_testTone);
     }
+    m_pResponse->SetOutput(m_input.Choice().output, m_input.Choice().format);
     if (!m_pResponse->Open())
         AfxMessageBox("无法打开频率响应窗口。", MB_OK | MB_ICONWARNING);
 }
@@ -526,6 +527,8 @@ void CMeasurePage::ChooseInput(const InputChoice& choice)
     m_nChannel = choice.channel;
     ShowChannel();
     m_input.Choose(choice);
+    if (m_pResponse)
+        m_pResponse->SetOutput(choice.output, choice.format);
     ShowReadouts();
 }
 

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "测量" page on the main dialog's second tab: a frequency counter, the
 // levels of both channels in dBFS (and volts once calibrated), the
-// distortion of the strongest tone on the left channel, the test tone,
-// calibration and export. It measures the side the views show, from the
-// buffers the audio manager window hands it, about four times a second. It
-// opens the tool windows, which take their buffers from the audio manager
-// window themselves and read the calibration from the page.
+// distortion of the strongest tone on the channel measured, the test tone,
+// calibration and export. It owns the one input every instrument measures
+// from (CMeasuredInput: the side the views show, or the device chosen under
+// "输入…") and measures its buffers about four times a second. It opens the
+// tool windows, which join that input themselves and read the calibration
+// from the page.
 // Created by CZelkDlg, which shows it while its tab is selected.
 #pragma once
 

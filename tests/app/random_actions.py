@@ -66,11 +66,11 @@ CONTROLS = [
     ("combo box", None, "combo", 5, True),
     ("page tab", ("行为控制",), "tab", 1, True),
     ("page tab", ("测量",), "tab", 2, False),
-    # The tab "测量": its test tone, calibration, export, spectrum and
-    # frequency response windows.
+    # The tab "测量": its test tone, calibration, input choice, export,
+    # spectrum and frequency response windows.
     ("push button", ("开始测试音", "停止测试音"), "press", 3, False),
     ("text", ("测试音频率 (Hz)", "测试音电平 (dBFS)"), "text", 3, False),
-    ("push button", ("校准…",), "press", 1, False),
+    ("push button", ("校准…", "输入…"), "press", 1, False),
     ("push button", ("导出…",), "press", 1, False),
     ("push button", ("示波器…",), "press", 1, False),
     ("push button", ("频谱…",), "press", 1, False),

@@ -9,6 +9,7 @@
 #include "tests/app/MeasureFixture.h"
 
 #include "analysis/ToneAnalyzer.h"
+#include "app/instruments/ResponseWnd.h"
 #include "app/instruments/SpectrumWnd.h"
 #include "app/measure/InputDlg.h"
 #include "audio/SoundDevices.h"
@@ -270,6 +271,30 @@ TEST_F(MeasuredInputTest, TheTestTonePlaysOnTheChosenOutputAtItsResolution)
     ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
     EXPECT_FALSE(Page().m_testTone.IsPlaying());
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"输出设备已断开：card.gone"}));
+}
+
+// The frequency response through the second card at 96000 Hz in float: the
+// sweep plays on the chosen output, and the response reaches 0.45 of the
+// rate, flat as the card's cable is.
+TEST_F(MeasuredInputTest, TheResponseSweepsTheChosenDevicesToNearHalfTheRate)
+{
+    OpenPage();
+    InputChoice c = CardIn(0, SampleFormat::F32);
+    c.output = "card.out";
+    Page().ChooseInput(c);
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_RESPONSE)));
+    CResponseWnd* pWnd = Page().ResponseWindow();
+    ASSERT_NE(pWnd, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return pWnd->Results() > 0 && pWnd->GetState() == CResponseWnd::State::Idle; },
+                        std::chrono::seconds(20)));
+    ASSERT_EQ(pWnd->Shown().status, ResponseResult::Status::Ok);
+    const std::vector<ResponsePoint>& points = pWnd->Shown().points;
+    ASSERT_FALSE(points.empty());
+    EXPECT_NEAR(points.back().frequencyHz, 0.45 * kRate, 1.0);
+    double dWorst = 0;
+    for (const ResponsePoint& p : points)
+        dWorst = std::max(dWorst, std::fabs(p.magnitudeDb));
+    EXPECT_LT(dWorst, 0.05);
 }
 
 TEST_F(MeasuredInputTest, TheInputDialogListsTheDevicesAndKeepsAChosenOneThatIsGone)
