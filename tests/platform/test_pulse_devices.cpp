@@ -178,4 +178,62 @@ TEST_F(PulseDevicesTest, APinnedStreamEndsWithItsDeviceWhereAnotherMovesToTheDef
     }
 }
 
+// A capture pinned to a source that is pulled out ends, and says so to the
+// device listeners alone: the server is still there, and whoever listens for
+// its loss (the audio manager) must not take a card pulled out for it.
+TEST_F(PulseDevicesTest, APinnedCaptureThatLosesItsSourceIsNoServerLost)
+{
+    const std::optional<std::string> module = LoadSink("lab_unplugged");
+    ASSERT_TRUE(module);
+    const std::optional<UINT> id = Find(true, "lab_unplugged.monitor");
+    ASSERT_TRUE(id);
+    std::atomic<int> losses{0}, buffers{0};
+    const int lossId = AddWaveLossListener([&losses] { ++losses; });
+    const WAVEFORMATEX fmt = ToneFormat(48000);
+    struct Capture {
+        std::atomic<int>* buffers;
+        static void Proc(HWAVEIN hwi, UINT msg, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR)
+        {
+            if (msg != WIM_DATA)
+                return;
+            auto* self = reinterpret_cast<Capture*>(instance);
+            ++*self->buffers;
+            waveInAddBuffer(hwi, reinterpret_cast<WAVEHDR*>(param1), sizeof(WAVEHDR));
+        }
+    } capture{&buffers};
+    HWAVEIN h = nullptr;
+    ASSERT_EQ(waveInOpen(&h, *id, &fmt, reinterpret_cast<DWORD_PTR>(&Capture::Proc),
+                         reinterpret_cast<DWORD_PTR>(&capture), CALLBACK_FUNCTION | WAVE_OPEN_PINNED),
+              MMSYSERR_NOERROR);
+    std::vector<std::vector<char>> data(3, std::vector<char>(4096));
+    std::vector<WAVEHDR> hdr(3);
+    for (size_t i = 0; i < hdr.size(); ++i) {
+        hdr[i].lpData = data[i].data();
+        hdr[i].dwBufferLength = static_cast<DWORD>(data[i].size());
+        waveInPrepareHeader(h, &hdr[i], sizeof(WAVEHDR));
+        waveInAddBuffer(h, &hdr[i], sizeof(WAVEHDR));
+    }
+    ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+    EXPECT_TRUE(WaitFor([&] { return buffers > 3; }, 3s)) << "capture runs";
+    ASSERT_TRUE(Pactl("unload-module " + *module));
+    // Ended: no buffer comes for half a second, some time after.
+    int last = -1;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const int now = buffers;
+            if (now == last)
+                return true;
+            last = now;
+            std::this_thread::sleep_for(500ms);
+            return false;
+        },
+        5s));
+    EXPECT_EQ(losses.load(), 0) << "a source pulled out was told as the server gone";
+    RemoveWaveLossListener(lossId);
+    waveInReset(h);
+    for (WAVEHDR& x : hdr)
+        waveInUnprepareHeader(h, &x, sizeof(WAVEHDR));
+    waveInClose(h);
+}
+
 } // namespace
