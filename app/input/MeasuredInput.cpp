@@ -23,6 +23,23 @@ int64_t NowMs()
 CMeasuredInput::CMeasuredInput(CBufferSource* pMain, std::function<void(const CString&)> notice)
     : m_pMain(pMain), m_notice(std::move(notice)), m_pSelf(std::make_shared<CMeasuredInput*>(this))
 {
+    if (m_pMain != nullptr) {
+        m_pMain->AddBufferSink(this);
+        m_bJoined = true;
+    }
+}
+
+void CMeasuredInput::Watch(bool bOn)
+{
+    if (bOn == (m_nDeviceListener != 0))
+        return;
+    if (!bOn) {
+        m_timer.Stop();
+        RemoveWaveDeviceListener(m_nDeviceListener);
+        RemoveWaveLossListener(m_nLossListener);
+        m_nDeviceListener = m_nLossListener = 0;
+        return;
+    }
     std::weak_ptr<CMeasuredInput*> self = m_pSelf;
     const auto recheck = [self] {
         PostToUiThread([self] {
@@ -35,20 +52,14 @@ CMeasuredInput::CMeasuredInput(CBufferSource* pMain, std::function<void(const CS
     m_timer.Start(kCheckMs, [this] {
         // Closed: is the device back? Open but silent for a second: is it
         // still there?
-        if (!m_choice.FollowsMainWindow() && (!m_stream.IsOpen() || NowMs() - m_nLastBufferMs > 1000))
+        if (!m_stream.IsOpen() || NowMs() - m_nLastBufferMs > 1000)
             Recheck();
     });
-    if (m_pMain != nullptr) {
-        m_pMain->AddBufferSink(this);
-        m_bJoined = true;
-    }
 }
 
 CMeasuredInput::~CMeasuredInput()
 {
-    m_timer.Stop();
-    RemoveWaveDeviceListener(m_nDeviceListener);
-    RemoveWaveLossListener(m_nLossListener);
+    Watch(false);
     m_pSelf.reset();
     m_stream.Stop();
     if (m_bJoined)
@@ -62,6 +73,11 @@ CString CMeasuredInput::UnpluggedText(const std::string& name, const std::string
 
 void CMeasuredInput::Choose(const InputChoice& choice)
 {
+    // The same again (the dialog answered without a change): what is
+    // measured goes on, a sweep under way too.
+    if (m_bChosen && choice == m_choice)
+        return;
+    m_bChosen = true;
     m_stream.Stop();
     const bool bWasLost = !m_strLost.IsEmpty();
     m_strLost.Empty();
@@ -70,6 +86,8 @@ void CMeasuredInput::Choose(const InputChoice& choice)
     m_choice = choice;
     // What the instruments hold is of the input before.
     m_sinks.HandOutLoss(CString(kSwitchingText));
+    // The device lists and the server are watched while a device is chosen.
+    Watch(!m_choice.FollowsMainWindow());
     if (m_choice.FollowsMainWindow()) {
         if (!m_bJoined && m_pMain != nullptr) {
             m_pMain->AddBufferSink(this);

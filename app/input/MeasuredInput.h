@@ -37,7 +37,7 @@ class CMeasuredInput : public CBufferSource, private CBufferSink {
     CMeasuredInput& operator=(const CMeasuredInput&) = delete;
 
     // Measures from now on what choice says: the sinks hear a loss, and then
-    // the new input's buffers.
+    // the new input's buffers. The choice measured already changes nothing.
     void Choose(const InputChoice& choice);
     const InputChoice& Choice() const { return m_choice; }
 
@@ -63,6 +63,9 @@ class CMeasuredInput : public CBufferSource, private CBufferSink {
     // Opens the chosen device when it is listed and closed; closes it and
     // says so when it is open and gone. Nothing while following.
     void Recheck();
+    // Listens to the device lists and the server, and looks again now and
+    // then, or stops.
+    void Watch(bool bOn);
     void Open();
     // The input is lost for `why`: the sinks and the tab hear it once.
     void Lose(const CString& why);
@@ -72,6 +75,7 @@ class CMeasuredInput : public CBufferSource, private CBufferSink {
     std::function<void(const CString&)> m_notice;
     InputChoice m_choice;
     bool m_bJoined = false; // a sink of the main window's
+    bool m_bChosen = false; // Choose was called
     CBufferSinkList m_sinks;
     CCaptureStream m_stream;
     CString m_strLost;            // why the chosen device is lost now, or empty
