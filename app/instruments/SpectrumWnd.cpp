@@ -218,6 +218,13 @@ void CSpectrumWnd::ApplyScale()
 void CSpectrumWnd::OnInputBuffer(const InputBuffer& buffer)
 {
     const Calibration cal = m_pCalibration != nullptr ? m_pCalibration->CurrentCalibration() : Calibration{};
+    // Another channel measured is another signal.
+    if (buffer.nChannel != m_nChannel) {
+        m_nChannel = buffer.nChannel;
+        m_history.Clear();
+        m_spectrum.Reset();
+        m_bSignalBroken = true;
+    }
     Feed(buffer.pFrames, buffer.nFrames, buffer.nRate, buffer.nSide == AUDIO_DIR_RECORD, cal);
 }
 
@@ -239,7 +246,7 @@ void CSpectrumWnd::Feed(const float* pFrames, int nFrames, int nRate, bool bInpu
     // Once per buffer over the newest transform-length samples: transforms
     // overlap at long sizes rather than wait for a whole new window.
     const size_t n = m_samples.size();
-    if (!m_history.Samples().Latest(0, n, m_samples.data()))
+    if (!m_history.Samples().Latest(m_nChannel, n, m_samples.data()))
         return;
     // Every transform goes into the averages; pictures come at most 21 a
     // second of signal, however short the buffers.

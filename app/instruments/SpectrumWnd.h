@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum analyser window ("频谱…" on the measurement page): a
-// resizable top-level window with the dB spectrum view of the measured side's
-// left channel under a row of controls (transform size, window, averaging,
-// peak hold, log axis, scale top and range, waterfall) and CSV and PNG
-// export. Its size and settings are kept in the profile's "spectrum"
-// section. The measurement page creates it and closes it when the page goes;
-// the audio manager window hands it the buffers while it is open.
+// resizable top-level window with the dB spectrum view of the channel
+// measured (the left one unless "输入…" chose the right) under a row of
+// controls (transform size, window, averaging, peak hold, log axis, scale
+// top and range, waterfall) and CSV and PNG export. Its size and settings
+// are kept in the profile's "spectrum" section. The measurement page creates
+// it and closes it when the page goes; the page's measured input hands it
+// the buffers while it is open.
 #pragma once
 
 #include "analysis/Calibration.h"
@@ -98,5 +99,6 @@ class CSpectrumWnd : public CToolWindow {
     double m_dPictureCredit = 0;                    // seconds of signal not yet spent on pictures
     double m_dSignalSeconds = 0;                    // of the buffers fed since the window opened
     bool m_bSignalBroken = false;                   // the source went or stalled since the last picture
+    int m_nChannel = 0;                             // the channel measured: 0 left, 1 right
     const CCalibrationSource* const m_pCalibration; // not owned
 };

@@ -153,14 +153,21 @@ TEST_F(MeasuredInputTest, TheTabMeasuresTheChosenChannelOfTheChosenDeviceAtItsRe
     OpenPage();
     m_tone = std::make_unique<FloatTone>();
     ASSERT_TRUE(m_tone->Open("card.out"));
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_SPECTRUM)));
+    CSpectrumWnd* pSpectrum = Page().SpectrumWindow();
+    ASSERT_NE(pSpectrum, nullptr);
     for (const int channel : {1, 0}) {
         SCOPED_TRACE(channel);
         Page().ChooseInput(CardIn(channel, SampleFormat::F32));
         EXPECT_TRUE(Page().Input().Capturing());
-        ASSERT_TRUE(ReadsTone(channel == 1 ? kRightHz : kLeftHz)) << PageText(IDC_M_STATUS);
+        const double hz = channel == 1 ? kRightHz : kLeftHz;
+        ASSERT_TRUE(ReadsTone(hz)) << PageText(IDC_M_STATUS);
         EXPECT_EQ(PageText(IDC_M_DISTORTION), channel == 1 ? "失真（右声道）" : "失真（左声道）");
         // A float loop carries the tone far below what 16 bits resolve.
         EXPECT_LT(Page().LastReport().thdnDb, -130.0) << PageText(IDC_M_THDN);
+        // The spectrum window shows the same channel: its peak is that tone.
+        EXPECT_TRUE(WaitFor([&] { return std::fabs(pSpectrum->Spectrum().StrongestPeak().frequencyHz - hz) < 20.0; }))
+            << pSpectrum->Spectrum().StrongestPeak().frequencyHz;
     }
     // The main window goes on with the default device, at its own rate.
     ASSERT_NE(g_pAudioManager, nullptr);
