@@ -23,6 +23,11 @@
 # capture runs on in real time. Start-up and shut-down are not counted.
 # SOUNDLAB_CALLGRIND_DIR=FOLDER keeps the two dumps there (program.cg and
 # other.cg), for callgrind_annotate.
+# SOUNDLAB_MEASURE_INPUT=RATE:FORMAT (192000:f32, say) has the tab "测量" and
+# its windows measure the null sink's monitor chosen as a device under
+# "输入…", at that rate and resolution (s16, s24, f32), in a stream of their
+# own beside the main window's capture: the measure and windows situations
+# at another rate.
 # Also said: each of the program's threads' share and how often it wakes up,
 # and the share of the other client (below), the simplest capture client
 # there is: the floor of what capturing costs on the machine.
@@ -53,6 +58,10 @@ export PRIVATE_PULSE_LOOP=no
 # The spectrum window averages (its second averaging choice, 1/4).
 mkdir -p "$XDG_CONFIG_HOME/soundlab"
 printf '[spectrum]\naveraging=1\n' >"$XDG_CONFIG_HOME/soundlab/soundlab.ini"
+if [ -n "${SOUNDLAB_MEASURE_INPUT:-}" ]; then
+    printf '[input]\ndevice=soundlab_null.monitor\nrate=%s\nformat=%s\n' "${SOUNDLAB_MEASURE_INPUT%%:*}" \
+        "${SOUNDLAB_MEASURE_INPUT#*:}" >>"$XDG_CONFIG_HOME/soundlab/soundlab.ini"
+fi
 if [ "$counting" = instructions ]; then
     # Under callgrind the program starts several times slower, more so on a
     # loaded machine: the wait for its window is bounded at four minutes.

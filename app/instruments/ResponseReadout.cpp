@@ -24,16 +24,18 @@ const char* OtherSoundText(CResponseReadout::OtherTone other)
 } // namespace
 
 CString CResponseReadout::ResultText(const ResponseResult& r, bool bAgainstRight, bool bDivided, int nRate,
-                                     OtherTone other)
+                                     OtherTone other, int nChannel)
 {
+    const char* pszMeasured = ChannelName(nChannel);
+    const char* pszReference = ChannelName(1 - nChannel);
     CString text;
     switch (r.status) {
     case ResponseResult::Status::TooWeak:
         if (bAgainstRight && r.snrDb >= SweepResponse::kMinSnrDb)
-            text = "信号太弱：右声道（参考）没有收到扫频信号。请把输出直接接到右声道输入。";
+            text.Format("信号太弱：%s（参考）没有收到扫频信号。请把输出直接接到%s输入。", pszReference, pszReference);
         else
-            text.Format("信号太弱：扫频只高出噪声 %.1f dB。请检查电路是否接在输出和左声道输入之间、是否通电，以及%s",
-                        r.snrDb, OtherSoundText(other));
+            text.Format("信号太弱：扫频只高出噪声 %.1f dB。请检查电路是否接在输出和%s输入之间、是否通电，以及%s",
+                        r.snrDb, pszMeasured, OtherSoundText(other));
         break;
     case ResponseResult::Status::Truncated:
         text.Format("扫频返回太晚，没有录完整（延迟超过 %.1f 秒？）。", SweepResponse::kMaxLatencySeconds);
@@ -50,7 +52,7 @@ CString CResponseReadout::ResultText(const ResponseResult& r, bool bAgainstRight
             snr = "信噪比 ∞";
         text += snr;
         if (bAgainstRight)
-            text += "　（左声道 / 右声道）";
+            text += CString("　（") + pszMeasured + " / " + pszReference + "）";
         if (bDivided)
             text += "　已除去参考";
         if (r.status == ResponseResult::Status::Overload)

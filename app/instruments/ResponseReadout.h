@@ -17,11 +17,14 @@ class CResponseReadout {
     enum class OtherTone { None, TestTone, PanelTone };
 
     // The status line of a result r measured at nRate Hz; bAgainstRight:
-    // referenced to the right input; bDivided: a stored reference is
+    // referenced to the other input channel; bDivided: a stored reference is
     // divided out of it; other: the tone that played beside the sweep, named
-    // when the sweep was too weak.
+    // when the sweep was too weak; nChannel: the channel measured (0 left, 1
+    // right), the other being the reference.
     static CString ResultText(const ResponseResult& r, bool bAgainstRight, bool bDivided, int nRate,
-                              OtherTone other = OtherTone::None);
+                              OtherTone other = OtherTone::None, int nChannel = 0);
+    // "左声道" or "右声道".
+    static const char* ChannelName(int nChannel) { return nChannel == 1 ? "右声道" : "左声道"; }
     // The plot's scale around the magnitude (and the harmonics with
     // bDistortion): whole 10 dB steps above the highest and below the
     // lowest, 40 to 160 dB. False when no point has a figure.

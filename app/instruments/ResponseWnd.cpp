@@ -31,6 +31,7 @@ constexpr double kMinLevel = -60.0;
 // The recording may be complete this much later than the signal lasts.
 constexpr double kGraceSeconds = 2.0;
 
+// The second is the other channel's name, "右声道" while the left is measured.
 const char* const kReferenceNames[] = {"扫频信号", "右声道"};
 const char* const kSmoothingNames[] = {"无", "1/3 倍频程", "1/6 倍频程", "1/12 倍频程"};
 const SweepResponse::Smoothing kSmoothings[] = {SweepResponse::Smoothing::None, SweepResponse::Smoothing::Third,
@@ -103,11 +104,23 @@ BOOL CResponseWnd::Open()
     return TRUE;
 }
 
+void CResponseWnd::ShowReferenceNames()
+{
+    if (m_hWnd == nullptr)
+        return;
+    // The other channel by its name: "右声道" while the left is measured.
+    const int nSel = m_cbReference.GetCurSel();
+    m_cbReference.ResetContent();
+    m_cbReference.AddString(kReferenceNames[0]);
+    m_cbReference.AddString(CResponseReadout::ChannelName(1 - m_nChannel));
+    m_cbReference.SetCurSel(nSel);
+}
+
 BOOL CResponseWnd::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    for (const char* p : kReferenceNames)
-        m_cbReference.AddString(p);
+    m_cbReference.AddString(kReferenceNames[0]);
+    m_cbReference.AddString(CResponseReadout::ChannelName(1 - m_nChannel));
     for (const char* p : kSmoothingNames)
         m_cbSmoothing.AddString(p);
     m_cbReference.SetCurSel(SavedChoice("reference", 0, static_cast<int>(std::size(kReferenceNames))));
@@ -258,6 +271,15 @@ void CResponseWnd::OnInputBuffer(const InputBuffer& buffer)
         return;
     const bool bInput = buffer.nSide == AUDIO_DIR_RECORD;
     const auto nFrames = static_cast<uint64_t>(buffer.nFrames);
+    if (buffer.nChannel != m_nChannel) {
+        // Another channel measured: a sweep under way is of the one before.
+        if (m_state == State::Sweeping) {
+            GiveUp("测量的声道在扫频时改变了，测量已放弃。");
+            return;
+        }
+        m_nChannel = buffer.nChannel;
+        ShowReferenceNames();
+    }
     const Place place = PlaceBuffer(buffer.pCaptured, nRate, bInput);
     if (m_state == State::Waiting)
         OnWaitingBuffer(nFrames, nRate, bInput);
@@ -365,9 +387,11 @@ void CResponseWnd::OnSweepBuffer(const float* pFrames, uint64_t nFrames, int nRa
         m_nRecordSpan = place.placed ? m_anchor.Span() : 0;
     }
     m_nRecordNext = place.index + 1;
+    // The channel measured first, the other as the reference.
+    const size_t m = static_cast<size_t>(m_nChannel), o = 1 - m;
     for (size_t i = 0; i < nFrames && m_left.size() < m_nWanted; ++i) {
-        m_left.push_back(pFrames[2 * i] / 32768.0f);
-        m_right.push_back(pFrames[2 * i + 1] / 32768.0f);
+        m_left.push_back(pFrames[2 * i + m] / 32768.0f);
+        m_right.push_back(pFrames[2 * i + o] / 32768.0f);
     }
     if (m_left.size() >= m_nWanted)
         Deliver();
@@ -430,6 +454,7 @@ LRESULT CResponseWnd::OnJobDone(WPARAM wParam, LPARAM /*lParam*/)
     if (rec.fresh) {
         m_recTone = m_toneDuringSweep;
         m_recTime = m_timeDuringSweep;
+        m_nRecChannel = m_nChannel;
         m_dRecShift = m_anchor.Shift(rec.distance, rec.span, result.status == ResponseResult::Status::Ok);
     }
     result.latencySamples += m_dRecShift;
@@ -457,7 +482,7 @@ void CResponseWnd::ShowResult()
     FitScale();
     m_view.ShowResponse(m_shown.points);
     m_strReadout = CResponseReadout::ResultText(m_shown, ChosenReference() == SweepResponse::Reference::Right, bDivided,
-                                                m_nRecRate, m_recTone);
+                                                m_nRecRate, m_recTone, m_nRecChannel);
     ShowStatus(m_strReadout);
 }
 

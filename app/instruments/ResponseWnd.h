@@ -119,6 +119,8 @@ class CResponseWnd : public CToolWindow {
     // Makes the sweep and plays it; false after giving up.
     bool StartSweep(int nRate, double dLevel);
     // Sweeping: takes the buffer into the recording when it follows on.
+    // The reference list names the other channel.
+    void ShowReferenceNames();
     void OnSweepBuffer(const float* pFrames, uint64_t nFrames, int nRate, bool bInput, const Place& place);
     // The recording is in: to the worker.
     void Deliver();
@@ -181,6 +183,8 @@ class CResponseWnd : public CToolWindow {
     CString m_strSourceNotice; // the sound server gone or the input stalled; empty: live
     const CTestTone* m_pTestTone = nullptr;
     std::string m_strOutput; // the sweep's output; empty: the default
+    int m_nChannel = 0;      // measured (0 left, 1 right); the other is the reference
+    int m_nRecChannel = 0;   // of the recording held
     SampleFormat m_outputFormat = SampleFormat::S16;
     CResponseReadout::OtherTone m_toneDuringSweep = CResponseReadout::OtherTone::None; // of the recording coming
     CResponseReadout::OtherTone m_recTone = CResponseReadout::OtherTone::None;         // of the recording held

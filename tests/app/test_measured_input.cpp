@@ -282,26 +282,60 @@ TEST_F(MeasuredInputTest, TheTestTonePlaysOnTheChosenOutputAtItsResolution)
 
 // The frequency response through the second card at 96000 Hz in float: the
 // sweep plays on the chosen output, and the response reaches 0.45 of the
-// rate, flat as the card's cable is.
+// rate, flat as the card's cable is, on the channel measured: the right one
+// here comes back at half the level, against the sweep and against the left.
 TEST_F(MeasuredInputTest, TheResponseSweepsTheChosenDevicesToNearHalfTheRate)
 {
+    LoopbackCircuit circuit;
+    circuit.filter[1].b0 = 0.5;
+    LoopbackCard::SetCircuit(circuit);
     OpenPage();
-    InputChoice c = CardIn(0, SampleFormat::F32);
-    c.output = "card.out";
-    Page().ChooseInput(c);
     ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_RESPONSE)));
     CResponseWnd* pWnd = Page().ResponseWindow();
     ASSERT_NE(pWnd, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return pWnd->Results() > 0 && pWnd->GetState() == CResponseWnd::State::Idle; },
-                        std::chrono::seconds(20)));
-    ASSERT_EQ(pWnd->Shown().status, ResponseResult::Status::Ok);
-    const std::vector<ResponsePoint>& points = pWnd->Shown().points;
-    ASSERT_FALSE(points.empty());
-    EXPECT_NEAR(points.back().frequencyHz, 0.45 * kRate, 1.0);
-    double dWorst = 0;
-    for (const ResponsePoint& p : points)
-        dWorst = std::max(dWorst, std::fabs(p.magnitudeDb));
-    EXPECT_LT(dWorst, 0.05);
+    const double halfDb = 20 * std::log10(0.5);
+    struct Case {
+        int channel;
+        bool againstOther;
+        double db;
+        const char* readout; // in the status line, or null
+    };
+    for (const Case& k : {Case{0, false, 0.0, nullptr}, Case{1, false, halfDb, nullptr},
+                          Case{1, true, halfDb, "（右声道 / 左声道）"}}) {
+        SCOPED_TRACE(k.channel * 2 + k.againstOther);
+        InputChoice c = CardIn(k.channel, SampleFormat::F32);
+        c.output = "card.out";
+        Page().ChooseInput(c);
+        ASSERT_TRUE(WaitFor([&] { return pWnd->GetState() == CResponseWnd::State::Idle; }, std::chrono::seconds(20)));
+        // The other channel named as the reference, from the first buffer
+        // of the new input on.
+        const std::string other = k.channel == 1 ? "左声道" : "右声道";
+        EXPECT_TRUE(WaitFor([&] {
+            CString s;
+            pWnd->m_cbReference.GetLBText(1, s);
+            return other == s.GetString();
+        }));
+        pWnd->m_cbReference.SetCurSel(k.againstOther ? 1 : 0);
+        const int nBefore = pWnd->Results();
+        ASSERT_TRUE(Click(pWnd->GetDlgItem(IDC_R_MEASURE)));
+        ASSERT_TRUE(WaitFor([&] { return pWnd->Results() > nBefore && pWnd->GetState() == CResponseWnd::State::Idle; },
+                            std::chrono::seconds(20)));
+        ASSERT_EQ(pWnd->Shown().status, ResponseResult::Status::Ok);
+        const std::vector<ResponsePoint>& points = pWnd->Shown().points;
+        ASSERT_FALSE(points.empty());
+        EXPECT_NEAR(points.back().frequencyHz, 0.45 * kRate, 1.0);
+        // Against the left, the right's half is what is left of it.
+        const double expected = k.againstOther ? halfDb : k.db;
+        double dWorst = 0;
+        for (const ResponsePoint& p : points)
+            dWorst = std::max(dWorst, std::fabs(p.magnitudeDb - expected));
+        EXPECT_LT(dWorst, 0.05);
+        CString status;
+        pWnd->GetDlgItemText(IDC_R_STATUS, status);
+        if (k.readout != nullptr) {
+            EXPECT_NE(std::string(status.GetString()).find(k.readout), std::string::npos) << status.GetString();
+        }
+    }
 }
 
 TEST_F(MeasuredInputTest, TheInputDialogListsTheDevicesAndKeepsAChosenOneThatIsGone)
