@@ -162,7 +162,7 @@ DialogTemplate CalibrateDialog()
         "MS Shell Dlg",
         8,
         {
-            {IDC_STATIC, "Button", "输入（左声道）", BS_GROUPBOX, 0, 7, 4, 246, 50},
+            {IDC_CAL_INPUT_GROUP, "Button", "输入（左声道）", BS_GROUPBOX, 0, 7, 4, 246, 50},
             {IDC_CAL_INPUT_NOW, "Static", "", SS_LEFT | SS_NOPREFIX, 0, 14, 15, 234, 17},
             {IDC_STATIC, "Static", "万用表读数 (Vrms)：", SS_LEFT, 0, 14, 37, 80, 8},
             {IDC_CAL_INPUT_VOLTS, "Edit", "", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 96, 35, 60, 12},

@@ -114,6 +114,7 @@ constexpr unsigned IDC_CAL_INPUT_VOLTS = 1121;
 constexpr unsigned IDC_CAL_OUTPUT_NOW = 1122;
 constexpr unsigned IDC_CAL_OUTPUT_VOLTS = 1123;
 constexpr unsigned IDC_CAL_CLEAR = 1124;
+constexpr unsigned IDC_CAL_INPUT_GROUP = 1125;
 
 // The input dialog.
 constexpr unsigned IDC_IN_DEVICE = 1130;

@@ -3,7 +3,6 @@
 
 #include "app/common/CalibrationStore.h"
 #include "app/measure/MeasurePage.h"
-#include "audio/AudioManager.h"
 #include "platform/core/NumberText.h"
 #include "platform/wnd/MessageBox.h"
 #include "res/ResourceIds.h"
@@ -66,11 +65,12 @@ const CMessageMap* CCalibrateDlg::GetThisMessageMap()
 BOOL CCalibrateDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    m_nInputRate = g_pAudioManager != nullptr ? g_pAudioManager->m_wfxRecord.nSamplesPerSec : 48000;
-    m_nOutputRate = g_pAudioManager != nullptr ? g_pAudioManager->m_wfxPlay.nSamplesPerSec : 48000;
+    m_nInputRate = m_pPage->CalibrationRate(true);
+    m_nOutputRate = m_pPage->CalibrationRate(false);
+    SetDlgItemText(IDC_CAL_INPUT_GROUP, m_pPage->MeasuredChannel() == 1 ? "输入（右声道）" : "输入（左声道）");
 
     CString text;
-    const ChannelLevels& l = m_pPage->LastLevels(0);
+    const ChannelLevels& l = m_pPage->LastLevels(m_pPage->MeasuredChannel());
     if (m_pPage->MeasuredRate() > 0 && std::isfinite(l.rmsDbfs))
         text.Format("输入现在：%.2f dBFS（录音 %u Hz）。接上信号，填入万用表测得的电压：", l.rmsDbfs, m_nInputRate);
     else
@@ -99,7 +99,7 @@ void CCalibrateDlg::OnOK()
     // leaves the settings as they were.
     double dInAtFullScale = 0;
     if (nIn > 0) {
-        const ChannelLevels& l = m_pPage->LastLevels(0);
+        const ChannelLevels& l = m_pPage->LastLevels(m_pPage->MeasuredChannel());
         if (m_pPage->MeasuredRate() == 0 || !std::isfinite(l.rmsDbfs) || l.rmsDbfs < kMinInputDbfs) {
             AfxMessageBox("输入信号太弱，无法校准输入：请接上一个 -50 dBFS 以上的信号。", MB_OK | MB_ICONWARNING);
             return;

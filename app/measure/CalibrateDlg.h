@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "校准…" on the measurement page: the user types what a multimeter reads at
-// the input jack now (the left channel) and at the output jack while the test
+// the input jack now (the channel measured) and at the output jack while the test
 // tone plays; the dialog turns each into a factor for the present sample rate
 // and keeps it in the user's settings (CalibrationStore), where every read-out in volts finds
 // it. Modal; opened by CMeasurePage.

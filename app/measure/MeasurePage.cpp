@@ -176,10 +176,19 @@ Calibration CMeasurePage::CurrentCalibration() const
 {
     if (m_pManager == nullptr)
         return Calibration{};
-    // A chosen device is calibrated at the rate it is captured at.
-    const unsigned nInputRate = m_input.Choice().FollowsMainWindow() ? m_pManager->m_wfxRecord.nSamplesPerSec
-                                                                     : static_cast<unsigned>(m_input.Choice().rate);
-    return CalibrationStore::Read(nInputRate, m_pManager->m_wfxPlay.nSamplesPerSec);
+    return CalibrationStore::Read(CalibrationRate(true), CalibrationRate(false));
+}
+
+unsigned CMeasurePage::CalibrationRate(bool bInput) const
+{
+    // A chosen device is calibrated at the rate it runs at, the default ones
+    // at the main window's.
+    const InputChoice& c = m_input.Choice();
+    if (bInput ? !c.FollowsMainWindow() : !c.output.empty())
+        return static_cast<unsigned>(c.rate);
+    if (m_pManager == nullptr)
+        return 48000;
+    return bInput ? m_pManager->m_wfxRecord.nSamplesPerSec : m_pManager->m_wfxPlay.nSamplesPerSec;
 }
 
 void CMeasurePage::OnInputBuffer(const InputBuffer& buffer)

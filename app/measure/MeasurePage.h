@@ -60,6 +60,11 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     CSpectrumWnd* SpectrumWindow() const;
     CScopeWnd* ScopeWindow() const;
     CResponseWnd* ResponseWindow() const;
+    // The rate the input (bInput) or the output is calibrated at: a chosen
+    // device's, else the main window's.
+    unsigned CalibrationRate(bool bInput) const;
+    // The channel measured: 0 left, 1 right.
+    int MeasuredChannel() const { return m_nChannel; }
     // The input every instrument of the page measures from.
     CMeasuredInput& Input() { return m_input; }
     // Measures from now on what choice says (not kept: "输入…" keeps it).

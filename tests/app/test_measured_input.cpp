@@ -9,8 +9,10 @@
 #include "tests/app/MeasureFixture.h"
 
 #include "analysis/ToneAnalyzer.h"
+#include "app/common/CalibrationStore.h"
 #include "app/instruments/ResponseWnd.h"
 #include "app/instruments/SpectrumWnd.h"
+#include "app/measure/CalibrateDlg.h"
 #include "app/measure/InputDlg.h"
 #include "audio/SoundDevices.h"
 
@@ -30,9 +32,9 @@ using namespace UiDriver;
 constexpr DWORD kAllKinds = WAVE_SAMPLES_S16 | WAVE_SAMPLES_S24 | WAVE_SAMPLES_F32;
 constexpr int kRate = 96000;
 constexpr double kLeftHz = 997.0, kRightHz = 1499.0;
-constexpr double kAmplitude = 0.5;
+constexpr double kAmplitude = 0.5, kRightAmplitude = 0.25;
 
-// A float tone on one output device (997 Hz left, 1499 Hz right), its
+// A float tone on one output device (997 Hz at half of full scale left, 1499 Hz at a quarter right), its
 // buffers filled again on the device's thread as they come back.
 class FloatTone {
   public:
@@ -75,7 +77,7 @@ class FloatTone {
         for (size_t f = 0; f < kFrames; ++f, ++m_nNext) {
             const double t = static_cast<double>(m_nNext) / kRate;
             p[2 * f] = static_cast<float>(kAmplitude * std::sin(2 * std::numbers::pi * kLeftHz * t));
-            p[2 * f + 1] = static_cast<float>(kAmplitude * std::sin(2 * std::numbers::pi * kRightHz * t));
+            p[2 * f + 1] = static_cast<float>(kRightAmplitude * std::sin(2 * std::numbers::pi * kRightHz * t));
         }
     }
     static void Proc(HWAVEOUT hwo, UINT msg, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR)
@@ -336,6 +338,38 @@ TEST_F(MeasuredInputTest, TheResponseSweepsTheChosenDevicesToNearHalfTheRate)
             EXPECT_NE(std::string(status.GetString()).find(k.readout), std::string::npos) << status.GetString();
         }
     }
+}
+
+// Calibrating what the tab measures: the chosen device's channel and rate.
+TEST_F(MeasuredInputTest, CalibrationTakesTheChannelMeasuredAtTheChosenRate)
+{
+    OpenPage();
+    m_tone = std::make_unique<FloatTone>();
+    ASSERT_TRUE(m_tone->Open("card.out"));
+    Page().ChooseInput(CardIn(1, SampleFormat::S24));
+    ASSERT_TRUE(ReadsTone(kRightHz));
+    const double dbfs = 20 * std::log10(kRightAmplitude); // AES17: the sine's peak against full scale
+    ASSERT_TRUE(WaitFor([&] { return std::fabs(Page().LastLevels(1).rmsDbfs - dbfs) < 0.05; }));
+    CCalibrateDlg dlg(&Page());
+    std::string group, now;
+    PostUntilDone([&] {
+        if (dlg.GetSafeHwnd() == nullptr)
+            return false;
+        CString s;
+        dlg.GetDlgItemText(IDC_CAL_INPUT_GROUP, s);
+        group = s.GetString();
+        dlg.GetDlgItemText(IDC_CAL_INPUT_NOW, s);
+        now = s.GetString();
+        dlg.SetDlgItemText(IDC_CAL_INPUT_VOLTS, "0.25");
+        Click(dlg.GetDlgItem(IDOK));
+        return true;
+    });
+    dlg.DoModal();
+    EXPECT_EQ(group, "输入（右声道）");
+    EXPECT_NE(now.find("96000 Hz"), std::string::npos) << now;
+    // 0.25 V for a quarter of full scale: a full-scale sine is 1 V, at 96000 Hz.
+    EXPECT_NEAR(CalibrationStore::Read(kRate, kRate).inputVrmsAtFullScale, 1.0, 0.01);
+    EXPECT_FALSE(CalibrationStore::Read(48000, 48000).InputCalibrated());
 }
 
 TEST_F(MeasuredInputTest, TheInputDialogListsTheDevicesAndKeepsAChosenOneThatIsGone)
