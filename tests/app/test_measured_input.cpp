@@ -222,6 +222,12 @@ TEST_F(MeasuredInputTest, ADeviceMissingOrPulledOutIsSaidOnceAndMeasuringResumes
     EXPECT_EQ(PageText(IDC_M_STATUS), "输入设备已断开：card.gone");
     PumpMessagesFor(std::chrono::milliseconds(600));
     EXPECT_EQ(Page().MeasuredRate(), 0);
+    // A resolution the device does not take: said, with what was asked.
+    InputChoice refused = CardIn(0, SampleFormat::F32);
+    refused.device = "loopback.capture";
+    Page().ChooseInput(refused);
+    EXPECT_FALSE(Page().Input().Capturing());
+    EXPECT_EQ(PageText(IDC_M_STATUS), "输入设备无法以所选格式打开：Loopback（96000 Hz，32-bit float）");
 
     // A tool window hears the same, and what the tab chose.
     Page().ChooseInput(CardIn(0, SampleFormat::S24));
