@@ -2,6 +2,7 @@
 #include "app/measure/InputDlg.h"
 
 #include "audio/SoundDevices.h"
+#include "platform/core/Messages.h"
 #include "platform/wnd/CDataExchange.h"
 #include "res/ResourceIds.h"
 
@@ -18,8 +19,33 @@ constexpr const char* kFormatTexts[] = {"16 bit", "24 bit", "32-bit float"};
 
 CInputDlg::CInputDlg(CWnd* pParent, const InputChoice& choice, std::vector<WaveDeviceDetails> inputs,
                      std::vector<WaveDeviceDetails> outputs)
-    : CDialog(IDD_INPUT, pParent), m_choice(choice), m_devices(std::move(inputs)), m_outputs(std::move(outputs))
+    : CDialog(IDD_INPUT, pParent), m_choice(choice), m_devices(std::move(inputs)), m_outputs(std::move(outputs)),
+      m_pSelf(std::make_shared<CInputDlg*>(this))
 {
+}
+
+CInputDlg::~CInputDlg()
+{
+    if (m_nListener != 0)
+        RemoveWaveDeviceListener(m_nListener);
+    m_pSelf.reset();
+}
+
+void CInputDlg::Relist()
+{
+    if (m_hWnd == nullptr)
+        return;
+    const std::string device = DeviceAt(m_cbDevice.GetCurSel());
+    const std::string output = NameAt(m_outputEntries, m_cbOutput.GetCurSel());
+    m_devices = SoundDevices::List(true);
+    m_outputs = SoundDevices::List(false);
+    m_cbDevice.ResetContent();
+    m_cbOutput.ResetContent();
+    m_entries.clear();
+    m_outputEntries.clear();
+    FillDevices(m_cbDevice, kFollowText, m_devices, device, m_entries);
+    FillDevices(m_cbOutput, kDefaultOutputText, m_outputs, output, m_outputEntries);
+    ShowNote();
 }
 
 const CMessageMap* CInputDlg::GetThisMessageMap()
@@ -78,6 +104,13 @@ BOOL CInputDlg::OnInitDialog()
     CDialog::OnInitDialog();
     FillDevices(m_cbDevice, kFollowText, m_devices, m_choice.device, m_entries);
     FillDevices(m_cbOutput, kDefaultOutputText, m_outputs, m_choice.output, m_outputEntries);
+    std::weak_ptr<CInputDlg*> self = m_pSelf;
+    m_nListener = AddWaveDeviceListener([self] {
+        PostToUiThread([self] {
+            if (auto p = self.lock())
+                (*p)->Relist();
+        });
+    });
     m_cbChannel.AddString("左");
     m_cbChannel.AddString("右");
     m_cbChannel.SetCurSel(m_choice.channel == 1 ? 1 : 0);

@@ -6,7 +6,9 @@
 // test tone plays on ("默认输出", or one of the server's playback devices, at
 // that rate and resolution). A chosen device
 // that is not there now stays in the list, said to be disconnected, so that
-// the choice is kept until the user makes another. Modal; opened by
+// the choice is kept until the user makes another. The lists follow the
+// server while the dialog is open: a card plugged in or pulled out comes or
+// goes, what is selected stays. Modal; opened by
 // CMeasurePage, which applies and keeps what it returns.
 #pragma once
 
@@ -15,6 +17,7 @@
 #include "platform/wnd/CComboBox.h"
 #include "platform/wnd/CDialog.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,11 @@ class CInputDlg : public CDialog {
     // inputs, outputs: the server's devices now (SoundDevices::List).
     CInputDlg(CWnd* pParent, const InputChoice& choice, std::vector<WaveDeviceDetails> inputs,
               std::vector<WaveDeviceDetails> outputs);
+    ~CInputDlg() override;
+
+    // Lists the server's devices anew, keeping what is selected (called when
+    // the server's lists change).
+    void Relist();
 
     static const CMessageMap* GetThisMessageMap();
     const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
@@ -60,4 +68,8 @@ class CInputDlg : public CDialog {
     InputChoice m_choice;
     std::vector<WaveDeviceDetails> m_devices, m_outputs;
     std::vector<std::string> m_entries, m_outputEntries; // the device of each entry after the first
+    // Told on the server's threads that the lists changed; reaches the
+    // dialog on the user-interface thread while it lives.
+    std::shared_ptr<CInputDlg*> m_pSelf;
+    int m_nListener = 0;
 };

@@ -395,6 +395,13 @@ TEST_F(MeasuredInputTest, TheInputDialogListsTheDevicesAndKeepsAChosenOneThatIsG
     EXPECT_EQ(dlg.m_cbChannel.GetCurSel(), 1);
     EXPECT_EQ(dlg.m_cbOutput.GetCount(), 3); // the default, then both outputs
     EXPECT_EQ(dlg.m_cbOutput.GetCurSel(), 0);
+    // The lists follow the server while the dialog is open; what is
+    // selected stays.
+    ASSERT_TRUE(LoopbackCard::Unplug("card.out"));
+    EXPECT_TRUE(WaitFor([&] { return dlg.m_cbOutput.GetCount() == 2; }));
+    ASSERT_TRUE(LoopbackCard::Replug("card.out"));
+    EXPECT_TRUE(WaitFor([&] { return dlg.m_cbOutput.GetCount() == 3; }));
+    EXPECT_EQ(dlg.m_cbDevice.GetCurSel(), 3);
     // Chosen, and kept for the next start.
     dlg.m_cbDevice.SetCurSel(2);
     dlg.m_cbOutput.SetCurSel(2);
