@@ -181,9 +181,18 @@ void CMeasuredInput::Recheck()
         return;
     }
     const std::vector<WaveDeviceDetails> devices = SoundDevices::List(true);
-    for (const WaveDeviceDetails& d : devices)
-        if (d.name == m_choice.device)
-            return;
+    for (const WaveDeviceDetails& d : devices) {
+        if (d.name != m_choice.device)
+            continue;
+        // Listed, yet silent for long: its stream died under it (a card
+        // pulled out and plugged in again between two looks) and a new one
+        // takes its place.
+        if (NowMs() - m_nLastBufferMs > kDeadMs) {
+            m_stream.Stop();
+            Open();
+        }
+        return;
+    }
     // Pulled out, or the server went with it: the stream is gone either way.
     m_stream.Stop();
     Lose(devices.empty() ? CString(kServerGoneText) : UnpluggedText(m_choice.device, m_strDescription));

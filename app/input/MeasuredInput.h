@@ -89,4 +89,6 @@ class CMeasuredInput : public CBufferSource, private CBufferSink {
     int m_nLossListener = 0;
     CUiTimer m_timer; // looks again now and then, for a notice missed
     static constexpr int kCheckMs = 500;
+    // An open stream that brought nothing for this long is dead, in ms.
+    static constexpr int64_t kDeadMs = 2000;
 };

@@ -261,6 +261,13 @@ TEST_F(MeasuredInputTest, ADeviceMissingOrPulledOutIsSaidOnceAndMeasuringResumes
     EXPECT_TRUE(ReadsTone(kLeftHz)) << PageText(IDC_M_STATUS);
     EXPECT_TRUE(Page().Input().Capturing());
     EXPECT_EQ(Page().Input().LostText(), CString());
+
+    // Pulled out and back before the input looked: the stream that died
+    // with it is replaced once it has been silent for long.
+    const uint64_t nBefore = Page().Input().DeviceBuffers();
+    ASSERT_TRUE(LoopbackCard::Unplug("card.in"));
+    ASSERT_TRUE(LoopbackCard::Replug("card.in"));
+    EXPECT_TRUE(WaitFor([&] { return Page().Input().DeviceBuffers() > nBefore + 30; })) << PageText(IDC_M_STATUS);
 }
 
 // The tab's test tone on the chosen output, at the chosen rate and in float:
