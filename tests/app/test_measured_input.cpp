@@ -165,8 +165,13 @@ TEST_F(MeasuredInputTest, TheTabMeasuresTheChosenChannelOfTheChosenDeviceAtItsRe
         const double hz = channel == 1 ? kRightHz : kLeftHz;
         ASSERT_TRUE(ReadsTone(hz)) << PageText(IDC_M_STATUS);
         EXPECT_EQ(PageText(IDC_M_DISTORTION), channel == 1 ? "失真（右声道）" : "失真（左声道）");
-        // A float loop carries the tone far below what 16 bits resolve.
+        // A float loop carries the tone far below what 16 bits resolve, and
+        // reads as whole over the window (no break).
         EXPECT_LT(Page().LastReport().thdnDb, -130.0) << PageText(IDC_M_THDN);
+        EXPECT_TRUE(WaitFor([&] {
+            return Page().UpdateCount() > 8 && PageText(IDC_M_FREQUENCY) != "—" &&
+                   PageText(IDC_M_STATUS).find("间断") == std::string::npos;
+        })) << PageText(IDC_M_STATUS);
         // The spectrum window shows the same channel: its peak is that tone.
         EXPECT_TRUE(WaitFor([&] { return std::fabs(pSpectrum->Spectrum().StrongestPeak().frequencyHz - hz) < 20.0; }))
             << pSpectrum->Spectrum().StrongestPeak().frequencyHz;
