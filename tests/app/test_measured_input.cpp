@@ -15,6 +15,9 @@
 #include "app/measure/CalibrateDlg.h"
 #include "app/measure/InputDlg.h"
 #include "audio/SoundDevices.h"
+#include "platform/waveaudio/WaveBackend.h"
+#include "tests/support/PrivatePulseTest.h"
+#include "tests/support/PumpUntil.h"
 
 #include <array>
 #include <atomic>
@@ -23,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -429,4 +433,103 @@ TEST_F(MeasuredInputTest, TheInputDialogListsTheDevicesAndKeepsAChosenOneThatIsG
     c.Save();
     EXPECT_EQ(InputChoice::Load(), c);
     dlg.DestroyWindow();
+}
+
+namespace {
+
+// The measured input on a private sound server (PulseAudio, and PipeWire in
+// the binary's second run), without windows: a float null sink at 96000 Hz
+// that the test tone plays on by name, and its monitor chosen as the input.
+class MeasuredInputOnServer : public PrivatePulseTest {
+  protected:
+    void SetUp() override
+    {
+        SetWaveBackend(nullptr);
+        PrivatePulseTest::SetUp();
+    }
+    void TearDown() override
+    {
+        PumpMessagesFor(std::chrono::milliseconds(5));
+        PrivatePulseTest::TearDown();
+        LoopbackCard::Use();
+    }
+    static std::optional<std::string> LoadCard()
+    {
+        return Pactl("load-module module-null-sink sink_name=lab_card format=float32le rate=96000 channels=2 "
+                     "sink_properties=device.description=LabCard");
+    }
+    // What a sink of the input hears: the left channel in 16-bit steps, and
+    // the losses.
+    struct Heard : CBufferSink {
+        std::vector<float> left;
+        int rate = 0;
+        SampleFormat format = SampleFormat::S16;
+        std::string lost;
+        void OnInputBuffer(const InputBuffer& b) override
+        {
+            rate = b.nRate;
+            format = b.format;
+            for (int i = 0; i < b.nFrames; ++i)
+                left.push_back(b.pFrames[2 * i]);
+        }
+        void OnInputLost(const CString& why) override { lost = why.GetString(); }
+    };
+};
+
+} // namespace
+
+TEST_F(MeasuredInputOnServer, AChosenFloatSourceIsMeasuredUntilItIsUnloadedAndAgainOnceItIsBack)
+{
+    std::optional<std::string> module = LoadCard();
+    ASSERT_TRUE(module);
+    CTestTone tone;
+    tone.SetFrequency(997);
+    tone.SetLevel(-6);
+    ASSERT_EQ(tone.Start(kRate, "lab_card", SampleFormat::F32), MMSYSERR_NOERROR);
+    Heard heard;
+    CMeasuredInput input(nullptr);
+    input.AddBufferSink(&heard);
+    InputChoice c;
+    c.device = "lab_card.monitor";
+    c.rate = kRate;
+    c.format = SampleFormat::F32;
+    input.Choose(c);
+    EXPECT_TRUE(input.Capturing());
+    // Half a second to settle, then a whole analysis window.
+    constexpr size_t kWindow = 65536;
+    ASSERT_TRUE(PumpUntil([&] { return heard.left.size() > kWindow + kRate / 2; }, std::chrono::seconds(15)));
+    EXPECT_EQ(heard.rate, kRate);
+    EXPECT_EQ(heard.format, SampleFormat::F32);
+    std::vector<float> window(heard.left.end() - kWindow, heard.left.end());
+    for (float& v : window)
+        v /= 32768.0f;
+    ToneAnalyzer analyzer;
+    const ToneReport r = analyzer.Analyze(window.data(), static_cast<int>(kWindow), kRate);
+    ASSERT_TRUE(r.tone);
+    EXPECT_NEAR(r.frequencyHz, 997.0, 0.01);
+    EXPECT_NEAR(r.fundamentalDbfs, -6.0, 0.05);
+    // Played and captured in float: far below the 16-bit floor.
+    EXPECT_LT(r.thdnDb, -130.0);
+
+    // Unloaded: said by the monitor's description, the stream closed.
+    ASSERT_TRUE(Pactl("unload-module " + *module));
+    EXPECT_TRUE(PumpUntil([&] { return heard.lost == "输入设备已断开：Monitor of LabCard"; }, std::chrono::seconds(5)))
+        << heard.lost;
+    EXPECT_FALSE(input.Capturing());
+    // Back: captured again, and the tone plays on it again by itself.
+    module = LoadCard();
+    ASSERT_TRUE(module);
+    const size_t nBefore = heard.left.size();
+    EXPECT_TRUE(
+        PumpUntil([&] { return input.Capturing() && heard.left.size() > nBefore + kRate; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return heard.left.size() > nBefore + kRate &&
+                   std::any_of(heard.left.end() - 4800, heard.left.end(), [](float v) { return std::fabs(v) > 8000; });
+        },
+        std::chrono::seconds(10)))
+        << "the tone came back";
+    EXPECT_EQ(input.LostText(), CString());
+    tone.Stop();
+    input.RemoveBufferSink(&heard);
 }

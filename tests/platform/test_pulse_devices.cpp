@@ -24,27 +24,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs pactl against the private daemon; its first line of output (a
-// module's index for load-module), or nothing when it failed.
-std::optional<std::string> Pactl(const std::string& args)
-{
-    std::FILE* p = popen(("pactl " + args + " 2>/dev/null").c_str(), "r");
-    if (p == nullptr)
-        return std::nullopt;
-    char line[256] = {};
-    const bool read = std::fgets(line, sizeof line, p) != nullptr;
-    if (pclose(p) != 0)
-        return std::nullopt;
-    std::string text = read ? line : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
 std::optional<std::string> LoadSink(const std::string& name, const std::string& more = "")
 {
-    return Pactl("load-module module-null-sink sink_name=" + name + " sink_properties=device.description=" + name +
-                 (more.empty() ? "" : " " + more));
+    return PrivatePulseTest::Pactl("load-module module-null-sink sink_name=" + name +
+                                   " sink_properties=device.description=" + name + (more.empty() ? "" : " " + more));
 }
 
 // The number of the device of that name in the present list.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/PrivatePulseTest.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -75,4 +76,19 @@ void PrivatePulseTest::SetUp()
 void PrivatePulseTest::TearDown()
 {
     m_pulse.Stop();
+}
+
+std::optional<std::string> PrivatePulseTest::Pactl(const std::string& args)
+{
+    std::FILE* p = popen(("pactl " + args + " 2>/dev/null").c_str(), "r");
+    if (p == nullptr)
+        return std::nullopt;
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, p) != nullptr;
+    if (pclose(p) != 0)
+        return std::nullopt;
+    std::string text = read ? line : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
 }

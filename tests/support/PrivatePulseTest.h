@@ -15,11 +15,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 class PrivatePulseTest : public ::testing::Test {
   public:
     static constexpr const char* kServerTestsOnlyVariable = "SOUNDLAB_SERVER_TESTS_ONLY";
 
     static void SetUpTestSuite();
+
+    // Runs pactl against the private server; its first line of output (a
+    // module's index for load-module), or nothing when it failed.
+    static std::optional<std::string> Pactl(const std::string& args);
 
   protected:
     void SetUp() override;
