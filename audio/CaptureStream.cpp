@@ -15,7 +15,7 @@ CCaptureStream::~CCaptureStream()
 
 int CCaptureStream::BufferFrames(int nRate)
 {
-    return 2048 * std::max(1, (nRate + 47999) / 48000);
+    return StreamBufferFrames(nRate);
 }
 
 void CCaptureStream::CALLBACK_In(HWAVEIN hwi, UINT uMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1, DWORD_PTR)

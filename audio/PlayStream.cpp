@@ -78,7 +78,7 @@ MMRESULT CPlayStream::Start(int nRate, const std::string& device, SampleFormat f
     m_nRate = nRate > 0 ? nRate : 48000;
     m_device = device;
     m_format = format;
-    m_nFrames = kBufferFrames * std::max(1, (m_nRate + 47999) / 48000);
+    m_nFrames = StreamBufferFrames(m_nRate);
     for (auto& b : m_buffers)
         b.assign(static_cast<size_t>(m_nFrames) * 2 * BytesPerSample(format), 0);
     m_fill = std::move(fill);

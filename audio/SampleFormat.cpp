@@ -134,3 +134,8 @@ int SampleBits(SampleFormat format)
 {
     return static_cast<int>(BytesPerSample(format) * 8);
 }
+
+int StreamBufferFrames(int nRate)
+{
+    return 2048 * std::max(1, (nRate + 47999) / 48000);
+}

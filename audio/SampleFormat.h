@@ -28,6 +28,9 @@ const char* SampleFormatLabel(SampleFormat format);
 size_t BytesPerSample(SampleFormat format);
 // 16, 24, or 32 for float: what a WAV file of the resolution holds.
 int SampleBits(SampleFormat format);
+// Frames in a buffer of the instruments' streams at nRate Hz: 2048 up to
+// 48000 Hz, and as many more above as keep a buffer as long (42.7 ms).
+int StreamBufferFrames(int nRate);
 // The WAVE_SAMPLES_ bit of the format.
 DWORD SampleFormatBit(SampleFormat format);
 // The size of one step of the format, in 16-bit steps: 1, 1/256, and for

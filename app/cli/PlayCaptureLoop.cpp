@@ -150,7 +150,7 @@ PlayCaptureLoop::PlayCaptureLoop(Source source, Setup setup) : m_source(std::mov
 
 size_t PlayCaptureLoop::BufferFrames(unsigned rate)
 {
-    return 2048 * std::max<size_t>(1, (rate + 47999) / 48000);
+    return static_cast<size_t>(StreamBufferFrames(static_cast<int>(rate)));
 }
 
 PlayCaptureLoop::Source PlayCaptureLoop::Tone(double frequencyHz, double levelDbfs, unsigned rate)
