@@ -159,10 +159,15 @@ void CInputDlg::ShowNote()
             for (size_t i = 0; i < std::size(kFormats); ++i)
                 if ((it->sampleKinds & SampleFormatBit(kFormats[i])) != 0)
                     kinds += std::string(kinds.empty() ? "" : "、") + kFormatTexts[i];
-            note.Format("设备本身：%u Hz；可用：%s，%u 到 %u Hz。", static_cast<unsigned>(it->nativeRate),
-                        kinds.empty() ? "—" : kinds.c_str(),
-                        it->rates.empty() ? 0u : static_cast<unsigned>(it->rates.front()),
-                        it->rates.empty() ? 0u : static_cast<unsigned>(it->rates.back()));
+            // What the server does not say is said to be unknown, not 0 Hz.
+            CString native = "未知", range = "—";
+            if (it->nativeRate > 0)
+                native.Format("%u Hz", static_cast<unsigned>(it->nativeRate));
+            if (!it->rates.empty())
+                range.Format("%u 到 %u Hz", static_cast<unsigned>(it->rates.front()),
+                             static_cast<unsigned>(it->rates.back()));
+            note.Format("设备本身：%s；可用：%s，%s。", native.GetString(), kinds.empty() ? "—" : kinds.c_str(),
+                        range.GetString());
         }
     }
     SetDlgItemText(IDC_IN_NOTE, note);

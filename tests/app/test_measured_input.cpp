@@ -107,6 +107,8 @@ LoopbackDevice Device(const std::string& name, const std::string& description, D
     d.name = name;
     d.description = description;
     d.sampleKinds = kinds;
+    // The second card does not say its own rate, as some servers do not.
+    d.nativeRate = name.rfind("card.", 0) == 0 ? 0 : 48000;
     d.wiredTo = wiredTo;
     return d;
 }
@@ -409,6 +411,18 @@ TEST_F(MeasuredInputTest, TheInputDialogListsTheDevicesAndKeepsAChosenOneThatIsG
     EXPECT_EQ(entries, (std::vector<std::string>{"跟随主窗口", "Loopback", "USB Card Analog", "card.gone（已断开）"}));
     EXPECT_EQ(dlg.m_cbDevice.GetCurSel(), 3);
     EXPECT_EQ(dlg.m_cbChannel.GetCurSel(), 1);
+    // What the selected device runs at and takes; a rate the server does
+    // not say is said to be unknown.
+    auto note = [&] {
+        CString s;
+        dlg.GetDlgItemText(IDC_IN_NOTE, s);
+        return std::string(s.GetString());
+    };
+    EXPECT_EQ(note(), "这个设备现在不在：接上后自动开始测量。");
+    dlg.m_cbDevice.SetCurSel(2);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IN_DEVICE, CBN_SELCHANGE), 0);
+    EXPECT_EQ(note(), "设备本身：未知；可用：16 bit、24 bit、32-bit float，8000 到 192000 Hz。");
+    dlg.m_cbDevice.SetCurSel(3);
     EXPECT_EQ(dlg.m_cbOutput.GetCount(), 3); // the default, then both outputs
     EXPECT_EQ(dlg.m_cbOutput.GetCurSel(), 0);
     // The lists follow the server while the dialog is open; what is
