@@ -58,6 +58,10 @@ constexpr unsigned IDC_M_SCOPE = 1116;
 constexpr unsigned IDC_M_RESPONSE = 1117;
 constexpr unsigned IDC_M_INPUT = 1118;
 constexpr unsigned IDC_M_DISTORTION = 1119;
+// The tab's buttons of the amplifier bench's windows.
+constexpr unsigned IDC_M_SWEEP = 1190;
+constexpr unsigned IDC_M_IMD = 1191;
+constexpr unsigned IDC_M_LOG = 1192;
 
 // The spectrum analyser window.
 constexpr unsigned IDC_S_SIZE = 1200;

@@ -8,10 +8,13 @@
 
 #include "app/common/CalibrationStore.h"
 #include "app/measure/CalibrateDlg.h"
+#include "platform/wnd/CButton.h"
 #include "platform/wnd/CStaticText.h"
 
+#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QStyle>
 
 #include <cmath>
 #include <functional>
@@ -74,6 +77,36 @@ TEST_F(MeasureLayoutTest, EveryControlOfTheTabLiesInsideItsFrame)
             << "," << rcTab.bottom;
     }
     EXPECT_GT(nControls, 20);
+}
+
+// The row of buttons is full: each still shows its whole name, with the
+// room the style's own frame and margins take, and none covers another.
+TEST_F(MeasureLayoutTest, EveryButtonOfTheTabShowsItsWholeName)
+{
+    OpenPage();
+    std::vector<QRect> boxes;
+    int nButtons = 0;
+    for (CWnd* p = Page().GetWindow(GW_CHILD); p != nullptr; p = p->GetWindow(GW_HWNDNEXT)) {
+        auto* pControl = dynamic_cast<CHostedControl*>(p);
+        auto* pButton = pControl != nullptr ? qobject_cast<QAbstractButton*>(pControl->GetControlWidget()) : nullptr;
+        if (pButton == nullptr || pButton->text().isEmpty() || p->GetStyle() & BS_GROUPBOX)
+            continue;
+        ++nButtons;
+        // The style's own minimum width (80 pixels in some) is no need of
+        // the text's: the text and the style's margin and frame are.
+        const QStyle* pStyle = pButton->style();
+        const int need = pButton->fontMetrics().horizontalAdvance(pButton->text()) +
+                         2 * (pStyle->pixelMetric(QStyle::PM_ButtonMargin, nullptr, pButton) +
+                              pStyle->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pButton));
+        EXPECT_LE(need, pButton->width()) << "'" << pButton->text().toStdString() << "'";
+        RECT rc;
+        p->GetWindowRect(&rc);
+        const QRect box(QPoint(rc.left, rc.top), QPoint(rc.right - 1, rc.bottom - 1));
+        for (const QRect& other : boxes)
+            EXPECT_FALSE(box.intersects(other)) << "'" << pButton->text().toStdString() << "'";
+        boxes.push_back(box);
+    }
+    EXPECT_GE(nButtons, 10);
 }
 
 // The longest texts each read-out shows, in the formats the page writes
