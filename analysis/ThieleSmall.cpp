@@ -104,20 +104,6 @@ double FitLog(std::array<double, N>& p, size_t nResiduals,
     return std::sqrt(best / static_cast<double>(nResiduals / 2));
 }
 
-// |Z| interpolated on a log frequency axis between the two points around hz.
-std::complex<double> At(const std::vector<ThieleSmall::Point>& curve, double hz)
-{
-    const auto it = std::lower_bound(curve.begin(), curve.end(), hz,
-                                     [](const ThieleSmall::Point& p, double f) { return p.hz < f; });
-    if (it == curve.begin())
-        return it->ohms;
-    if (it == curve.end())
-        return curve.back().ohms;
-    const auto prev = it - 1;
-    const double t = std::log(hz / prev->hz) / std::log(it->hz / prev->hz);
-    return prev->ohms + t * (it->ohms - prev->ohms);
-}
-
 // Where |Z| falls through `level` between points i and j (log frequency).
 double Crossing(const ThieleSmall::Point& a, const ThieleSmall::Point& b, double level)
 {
@@ -170,6 +156,18 @@ void Misfit(const std::vector<ThieleSmall::Point>& curve, const ThieleSmall::Ele
 }
 
 } // namespace
+
+std::complex<double> ThieleSmall::At(const std::vector<Point>& curve, double hz)
+{
+    const auto it = std::lower_bound(curve.begin(), curve.end(), hz, [](const Point& p, double f) { return p.hz < f; });
+    if (it == curve.begin())
+        return it->ohms;
+    if (it == curve.end())
+        return curve.back().ohms;
+    const Point& a = *(it - 1);
+    const double t = std::log(hz / a.hz) / std::log(it->hz / a.hz);
+    return a.ohms + t * (it->ohms - a.ohms);
+}
 
 std::complex<double> ThieleSmall::Model(const Electrical& e, double hz)
 {

@@ -79,6 +79,10 @@ class ThieleSmall {
         double vas = 0; // equivalent volume, m^3
     };
 
+    // A curve's value between its points (points sorted by frequency;
+    // linear in log frequency, the ends held beyond).
+    static std::complex<double> At(const std::vector<Point>& curve, double hz);
+
     // The impedance of the model at f (le2, l2 and r2 taken when l2 > 0).
     static std::complex<double> Model(const Electrical& e, double hz);
 
