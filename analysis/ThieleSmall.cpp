@@ -218,15 +218,23 @@ ThieleSmall::Electrical ThieleSmall::Fit(const std::vector<Point>& curve)
     std::array<double, 5> p{};
     if (const Problem problem = Estimate(curve, p); problem != Problem::None)
         return Invalid(problem);
-    // One inductance for the voice coil first.
-    const double rms = FitLog<5>(p, 2 * curve.size(), [&](const std::array<double, 5>& q, std::vector<double>& r) {
-        Misfit(curve, Single(q), r);
-    });
+    // The motional part lives within a few octaves of the resonance: it is
+    // fitted there, where the voice coil adds little, so that the coil's own
+    // curve far above (whatever its shape) cannot pull it.
+    std::vector<Point> low;
+    for (const Point& pt : curve)
+        if (pt.hz <= kMotionalBand * p[2])
+            low.push_back(pt);
+    if (low.size() < 8)
+        low = curve;
+    const double rms = FitLog<5>(
+        p, 2 * low.size(), [&](const std::array<double, 5>& q, std::vector<double>& r) { Misfit(low, Single(q), r); });
     Electrical e = Single(p);
     e.rmsError = rms;
-    // Then Le in series with L2 parallel to R2, fitted above the resonance
-    // with the rest held, then all together over the whole curve; it stands
-    // when it follows the curve at least twice as closely.
+    // The L2/R2 model of the coil above the resonance, the rest held; then
+    // all together near the resonance, which stands for a lossy coil: one
+    // that the model follows there at least twice as closely as one
+    // inductance.
     std::vector<Point> high;
     for (const Point& pt : curve)
         if (pt.hz >= 3 * e.fs)
@@ -238,11 +246,17 @@ ThieleSmall::Electrical ThieleSmall::Fit(const std::vector<Point>& curve)
         });
         std::array<double, 7> all{p[0], p[1], p[2], p[3], q[0], q[1], q[2]};
         const double rmsLossy =
-            FitLog<7>(all, 2 * curve.size(),
-                      [&](const std::array<double, 7>& v, std::vector<double>& r) { Misfit(curve, Lossy(v), r); });
+            FitLog<7>(all, 2 * low.size(),
+                      [&](const std::array<double, 7>& v, std::vector<double>& r) { Misfit(low, Lossy(v), r); });
         if (rmsLossy < 0.5 * rms) {
+            const double le = e.le;
             e = Lossy(all);
+            e.le = le;
             e.rmsError = rmsLossy;
+        } else {
+            e.le2 = q[0];
+            e.l2 = q[1];
+            e.r2 = q[2];
         }
     }
     e.valid = true;
@@ -255,8 +269,6 @@ ThieleSmall::Electrical ThieleSmall::Fit(const std::vector<Point>& curve)
         motional.le = 0;
         motional.l2 = 0;
         e.le1k = (At(curve, 1000) - Model(motional, 1000)).imag() / (kTwoPi * 1000);
-        if (e.l2 > 0)
-            e.le = e.le1k;
     }
     return e;
 }

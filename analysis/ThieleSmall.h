@@ -13,8 +13,10 @@
 // How: the classic estimates first (fs at the curve's peak, Re from the
 // real part at the low end, Qms from the two frequencies where |Z| is the
 // geometric mean of Re and the peak), then a Levenberg-Marquardt fit of Re,
-// Res, fs, Qms and Le to the complex curve, each point weighted by 1 / |Z|,
-// so that the resonance, where |Z| is large, does not outweigh the rest.
+// Res, fs, Qms and Le to the complex curve up to kMotionalBand times fs,
+// each point weighted by 1 / |Z|, so that the resonance, where |Z| is large,
+// does not outweigh the rest; the voice coil's curve above is fitted apart
+// (L2/R2) and read at 1 kHz.
 //
 // Accuracy (held by tests/analysis against the model's own curve, 10 Hz to
 // 20 kHz at 1/24 octave, with 0.2 % of noise in magnitude and 0.002 rad in
@@ -58,14 +60,15 @@ class ThieleSmall {
         double qms = 0;
         double qes = 0;
         double qts = 0;
-        // The voice coil's inductance, henries: of the one-inductance model,
-        // or, where the L2/R2 model below stands, its inductance at 1 kHz.
-        double le = 0;
+        double le = 0;       // the coil as one inductance near the resonance, henries
         double le1k = 0;     // what the curve's inductive part reads at 1 kHz, henries
         double rmsError = 0; // of the fit, relative to |Z|
         // The L2/R2 model of the voice coil (Le2 in series with L2 parallel
-        // to R2), where it follows the curve at least twice as closely as one
-        // inductance (a lossy voice coil); l2 is zero otherwise.
+        // to R2), fitted above 3 fs with the rest held, or, for a lossy coil
+        // (one this model follows near the resonance at least twice as
+        // closely as one inductance), together with the rest; Model() takes
+        // it in place of le wherever l2 > 0. Zero when the curve does not
+        // reach 3 fs.
         double le2 = 0, l2 = 0, r2 = 0;
     };
 
@@ -98,6 +101,8 @@ class ThieleSmall {
     // Air at 20 degrees C: density (kg/m^3) and the speed of sound (m/s).
     static constexpr double kRho = 1.204;
     static constexpr double kSoundSpeed = 343.2;
+    // The motional part is fitted up to this many times fs.
+    static constexpr double kMotionalBand = 8;
 
   private:
     static Problem Estimate(const std::vector<Point>& curve, std::array<double, 5>& p);

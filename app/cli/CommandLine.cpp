@@ -45,6 +45,9 @@ const NumberOption kNumberOptions[] = {
     {"--seconds", &CommandLine::seconds, CommandLine::kMinSeconds, CommandLine::kMaxSeconds, " s"},
     {"--from", &CommandLine::fromHz, CommandLine::kMinFromHz, 0, " Hz", 0.5},
     {"--to", &CommandLine::toHz, CommandLine::kMinFromHz * 2, 0, " Hz", 1},
+    // The impedance measurement's.
+    {"--reference-ohms", &CommandLine::referenceOhms, CommandLine::kMinReferenceOhms, CommandLine::kMaxReferenceOhms,
+     " ohm"},
 };
 
 // The measurements, and the options only one of them takes (--level goes
@@ -58,6 +61,7 @@ struct Measurement {
 const Measurement kMeasurements[] = {
     {"--measure-distortion", CommandLine::Action::MeasureDistortion, {"--frequency", "--seconds"}},
     {"--measure-response", CommandLine::Action::MeasureResponse, {"--from", "--to", "--reference", "--smoothing"}},
+    {"--measure-impedance", CommandLine::Action::MeasureImpedance, {"--reference-ohms", "--calibrate"}},
 };
 
 // What the arguments have said so far, one argument at a time; the first
@@ -125,7 +129,8 @@ const char* const kDeviceOptions[] = {"--input", "--output", "--rate", "--format
 
 bool TakesValue(const std::string& name)
 {
-    bool takesValue = MeasurementNamed(name) != nullptr || name == "--reference" || name == "--smoothing";
+    bool takesValue =
+        MeasurementNamed(name) != nullptr || name == "--reference" || name == "--smoothing" || name == "--calibrate";
     for (const char* option : kDeviceOptions)
         takesValue = takesValue || name == option;
     for (const NumberOption& option : kNumberOptions)
@@ -262,6 +267,13 @@ bool ArgumentParse::TakeValue(const std::string& name, const std::string& value)
         cl.channel = value == "right" ? 1 : 0;
         return true;
     }
+    if (name == "--calibrate") {
+        if (value != "joined" && value != "short")
+            return Fault("option --calibrate: '" + value + "' is neither 'joined' nor 'short'");
+        cl.impedanceCalibration =
+            value == "joined" ? CommandLine::ImpedanceCalibration::Joined : CommandLine::ImpedanceCalibration::Short;
+        return true;
+    }
     if (name == "--smoothing") {
         double number = 0;
         if (!ParseNumber(value, number) || (number != 0 && number != 3 && number != 6 && number != 12))
@@ -328,6 +340,15 @@ CommandLine ArgumentParse::Finish() const
     if (cl.toHz < 2 * cl.fromHz)
         return Error("option --to: " + Number(cl.toHz) + " Hz is less than an octave above --from " +
                      Number(cl.fromHz) + " Hz");
+    if (measure->action == CommandLine::Action::MeasureImpedance) {
+        // The wiring fixes the channels: the left input reads the source,
+        // the right one the device.
+        if (std::find(measureOptions.begin(), measureOptions.end(), "--channel") != measureOptions.end())
+            return Error("option --channel does not go with --measure-impedance: the left input reads the output's "
+                         "side of the reference resistor, the right input the device");
+        if (cl.referenceOhms == 0 && cl.impedanceCalibration != CommandLine::ImpedanceCalibration::Joined)
+            return Error("option --measure-impedance needs --reference-ohms R, the reference resistor's value");
+    }
     result.action = measure->action;
     return result;
 }

@@ -28,6 +28,7 @@ struct CommandLine {
         MeasureDistortion, // --measure-distortion FILE
         MeasureResponse,   // --measure-response FILE
         ListDevices,       // --list-devices
+        MeasureImpedance,  // --measure-impedance FILE
         Error,             // bad usage; error says why
     };
 
@@ -64,6 +65,13 @@ struct CommandLine {
     unsigned rate = 48000;
     SampleFormat format = SampleFormat::S16;
     int channel = 0;
+    // The impedance: the reference resistor's value (0: not given), and
+    // which calibration a run keeps in place of measuring the device.
+    static constexpr double kMinReferenceOhms = 1;
+    static constexpr double kMaxReferenceOhms = 10000;
+    enum class ImpedanceCalibration { None, Joined, Short };
+    double referenceOhms = 0;
+    ImpedanceCalibration impedanceCalibration = ImpedanceCalibration::None;
     std::string error; // for Action::Error: what is wrong, naming the option
 
     // args: the arguments after the program's name. Options take their

@@ -6,6 +6,7 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/DeviceList.h"
 #include "app/cli/DistortionRun.h"
+#include "app/cli/ImpedanceRun.h"
 #include "app/cli/ResponseRun.h"
 #include "platform/waveaudio/WaveAudio.h"
 #include "platform/wnd/CWinApp.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
         return Printed(DistortionRun(cl, program).Run(), program);
     case CommandLine::Action::MeasureResponse:
         return Printed(ResponseRun(cl, program).Run(), program);
+    case CommandLine::Action::MeasureImpedance:
+        return Printed(ImpedanceRun(cl, program).Run(), program);
     case CommandLine::Action::ListDevices:
         SetWaveClientName("Morvel", "soundlab");
         return DeviceList::Print(stdout, program);

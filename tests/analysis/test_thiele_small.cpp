@@ -44,14 +44,20 @@ struct Driver {
         return e;
     }
     // 10 Hz to 20 kHz at 1/24 octave, each point off by up to `noise` of
-    // itself in magnitude and as much in phase (radians).
-    std::vector<ThieleSmall::Point> Curve(double noise, unsigned seed = 1) const
+    // itself in magnitude and as much in phase (radians). With a rate, the
+    // curve of the model made digital by the bilinear transform, as a device
+    // under test of the command line's tests makes it: each frequency reads
+    // the model's at rate / pi * tan(pi f / rate), which leaves the
+    // resonance where it is and makes the coil's reactance at 20 kHz three
+    // times the model's at 48 kHz.
+    std::vector<ThieleSmall::Point> Curve(double noise, unsigned seed = 1, double warpRate = 0) const
     {
         std::mt19937 random(seed);
         std::uniform_real_distribution<double> off(-noise, noise);
         std::vector<ThieleSmall::Point> curve;
         for (double f = 10; f <= 20000 * 1.0001; f *= std::pow(2.0, 1.0 / 24)) {
-            const std::complex<double> z = ThieleSmall::Model(Electrical(), f);
+            const double at = warpRate > 0 ? warpRate / kPi * std::tan(kPi * f / warpRate) : f;
+            const std::complex<double> z = ThieleSmall::Model(Electrical(), at);
             curve.push_back({f, z * (1.0 + off(random)) * std::polar(1.0, off(random))});
         }
         return curve;
@@ -71,9 +77,14 @@ void ExpectWithin(double actual, double expected, double relative, const char* w
 
 TEST(ThieleSmallTest, FitsTheElectricalParametersOfKnownDrivers)
 {
-    for (const Driver* d : {&kWoofer, &kFullRange, &kMidRange}) {
-        SCOPED_TRACE(d->Fs());
-        const ThieleSmall::Electrical e = ThieleSmall::Fit(d->Curve(0.002));
+    const struct {
+        const Driver* d;
+        double warpRate;
+    } cases[] = {{&kWoofer, 0}, {&kFullRange, 0}, {&kMidRange, 0}, {&kWoofer, 48000}};
+    for (const auto& c : cases) {
+        const Driver* d = c.d;
+        SCOPED_TRACE(d->Fs() + c.warpRate);
+        const ThieleSmall::Electrical e = ThieleSmall::Fit(d->Curve(0.002, 1, c.warpRate));
         ASSERT_TRUE(e.valid);
         ExpectWithin(e.fs, d->Fs(), 0.001, "fs");
         ExpectWithin(e.re, d->re, 0.002, "Re");

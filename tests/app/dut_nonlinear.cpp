@@ -18,6 +18,14 @@
 // the tone's level. With DUT_RATE and DUT_FORMAT=float32 it runs at that rate
 // in 32-bit float, which it neither rounds nor clips: a device under test
 // whose own noise and distortion lie far below what it is told to add.
+// With DUT_DIVIDER set to a resistance R in ohms, the right channel gets the
+// left channel's signal through the divider of R in series with a woofer's
+// electrical model, Z / (R + Z) with
+//   Z(s) = Re + s Le + Res (s w0 / Qms) / (s^2 + s w0 / Qms + w0^2),
+// Re 3.2 ohm, Le 0.27 mH, fs 42.7 Hz, Qms 5.11, Res 39.4 ohm, made digital
+// by the bilinear transform at the stream's rate: at a frequency f it reads
+// as the model does at rate / pi * tan(pi f / rate). The left channel goes
+// on as it is. With R 0 the right channel is the left: two inputs joined.
 // Runs until it is ended (SIGTERM) or the server goes away.
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -30,6 +38,65 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The divider's third-order filter: b and a (a[0] = 1) of the bilinear
+// transform of N(s) / D(s), coefficients from s^0 up.
+struct Divider {
+    double b[4] = {}, a[4] = {};
+    double z[3] = {};
+
+    Divider(double referenceOhms, double rate)
+    {
+        const double re = 3.2, le = 0.27e-3, fs = 42.7, qms = 5.11, res = 39.4;
+        const double w0 = 2 * 3.14159265358979323846 * fs, al = w0 / qms, w2 = w0 * w0;
+        // Z's numerator over D(s) = s^2 + al s + w2; H = Nz / (Nz + R D).
+        const double nz[4] = {re * w2, re * al + le * w2 + res * al, re + le * al, le};
+        const double d[4] = {w2, al, 1, 0};
+        double den[4];
+        for (int k = 0; k < 4; ++k)
+            den[k] = nz[k] + referenceOhms * d[k];
+        Bilinear(nz, rate, b);
+        Bilinear(den, rate, a);
+        const double a0 = a[0];
+        for (int k = 0; k < 4; ++k) {
+            b[k] /= a0;
+            a[k] /= a0;
+        }
+    }
+
+    // sum c[k] s^k with s = K (1 - 1/z) / (1 + 1/z), times (1 + 1/z)^3.
+    static void Bilinear(const double* c, double rate, double* out)
+    {
+        const double kk = 2 * rate;
+        for (int i = 0; i < 4; ++i)
+            out[i] = 0;
+        for (int k = 0; k < 4; ++k) {
+            // (1 - x)^k (1 + x)^(3 - k), x = 1/z
+            double poly[4] = {1, 0, 0, 0};
+            for (int m = 0; m < 3; ++m) {
+                const double sign = m < k ? -1.0 : 1.0;
+                for (int i = 3; i > 0; --i)
+                    poly[i] += sign * poly[i - 1];
+            }
+            const double scale = c[k] * std::pow(kk, k);
+            for (int i = 0; i < 4; ++i)
+                out[i] += scale * poly[i];
+        }
+    }
+
+    double Step(double x)
+    {
+        const double y = b[0] * x + z[0];
+        z[0] = b[1] * x - a[1] * y + z[1];
+        z[1] = b[2] * x - a[2] * y + z[2];
+        z[2] = b[3] * x - a[3] * y;
+        return y;
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -48,6 +115,9 @@ int main(int argc, char** argv)
     const char* formatText = std::getenv("DUT_FORMAT");
     const uint32_t rate = rateText != nullptr ? static_cast<uint32_t>(std::atoi(rateText)) : 48000;
     const bool isFloat = formatText != nullptr && std::string(formatText) == "float32";
+    const char* dividerText = std::getenv("DUT_DIVIDER");
+    const bool divide = dividerText != nullptr;
+    Divider divider(divide ? std::atof(dividerText) : 1.0, rate);
     const pa_sample_spec spec{isFloat ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE, rate, 2};
     const size_t sampleBytes = isFloat ? 4 : 2;
     const uint32_t bytesPerMs = rate / 1000 * 2 * static_cast<uint32_t>(sampleBytes);
@@ -100,8 +170,9 @@ int main(int argc, char** argv)
         // under way then came out cut.
         // Only while the chain starts: later a slow machine's backlog comes
         // and goes, and dropping it would cut the signal again and again.
-        // With the filter only: the distortion cases never needed it.
-        const bool starting = filter && std::chrono::steady_clock::now() - started < std::chrono::seconds(5);
+        // With a filter only: the distortion cases never needed it.
+        const bool starting =
+            (filter || divide) && std::chrono::steady_clock::now() - started < std::chrono::seconds(5);
         const pa_usec_t backlog = pa_simple_get_latency(rec, &error);
         if (starting && backlog > kBacklogUsec && !dropping) {
             dropping = true;
@@ -130,6 +201,8 @@ int main(int argc, char** argv)
                 y = v;
             }
             buf[i] = y;
+            if (divide && i % 2 == 1)
+                buf[i] = divider.Step(buf[i - 1]);
         }
         for (size_t f = 0; gapFrames > 0 && f < pieceFrames; ++f) {
             if ((frames + f) % gapFrames < kGapLength)

@@ -44,13 +44,6 @@ class ScopedEnv {
     std::optional<std::string> m_old;
 };
 
-// Runs a shell command against the private daemon; true when it succeeded.
-bool Pactl(const std::string& args)
-{
-    const std::string cmd = "pactl " + args + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
 class PulseBackendTest : public PrivatePulseTest {};
 
 TEST_F(PulseBackendTest, ListsTheServersSourcesAndSinksWithSaneCaps)
