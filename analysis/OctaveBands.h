@@ -34,9 +34,9 @@
 // tone at the mid-band frequency reads its level within 0.05 dB, its
 // neighbours 25 dB lower or more, and more than 100 dB lower once the band is
 // 12 bins wide (the window's main lobe, +-4 bins, then lies inside the band).
-// Pink noise reads flat within 0.3 dB per 1/3-octave band there (the
-// window's smearing of the 1/f slope and the split of edge bins each stay
-// below 0.02 dB; it holds down to a band of one bin, where tones do not).
+// Pink noise reads flat within 0.05 dB per 1/3-octave band there (the
+// window's smearing of the 1/f slope and the split of edge bins), and within
+// 0.3 dB in every band one bin wide or more, where tones no longer hold.
 // Bands below the first resolved one are still given, but a tone there
 // spreads into its neighbours: take a longer transform. For 1/3 octave from
 // 20 Hz that is 65536 points at 48000 Hz (the 20 Hz band is 6.3 bins wide),

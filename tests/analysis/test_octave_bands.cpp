@@ -159,11 +159,13 @@ TEST(OctaveBands, PinkNoiseReadsFlatInEveryResolvedThirdOctave)
         const size_t first = bands.FirstResolvedBand(cs.rate / cs.size);
         ASSERT_LT(first, bands.Bands().size());
         EXPECT_EQ(bands.Bands()[first].nominalHz, cs.firstResolvedHz) << cs.size;
-        for (size_t i = first; i < bands.Bands().size(); ++i) {
-            if (bands.Bands()[i].nominalHz > 20000)
-                break;
-            EXPECT_NEAR(OctaveBands::Dbfs(levels.power[i]), expectedDb, 0.3)
-                << bands.Bands()[i].label << " at " << cs.size << " points, " << cs.rate << " Hz";
+        for (size_t i = 0; i < bands.Bands().size(); ++i) {
+            const OctaveBands::Band& band = bands.Bands()[i];
+            if (band.nominalHz > 20000 || band.highHz - band.lowHz < cs.rate / cs.size)
+                continue;
+            // Resolved bands hold 0.05 dB, all from one bin wide 0.3 dB.
+            EXPECT_NEAR(OctaveBands::Dbfs(levels.power[i]), expectedDb, i >= first ? 0.05 : 0.3)
+                << band.label << " at " << cs.size << " points, " << cs.rate << " Hz";
         }
     }
 }
