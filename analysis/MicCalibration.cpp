@@ -40,8 +40,32 @@ void MicCalibration::ApplyToPower(std::vector<double>& power, double dBinHz) con
 {
     if (m_points.empty())
         return;
-    for (size_t k = 0; k < power.size(); ++k)
-        power[k] *= std::pow(10.0, -CorrectionDb(static_cast<double>(k) * dBinHz) / 10.0);
+    // The bins ascend: walk the segments along with them, rather than
+    // searching for each bin's, and take one logarithm and one exponential
+    // a bin.
+    const double toGain = -std::log(10.0) / 10.0;
+    size_t j = 0;      // m_points[j] is the first point above the bin
+    double perLog = 0; // dB per unit of ln f in the segment below j
+    for (size_t k = 0; k < power.size(); ++k) {
+        const double f = static_cast<double>(k) * dBinHz;
+        bool moved = false;
+        while (j < m_points.size() && m_points[j].frequencyHz <= f) {
+            ++j;
+            moved = true;
+        }
+        double db = 0;
+        if (j == 0) {
+            db = m_points.front().db;
+        } else if (j == m_points.size()) {
+            db = m_points.back().db;
+        } else {
+            const MicPoint& lo = m_points[j - 1];
+            if (moved)
+                perLog = (m_points[j].db - lo.db) / std::log(m_points[j].frequencyHz / lo.frequencyHz);
+            db = lo.db + std::log(f / lo.frequencyHz) * perLog;
+        }
+        power[k] *= std::exp(toGain * db);
+    }
 }
 
 void MicCalibration::ApplyToResponse(std::vector<ResponsePoint>& points) const

@@ -226,6 +226,13 @@ TEST(MicCalibration, CorrectsAPowerSpectrumAndAResponse)
     } bins[] = {{0, 0}, {1, 0}, {2, 2 * std::log10(2.0)}, {10, 2}, {100, -4}, {240, -4}};
     for (const auto& b : bins)
         EXPECT_NEAR(10 * std::log10(power[b.bin]), -b.db, 1e-9) << b.bin;
+    // Every bin, through however many points, as CorrectionDb has it.
+    const MicCalibration dense({{15, 1, 0}, {90, -2, 0}, {130, 0.5, 0}, {135, 3, 0}, {4000, -1, 0}}, false,
+                               std::nullopt);
+    std::vector<double> flat(2049, 1.0);
+    dense.ApplyToPower(flat, 10.0);
+    for (size_t k = 0; k < flat.size(); ++k)
+        ASSERT_NEAR(10 * std::log10(flat[k]), -dense.CorrectionDb(10.0 * static_cast<double>(k)), 1e-9) << k;
 
     std::vector<ResponsePoint> response(2);
     response[0] = {100, -6, 30, -40, -50};
