@@ -28,6 +28,7 @@
 
 #include "analysis/MicCalibration.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 

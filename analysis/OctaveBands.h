@@ -48,6 +48,7 @@
 #include "analysis/BandWeighting.h"
 #include "analysis/Calibration.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,8 @@ class OctaveBands {
     // window's noise bandwidth in bins (DbSpectrum::NoiseBandwidthBins).
     // False, writing nothing, for a spectrum that does not span half this
     // rate, a bandwidth that is not positive, or a power that is negative or
-    // not finite.
+    // not finite. Which bins make each band is worked out for the first
+    // spectrum of a size and weighting and kept: one object per thread.
     bool Analyse(const std::vector<double>& power, double dBinHz, double dEnbwBins, Weighting w, BandLevels& out);
 
     // A band power as dBFS (AES17); -inf for 0.
