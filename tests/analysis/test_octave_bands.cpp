@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -271,4 +272,46 @@ TEST(OctaveBands, RefusesASpectrumItCannotRead)
     EXPECT_EQ(levels.overall, before.overall);
     EXPECT_TRUE(OctaveBands(Fraction::Third, 0).Bands().empty());
     EXPECT_TRUE(OctaveBands(Fraction::Third, NAN).Bands().empty());
+}
+
+// White noise from samples, averaged by the spectrum: each band holds the
+// noise's power in proportion to its width, the overall all of it above the
+// lowest edge. Holds the noise's path (its bins carry the window's noise
+// bandwidth) as the tones hold theirs.
+TEST(OctaveBands, AveragedWhiteNoiseSharesItsPowerByBandwidth)
+{
+    const double rate = 48000, rms = 0.05;
+    const int size = 8192, updates = 200;
+    DbSpectrum spectrum;
+    DbSpectrum::Settings s;
+    s.size = size;
+    s.averaging = DbSpectrum::Averaging::Linear;
+    s.count = updates;
+    ASSERT_TRUE(spectrum.SetSettings(s));
+    std::mt19937 rng(11);
+    std::normal_distribution<float> noise(0.0f, static_cast<float>(rms));
+    std::vector<float> x(static_cast<size_t>(size));
+    for (int u = 0; u < updates; ++u) {
+        for (float& v : x)
+            v = noise(rng);
+        ASSERT_TRUE(spectrum.Update(x.data(), rate));
+    }
+    // AES17: noise of mean square rms^2 is 2 rms^2, spread evenly to half the rate.
+    const double density = 2 * rms * rms / (rate / 2);
+    OctaveBands bands(Fraction::Third, rate);
+    BandLevels levels;
+    ASSERT_TRUE(bands.Analyse(spectrum.Power(), spectrum.BinHz(), DbSpectrum::NoiseBandwidthBins(s.window),
+                              Weighting::Z, levels));
+    int checked = 0;
+    for (size_t i = 0; i < bands.Bands().size(); ++i) {
+        const OctaveBands::Band& band = bands.Bands()[i];
+        if (band.highHz - band.lowHz < 200 * spectrum.BinHz())
+            continue; // fewer bins spread more than the tolerance
+        EXPECT_NEAR(OctaveBands::Dbfs(levels.power[i]), OctaveBands::Dbfs(density * (band.highHz - band.lowHz)), 0.2)
+            << band.label;
+        ++checked;
+    }
+    EXPECT_GE(checked, 5);
+    EXPECT_NEAR(OctaveBands::Dbfs(levels.overall),
+                OctaveBands::Dbfs(density * (rate / 2 - bands.Bands().front().lowHz)), 0.05);
 }
