@@ -709,12 +709,18 @@ class Driver:
             px, py = x + self.rng.uniform(0, width), y + self.rng.uniform(0, height)
             self.note(f"click button {button} x{times} at {px:.0f},{py:.0f}")
             self.click(px, py, button, times)
+            if button == 3:
+                # On the dialog's background the right button opens the
+                # window's menu, whose 关闭 a later click may pick: the
+                # program then ends as asked, and is started again.
+                self.last_closing_key = time.monotonic()
         elif kind == "about":
             # The dialog's own background, left of the views' frame: its
             # context menu, whose About entry has the mnemonic A.
             x, y, width, height = self.main_area()
             self.note("context menu, About")
             self.click(x + 6, y + height // 3, button=3)
+            self.last_closing_key = time.monotonic()
             time.sleep(0.05)
             self.key(self.rng.choice(["a", "Escape", "Down"]))
         else:
