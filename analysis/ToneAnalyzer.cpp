@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/ToneAnalyzer.h"
 
+#include "analysis/BandWeights.h"
 #include "analysis/FftwPlan.h"
 #include "analysis/ToneComponents.h"
 
@@ -129,7 +130,15 @@ struct ToneTransform {
 
 struct ToneAnalyzer::Impl {
     std::map<int, std::unique_ptr<ToneTransform>> transforms;
-    std::vector<double> power; // mean square per bin, fraction of full scale squared
+    std::vector<double> power;            // mean square per bin, fraction of full scale squared
+    std::unique_ptr<BandWeights> weights; // of the last window length, rate and band
+
+    const BandWeights& WeightsFor(int n, double dRate, NoiseWeighting::Band band)
+    {
+        if (!weights || !weights->Fits(n, dRate, band))
+            weights = std::make_unique<BandWeights>(n, dRate, band);
+        return *weights;
+    }
 
     ToneTransform& TransformFor(int n)
     {
@@ -231,6 +240,7 @@ ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSa
     report.tone = true;
     report.frequencyHz = dToneBin * dSampleRate / nSamples;
     c.FillDistortion(report, dToneBin, nSamples / 2);
+    m_pImpl->WeightsFor(nSamples, dSampleRate, m_band).FillNoise(report, m_pImpl->power, c);
     return report;
 }
 
