@@ -130,14 +130,21 @@ struct ToneTransform {
 
 struct ToneAnalyzer::Impl {
     std::map<int, std::unique_ptr<ToneTransform>> transforms;
-    std::vector<double> power;            // mean square per bin, fraction of full scale squared
-    std::unique_ptr<BandWeights> weights; // of the last window length, rate and band
+    std::vector<double> power; // mean square per bin, fraction of full scale squared
+    // The bins' weights of the window lengths, rates and bands in use (the
+    // page alternates two lengths), the newest last; a few at most.
+    std::vector<std::unique_ptr<BandWeights>> weights;
 
     const BandWeights& WeightsFor(int n, double dRate, NoiseWeighting::Band band)
     {
-        if (!weights || !weights->Fits(n, dRate, band))
-            weights = std::make_unique<BandWeights>(n, dRate, band);
-        return *weights;
+        for (const std::unique_ptr<BandWeights>& p : weights)
+            if (p->Fits(n, dRate, band))
+                return *p;
+        constexpr size_t kKept = 8;
+        if (weights.size() >= kKept)
+            weights.erase(weights.begin());
+        weights.push_back(std::make_unique<BandWeights>(n, dRate, band));
+        return *weights.back();
     }
 
     ToneTransform& TransformFor(int n)
