@@ -296,6 +296,8 @@ DialogTemplate ScopeWindow()
             {IDC_STATIC, "Static", "偏移", SS_LEFT, 0, 214, 22, 16, 8},
             {IDC_O_OFFSET_RIGHT, "Edit", "", kNumber, 0, 230, 20, 22, 12},
             {IDC_O_XY, "Button", "XY", kCheck, 0, 262, 21, 24, 10},
+            {IDC_O_SHOW_RESIDUAL, "Button", "残差", kCheck, 0, 294, 21, 30, 10},
+            {IDC_O_RESIDUAL_GAIN, "ComboBox", "", kList, 0, 326, 20, 40, 80},
             {IDC_O_MEASURE, "Static", "", kReadout, 0, 6, 266, 448, 10},
             {IDC_O_CURSORS, "Static", "", kReadout, 0, 6, 277, 448, 10},
         },
