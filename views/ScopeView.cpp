@@ -110,11 +110,22 @@ void CScopeView::ClearRecord()
     Redraw();
 }
 
-void CScopeView::ShowResidual(std::vector<float> residual, int nGain)
+void CScopeView::ShowResidual(std::vector<float> residual, int nGain, double dLevelDb)
 {
     m_record[kResidual] = std::move(residual);
     m_nResidualGain = nGain;
+    m_dResidualDb = dLevelDb;
     Redraw();
+}
+
+CString CScopeView::ResidualKey() const
+{
+    CString text;
+    if (std::isfinite(m_dResidualDb))
+        text.Format("残差 ×%d（%.1f dB）", m_nResidualGain, m_dResidualDb);
+    else
+        text.Format("残差 ×%d", m_nResidualGain);
+    return text;
 }
 
 void CScopeView::SetCursor(int i, double dTime, double dLevel)
@@ -425,8 +436,7 @@ void CScopeView::DrawKey(const RECT& rc)
     const char* const names[2][2] = {{"左", "右"}, {"X 左", "Y 右"}};
     int x = rc.right;
     if (!m_bXY && m_channels[kResidual].shown && !m_record[kResidual].empty()) {
-        CString text;
-        text.Format("残差 ×%d", m_nResidualGain);
+        const CString text = ResidualKey();
         x -= m_dcLayer.GetTextExtent(text).cx;
         m_dcLayer.SetTextColor(kTraceColors[kResidual]);
         m_dcLayer.TextOut(x, 2, text);

@@ -81,10 +81,13 @@ class CScopeView : public CLayerView {
     // interpolated up to its edges.
     void ShowRecord(std::vector<float> left, std::vector<float> right, double dFirst, double dRate);
     void ClearRecord();
-    // The residual of the record just shown, sample for sample, and its
-    // gain for the key; empty for none.
-    void ShowResidual(std::vector<float> residual, int nGain);
+    // The residual of the record just shown, sample for sample, with its
+    // gain and its RMS in dB relative to the fundamental (NaN: not known)
+    // for the key; empty for none.
+    void ShowResidual(std::vector<float> residual, int nGain, double dLevelDb);
     const std::vector<float>& Residual() const { return m_record[kResidual]; }
+    // "残差 ×100（-62.3 dB）": the residual's key over the plot.
+    CString ResidualKey() const;
 
     // Cursor i (0 or 1) of each pair: a time from the sweep's start
     // (seconds) and a level of the first shown channel (full scale); NaN
@@ -148,6 +151,7 @@ class CScopeView : public CLayerView {
     bool m_bGridDrawn = false;
     Channel m_channels[3];
     int m_nResidualGain = 1;
+    double m_dResidualDb = std::numeric_limits<double>::quiet_NaN();
     double m_dTimebase = 1e-3;
     bool m_bXY = false;
     int m_nTriggerChannel = 0;

@@ -2,12 +2,15 @@
 #include "app/instruments/ScopeResidual.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 bool CScopeResidual::Make(const CScopeAcquisition& acquisition, const CScopeAcquisition::Cut& cut, int nChannel,
                           int nRate, std::vector<float>& rOut)
 {
     rOut.clear();
     m_fit = SineFit::Result{};
+    m_dLevelDb = std::numeric_limits<double>::quiet_NaN();
     const int ch = nChannel == 1 ? 1 : 0;
     const std::vector<float>& x = cut.channels[ch];
     if (x.empty() || nRate <= 0)
@@ -39,5 +42,13 @@ bool CScopeResidual::Make(const CScopeAcquisition& acquisition, const CScopeAcqu
     m_fit = fit;
     rOut.resize(x.size());
     SineFit::Residual(fit, x.data(), x.size(), static_cast<double>(cut.first - m_stretch.first), rOut.data());
+    double dSquares = 0;
+    const int64_t sweepFrom = std::max(cut.sweepFrom - cut.first, int64_t{0});
+    const int64_t sweepTo = std::min(cut.sweepTo - cut.first, n);
+    for (int64_t k = sweepFrom; k < sweepTo; ++k)
+        dSquares += static_cast<double>(rOut[static_cast<size_t>(k)]) * rOut[static_cast<size_t>(k)];
+    if (sweepTo > sweepFrom && fit.amplitude > 0)
+        m_dLevelDb = 10.0 * std::log10(dSquares / static_cast<double>(sweepTo - sweepFrom) /
+                                       (fit.amplitude * fit.amplitude / 2.0));
     return true;
 }

@@ -31,9 +31,13 @@ class CScopeResidual {
               std::vector<float>& rOut);
     // The last fit made (ok false when the last Make failed).
     const SineFit::Result& LastFit() const { return m_fit; }
+    // The last residual's RMS over the sweep's own frames in dB relative to
+    // the fitted fundamental: the THD+N a notch would read; NaN for none.
+    double LevelDb() const { return m_dLevelDb; }
 
   private:
     ToneAnalyzer m_analyzer;
     SineFit::Result m_fit;
+    double m_dLevelDb = 0;
     CScopeAcquisition::Cut m_stretch; // kept to spare allocations
 };

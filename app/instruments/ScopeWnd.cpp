@@ -461,7 +461,7 @@ void CScopeWnd::ShowSweep(double dStart, bool bTriggered)
     m_view.SetTrigger(m_acquisition.TriggerSettings().channel, m_dLevel, m_dPosition,
                       bTriggered || GetMode() != Mode::Auto);
     m_view.ShowRecord(std::move(channels[0]), std::move(channels[1]), dStart - static_cast<double>(from), m_nRate);
-    m_view.ShowResidual(std::move(residual), ResidualGain());
+    m_view.ShowResidual(std::move(residual), ResidualGain(), m_residual.LevelDb());
     ShowReadouts(false);
     m_view.HoldRedraw(false);
 }

@@ -251,6 +251,12 @@ TEST_F(ScopeWndTest, TheResidualIsTheDistortionAndNoiseAtItsOwnGain)
     // signal, put the tone's start out of the 0.34 s it is fitted on.
     ASSERT_TRUE(WaitFor([&] { return residualRms() > 0 && pWnd->TriggeredSweeps() >= 10; }, std::chrono::seconds(20)));
     EXPECT_NEAR(20.0 * std::log10(residualRms() / expected), 0.0, 0.2) << residualRms() << " against " << expected;
+    // The key reads it relative to the fundamental, A + 3 a3 A^3 / 4.
+    const double fundamental = A + 3 * circuit.a3 * A * A * A / 4;
+    std::smatch match;
+    const std::string key = pWnd->m_view.ResidualKey().GetString();
+    ASSERT_TRUE(std::regex_search(key, match, std::regex("^残差 ×100（(-[0-9.]+) dB）$"))) << key;
+    EXPECT_NEAR(std::stod(match[1]), 20.0 * std::log10(expected / (fundamental / std::sqrt(2.0))), 0.2) << key;
     auto residualPixels = [&] {
         const std::vector<COLORREF> plot = Plot(*pWnd);
         return std::count(plot.begin(), plot.end(), CScopeView::kTraceColors[CScopeView::kResidual]);
