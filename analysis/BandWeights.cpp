@@ -65,11 +65,25 @@ void BandWeights::FillNoise(ToneReport& report, const std::vector<double>& power
     auto sumNoise = [&](int from, int to) {
         from = std::max(from, m_nFrom);
         to = std::min(to, m_nTo);
-        for (int k = from; k < to; ++k) {
-            dNoise[0] += pPower[k];
-            dNoise[1] += pA[k] * pPower[k];
-            dNoise[2] += pItu[k] * pPower[k];
+        // Two bins at a time into two sums each, which keeps the adds from
+        // waiting on one another.
+        double flat[2] = {}, a[2] = {}, itu[2] = {};
+        int k = from;
+        for (; k + 1 < to; k += 2) {
+            for (int j = 0; j < 2; ++j) {
+                flat[j] += pPower[k + j];
+                a[j] += pA[k + j] * pPower[k + j];
+                itu[j] += pItu[k + j] * pPower[k + j];
+            }
         }
+        if (k < to) {
+            flat[0] += pPower[k];
+            a[0] += pA[k] * pPower[k];
+            itu[0] += pItu[k] * pPower[k];
+        }
+        dNoise[0] += flat[0] + flat[1];
+        dNoise[1] += a[0] + a[1];
+        dNoise[2] += itu[0] + itu[1];
     };
     int next = 0; // the first bin not yet summed
     for (int h = 0; h <= ToneComponents::kHarmonics; ++h) {
