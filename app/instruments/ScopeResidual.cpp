@@ -5,6 +5,30 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// How far the fit's residual over its stretch may stand above the analysis'
+// THD+N before the stretch is taken not to hold one steady tone.
+constexpr double kSteadyDb = 6.0;
+
+} // namespace
+
+// A stretch that holds the tone's start, a change of level or frequency or
+// a break fits no one sine: its residual stands well above the THD+N the
+// analysis read in the stretch's newest part, and would show the change
+// rather than the distortion.
+bool CScopeResidual::Steady(const SineFit::Result& fit, const std::vector<float>& y, const ToneReport& report)
+{
+    m_scratch.resize(y.size());
+    SineFit::Residual(fit, y.data(), y.size(), 0.0, m_scratch.data());
+    double dSquares = 0;
+    for (float v : m_scratch)
+        dSquares += static_cast<double>(v) * v;
+    const double dLevelDb =
+        10.0 * std::log10(dSquares / static_cast<double>(y.size()) / (fit.amplitude * fit.amplitude / 2.0));
+    return dLevelDb <= report.thdnDb + kSteadyDb;
+}
+
 bool CScopeResidual::Make(const CScopeAcquisition& acquisition, const CScopeAcquisition::Cut& cut, int nChannel,
                           int nRate, std::vector<float>& rOut)
 {
@@ -37,7 +61,7 @@ bool CScopeResidual::Make(const CScopeAcquisition& acquisition, const CScopeAcqu
     if (!report.tone)
         return false;
     const SineFit::Result fit = SineFit::Fit(y.data(), y.size(), nRate, report.frequencyHz);
-    if (!fit.ok)
+    if (!fit.ok || !Steady(fit, y, report))
         return false;
     m_fit = fit;
     rOut.resize(x.size());

@@ -26,7 +26,8 @@ class CScopeResidual {
     // The residual of channel nChannel over all of cut's frames (margins
     // included) into rOut, fitted on what acquisition still holds around
     // them; false, with rOut empty, when no tone stands out there or the fit
-    // does not settle.
+    // does not settle, or when the stretch holds no one steady tone (its
+    // start, a change, a break).
     bool Make(const CScopeAcquisition& acquisition, const CScopeAcquisition::Cut& cut, int nChannel, int nRate,
               std::vector<float>& rOut);
     // The last fit made (ok false when the last Make failed).
@@ -36,8 +37,11 @@ class CScopeResidual {
     double LevelDb() const { return m_dLevelDb; }
 
   private:
+    bool Steady(const SineFit::Result& fit, const std::vector<float>& y, const ToneReport& report);
+
     ToneAnalyzer m_analyzer;
     SineFit::Result m_fit;
     double m_dLevelDb = 0;
     CScopeAcquisition::Cut m_stretch; // kept to spare allocations
+    std::vector<float> m_scratch;
 };
