@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/ToneAnalyzer.h"
 
+#include "analysis/BandWeights.h"
 #include "analysis/FftwPlan.h"
 #include "analysis/ToneComponents.h"
 
@@ -130,6 +131,21 @@ struct ToneTransform {
 struct ToneAnalyzer::Impl {
     std::map<int, std::unique_ptr<ToneTransform>> transforms;
     std::vector<double> power; // mean square per bin, fraction of full scale squared
+    // The bins' weights of the window lengths, rates and bands in use (the
+    // page alternates two lengths), the newest last; a few at most.
+    std::vector<std::unique_ptr<BandWeights>> weights;
+
+    const BandWeights& WeightsFor(int n, double dRate, NoiseWeighting::Band band)
+    {
+        for (const std::unique_ptr<BandWeights>& p : weights)
+            if (p->Fits(n, dRate, band))
+                return *p;
+        constexpr size_t kKept = 8;
+        if (weights.size() >= kKept)
+            weights.erase(weights.begin());
+        weights.push_back(std::make_unique<BandWeights>(n, dRate, band));
+        return *weights.back();
+    }
 
     ToneTransform& TransformFor(int n)
     {
@@ -231,6 +247,7 @@ ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSa
     report.tone = true;
     report.frequencyHz = dToneBin * dSampleRate / nSamples;
     c.FillDistortion(report, dToneBin, nSamples / 2);
+    m_pImpl->WeightsFor(nSamples, dSampleRate, m_band).FillNoise(report, m_pImpl->power, c);
     return report;
 }
 

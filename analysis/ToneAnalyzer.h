@@ -19,9 +19,14 @@
 //   summing of each component's power over its main lobe leave the limit to
 //   the input's own noise, not to the analysis.
 // - THD+N and SNR of a tone in white noise: within 0.2 dB.
+// - The band's noise, unweighted and weighted (A, ITU-R 468), of a tone in
+//   white noise: within 0.1 dB of the weighting's integral over the band,
+//   from a window of 65536 samples.
 // - A tone closer than 8 bins to DC cannot be told from DC; harmonics within
 //   8 bins of half the rate read their power with their alias.
 #pragma once
+
+#include "analysis/NoiseWeighting.h"
 
 #include <array>
 #include <cstddef>
@@ -50,6 +55,12 @@ struct ChannelLevels {
 // frames, a null pointer or another channel read as silence.
 ChannelLevels MeasureLevels(const int16_t* pFrames, size_t nFrames, int nChannel);
 ChannelLevels MeasureLevels(const float* pFrames, size_t nFrames, int nChannel);
+
+// The noise of one band under one weighting.
+struct WeightedNoise {
+    double noiseDbfs = 0; // AES17: its power read as a sine's, dBFS
+    double snrDb = 0;     // the fundamental (unweighted) over it
+};
 
 enum class ToneStatus {
     Ok,       // a tone well above the noise: every figure below is meaningful
@@ -91,6 +102,16 @@ struct ToneReport {
     // total noise power over the band), what no figure can go below; -inf
     // for digital silence, an invalid window or samples that are not finite.
     double floorDbfs = 0;
+    // The noise within [noiseBandLowHz, noiseBandHighHz] (the analyser's
+    // band, its top at most half the rate) unweighted, A-weighted and ITU-R
+    // 468 weighted, indexed by NoiseWeighting::Curve: the bins the noise
+    // owns (not DC, the fundamental or H2..H9, so the weighted SNR is the
+    // usual SNR's, without the harmonics), each weighted at its frequency by
+    // the weighting's formula, and under each lobe it leaves out the mean
+    // noise of the 16 bins either side, weighted there.
+    double noiseBandLowHz = 0, noiseBandHighHz = 0;
+    std::array<WeightedNoise, NoiseWeighting::kCurves> weighted{};
+    const WeightedNoise& Weighted(NoiseWeighting::Curve curve) const { return weighted[static_cast<size_t>(curve)]; }
 };
 
 // Analyses windows of samples of one channel. Plans its transform once per
@@ -120,6 +141,11 @@ class ToneAnalyzer {
     // scale, oldest first.
     ToneReport Analyze(const float* pSamples, int nSamples, double dSampleRate);
 
+    // The band of the weighted noise in the reports from now on; 20 Hz to
+    // 20 kHz until set.
+    void SetNoiseBand(NoiseWeighting::Band band) { m_band = band; }
+    NoiseWeighting::Band NoiseBand() const { return m_band; }
+
     // The frequency of a tone already known, read from other samples at
     // that tone's own bin alone (two single-bin transforms in place of a
     // whole analysis): for the newest part of a window that Analyze found a
@@ -134,4 +160,5 @@ class ToneAnalyzer {
   private:
     struct Impl;
     std::unique_ptr<Impl> m_pImpl;
+    NoiseWeighting::Band m_band = NoiseWeighting::Band::To20k;
 };

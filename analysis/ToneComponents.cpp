@@ -66,14 +66,18 @@ ToneComponents::ToneComponents(const std::vector<double>& power, int nHalf, doub
     };
     const int nFirst = static_cast<int>(ToneComponents::kLobeBins);
     add(c.component[0], c.componentBins[0], 0, std::min(nFirst, nHalf + 1));
+    c.lobeTo[0] = std::min(nFirst, nHalf + 1);
     int h = 1; // the harmonic nearest to bin k, stepped on with k
     for (int k = nFirst; k <= nHalf;) {
         while (k > (h + 0.5) * dToneBin)
             ++h;
         const OwnerRuns r = RunsOf(k, h, dToneBin, nHalf);
         add(c.dNoise, c.nNoiseBins, k, r.lobeFrom);
-        if (r.lobeTo > r.lobeFrom)
+        if (r.lobeTo > r.lobeFrom) {
             add(c.component[h], c.componentBins[h], r.lobeFrom, r.lobeTo);
+            c.lobeFrom[h] = r.lobeFrom;
+            c.lobeTo[h] = r.lobeTo;
+        }
         add(c.dNoise, c.nNoiseBins, r.lobeTo, r.end);
         k = r.end;
     }

@@ -37,6 +37,9 @@ class ToneComponents {
 
     double component[kHarmonics + 1] = {}; // [0] DC, [h] harmonic h; mean square
     int componentBins[kHarmonics + 1] = {};
+    // Each component's bins [lobeFrom, lobeTo), in the order of their bins;
+    // empty for a harmonic at or above half the rate.
+    int lobeFrom[kHarmonics + 1] = {}, lobeTo[kHarmonics + 1] = {};
     double dNoise = 0; // mean square of the bins no component owns
     int nNoiseBins = 0;
     double dDensity = 0;    // noise per bin, taken to be as dense under the lobes

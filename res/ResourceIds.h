@@ -97,6 +97,9 @@ constexpr unsigned IDC_O_XY = 1316;
 constexpr unsigned IDC_O_MEASURE = 1317;
 constexpr unsigned IDC_O_CURSORS = 1318;
 constexpr unsigned IDC_O_VIEW = 1319;
+// The scope's residual trace: shown or not, and its gain.
+constexpr unsigned IDC_O_SHOW_RESIDUAL = 1750;
+constexpr unsigned IDC_O_RESIDUAL_GAIN = 1751;
 
 // The frequency response window.
 constexpr unsigned IDC_R_MEASURE = 1400;

@@ -52,7 +52,7 @@ void CScopeView::SetChannel(int nChannel, const Channel& c)
 {
     if (!(c.fsPerDiv > 0) || !std::isfinite(c.fsPerDiv) || !std::isfinite(c.offsetDiv))
         return;
-    m_channels[nChannel & 1] = c;
+    m_channels[Trace(nChannel)] = c;
     Redraw();
 }
 
@@ -105,9 +105,27 @@ void CScopeView::ShowRecord(std::vector<float> left, std::vector<float> right, d
 
 void CScopeView::ClearRecord()
 {
-    m_record[0].clear();
-    m_record[1].clear();
+    for (std::vector<float>& r : m_record)
+        r.clear();
     Redraw();
+}
+
+void CScopeView::ShowResidual(std::vector<float> residual, int nGain, double dLevelDb)
+{
+    m_record[kResidual] = std::move(residual);
+    m_nResidualGain = nGain;
+    m_dResidualDb = dLevelDb;
+    Redraw();
+}
+
+CString CScopeView::ResidualKey() const
+{
+    CString text;
+    if (std::isfinite(m_dResidualDb))
+        text.Format("残差 ×%d（%.1f dB）", m_nResidualGain, m_dResidualDb);
+    else
+        text.Format("残差 ×%d", m_nResidualGain);
+    return text;
 }
 
 void CScopeView::SetCursor(int i, double dTime, double dLevel)
@@ -175,7 +193,7 @@ double CScopeView::TimeAt(int x) const
 int CScopeView::YOf(int nChannel, double dValue) const
 {
     const RECT rc = PlotRect();
-    const Channel& c = m_channels[nChannel & 1];
+    const Channel& c = m_channels[Trace(nChannel)];
     const double h = rc.bottom - rc.top - 1;
     const double y = rc.top + h / 2 - (dValue / c.fsPerDiv + c.offsetDiv) * h / kDivisionsY;
     return static_cast<int>(RoundNear(std::clamp(y, -1e6, 1e6)));
@@ -184,7 +202,7 @@ int CScopeView::YOf(int nChannel, double dValue) const
 double CScopeView::ValueAt(int nChannel, int y) const
 {
     const RECT rc = PlotRect();
-    const Channel& c = m_channels[nChannel & 1];
+    const Channel& c = m_channels[Trace(nChannel)];
     const double h = std::max(1, static_cast<int>(rc.bottom - rc.top - 1));
     return ((rc.top + h / 2 - y) * kDivisionsY / h - c.offsetDiv) * c.fsPerDiv;
 }
@@ -277,7 +295,7 @@ void CScopeView::Redraw()
     if (m_bXY) {
         DrawXY(rc);
     } else {
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < 3; ++ch)
             if (m_channels[ch].shown)
                 DrawTrace(rc, ch);
         DrawMarkers(rc);
@@ -417,6 +435,13 @@ void CScopeView::DrawKey(const RECT& rc)
     // left channel runs across and the right one up.
     const char* const names[2][2] = {{"左", "右"}, {"X 左", "Y 右"}};
     int x = rc.right;
+    if (!m_bXY && m_channels[kResidual].shown && !m_record[kResidual].empty()) {
+        const CString text = ResidualKey();
+        x -= m_dcLayer.GetTextExtent(text).cx;
+        m_dcLayer.SetTextColor(kTraceColors[kResidual]);
+        m_dcLayer.TextOut(x, 2, text);
+        x -= 10;
+    }
     for (int ch = 1; ch >= 0; --ch) {
         if (!m_bXY && !m_channels[ch].shown)
             continue;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The picture of the oscilloscope window: a grid of 10 by 8 divisions, the
 // traces of the shown channels over one sweep (or left against right in XY
-// mode), the trigger's level and point as markers, and two pairs of cursors
-// (time and level). CScopeWnd creates it and hands it each sweep
-// (ShowRecord); it draws off screen on a layer of its client area's size and
-// painting copies the layer.
+// mode) and, when the window gives one, the residual of the measured channel
+// (its fundamental taken out) as a third trace at its own gain, the trigger's level and point as markers, and two pairs
+// of cursors (time and level). CScopeWnd creates it and hands it each sweep (ShowRecord); it draws off screen on a
+// layer of its client area's size and painting copies the layer.
 //
 // Coordinates are pixels of the layer (= the client area). The plot is
 // PlotRect(); within it a time t (seconds from the sweep's start) and a
@@ -37,7 +37,9 @@ class CScopeView : public CLayerView {
     static constexpr COLORREF kBackColor = RGB(0, 0, 0);
     static constexpr COLORREF kGridColor = RGB(60, 60, 60);
     static constexpr COLORREF kAxisColor = RGB(110, 110, 110);
-    static constexpr COLORREF kTraceColors[2] = {RGB(240, 220, 40), RGB(40, 200, 240)};
+    // The left, the right channel and the residual (kResidual).
+    static constexpr COLORREF kTraceColors[3] = {RGB(240, 220, 40), RGB(40, 200, 240), RGB(255, 96, 96)};
+    static constexpr int kResidual = 2;
     static constexpr COLORREF kTriggerColor = RGB(255, 120, 0);
     static constexpr COLORREF kCursorColors[2] = {RGB(255, 80, 200), RGB(120, 255, 120)};
     static constexpr COLORREF kTextColor = RGB(220, 220, 220);
@@ -55,8 +57,10 @@ class CScopeView : public CLayerView {
         double offsetDiv = 0;   // divisions above the middle line
     };
 
+    // nChannel 0 or 1, or kResidual for the residual's trace (its scale the
+    // measured channel's over the residual's gain).
     void SetChannel(int nChannel, const Channel& c);
-    const Channel& GetChannel(int nChannel) const { return m_channels[nChannel & 1]; }
+    const Channel& GetChannel(int nChannel) const { return m_channels[Trace(nChannel)]; }
     void SetTimebase(double dSecondsPerDiv);
     double Timebase() const { return m_dTimebase; }
     void SetXY(bool bXY);
@@ -77,6 +81,13 @@ class CScopeView : public CLayerView {
     // interpolated up to its edges.
     void ShowRecord(std::vector<float> left, std::vector<float> right, double dFirst, double dRate);
     void ClearRecord();
+    // The residual of the record just shown, sample for sample, with its
+    // gain and its RMS in dB relative to the fundamental (NaN: not known)
+    // for the key; empty for none.
+    void ShowResidual(std::vector<float> residual, int nGain, double dLevelDb);
+    const std::vector<float>& Residual() const { return m_record[kResidual]; }
+    // "残差 ×100（-62.3 dB）": the residual's key over the plot.
+    CString ResidualKey() const;
 
     // Cursor i (0 or 1) of each pair: a time from the sweep's start
     // (seconds) and a level of the first shown channel (full scale); NaN
@@ -132,12 +143,15 @@ class CScopeView : public CLayerView {
     void DrawCursors(const RECT& rc);
     // The band-limited value of a record at a fractional sample position.
     static double Interpolate(const std::vector<float>& x, double dPos);
+    static int Trace(int nChannel) { return nChannel == kResidual ? kResidual : (nChannel & 1); }
     CFont m_font;
     // The grid at the layer's size; made again when the size changes.
     CDC m_dcGrid;
     std::unique_ptr<CBitmap> m_pGridBitmap;
     bool m_bGridDrawn = false;
-    Channel m_channels[2];
+    Channel m_channels[3];
+    int m_nResidualGain = 1;
+    double m_dResidualDb = std::numeric_limits<double>::quiet_NaN();
     double m_dTimebase = 1e-3;
     bool m_bXY = false;
     int m_nTriggerChannel = 0;
@@ -146,7 +160,7 @@ class CScopeView : public CLayerView {
     bool m_bTriggerShown = true;
     double m_voltsPerFs[2] = {0, 0};
     CString m_strHeadline;
-    std::vector<float> m_record[2];
+    std::vector<float> m_record[3];
     double m_dFirst = 0;
     double m_dRate = 0;
     static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();

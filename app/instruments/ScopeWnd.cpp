@@ -31,6 +31,7 @@ const double kFsScales[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5
 constexpr int kDefaultFsScale = 7;
 const double kVoltScales[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10};
 constexpr int kDefaultVoltScale = 8;
+constexpr int kDefaultResidualGain = 2; // x100
 const char kRunText[] = "运行";
 const char kStopText[] = "停止";
 
@@ -61,6 +62,8 @@ const CMessageMap* CScopeWnd::GetThisMessageMap()
         MapCommand<IDC_O_SHOW_LEFT, &CScopeWnd::OnSettingsChanged, BN_CLICKED>(),
         MapCommand<IDC_O_SHOW_RIGHT, &CScopeWnd::OnSettingsChanged, BN_CLICKED>(),
         MapCommand<IDC_O_XY, &CScopeWnd::OnSettingsChanged, BN_CLICKED>(),
+        MapCommand<IDC_O_SHOW_RESIDUAL, &CScopeWnd::OnSettingsChanged, BN_CLICKED>(),
+        MapCommand<IDC_O_RESIDUAL_GAIN, &CScopeWnd::OnSettingsChanged, CBN_SELCHANGE>(),
         MapCommand<IDC_O_LEVEL, &CScopeWnd::OnTextChanged, EN_CHANGE>(),
         MapCommand<IDC_O_POSITION, &CScopeWnd::OnTextChanged, EN_CHANGE>(),
         MapCommand<IDC_O_OFFSET_LEFT, &CScopeWnd::OnTextChanged, EN_CHANGE>(),
@@ -86,6 +89,8 @@ void CScopeWnd::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_O_SHOW_LEFT, m_chkShow[0]);
     DDX_Control(pDX, IDC_O_SHOW_RIGHT, m_chkShow[1]);
     DDX_Control(pDX, IDC_O_XY, m_chkXY);
+    DDX_Control(pDX, IDC_O_SHOW_RESIDUAL, m_chkResidual);
+    DDX_Control(pDX, IDC_O_RESIDUAL_GAIN, m_cbResidualGain);
 }
 
 BOOL CScopeWnd::OnInitDialog()
@@ -110,6 +115,14 @@ BOOL CScopeWnd::OnInitDialog()
         m_dOffset[ch] = std::isfinite(d) ? std::clamp(d, -4.0, 4.0) : 0.0;
     }
     m_chkXY.SetCheck(SavedCheck("xy", false));
+    for (int nGain : CScopeResidual::kGains) {
+        CString gain;
+        gain.Format("×%d", nGain);
+        m_cbResidualGain.AddString(gain);
+    }
+    m_chkResidual.SetCheck(SavedCheck("show_residual", false));
+    m_cbResidualGain.SetCurSel(
+        SavedChoice("residual_gain", kDefaultResidualGain, static_cast<int>(std::size(CScopeResidual::kGains))));
     const double dLevel = GetProfileDouble(kSection, "level", 0.0);
     m_dLevel = std::isfinite(dLevel) ? std::clamp(dLevel, -1.0, 1.0) : 0.0;
     const double dPosition = GetProfileDouble(kSection, "position", 50.0);
@@ -126,6 +139,7 @@ BOOL CScopeWnd::OnInitDialog()
         {IDC_O_SCALE_LEFT, "左声道刻度"},  {IDC_O_OFFSET_LEFT, "左声道偏移 (格)"},
         {IDC_O_SCALE_RIGHT, "右声道刻度"}, {IDC_O_OFFSET_RIGHT, "右声道偏移 (格)"},
         {IDC_O_MEASURE, "自动测量"},       {IDC_O_CURSORS, "光标读数"},
+        {IDC_O_RESIDUAL_GAIN, "残差增益"},
     };
     for (const auto& n : names)
         if (auto* pCtl = dynamic_cast<CHostedControl*>(GetDlgItem(static_cast<int>(n.nID))))
@@ -231,6 +245,8 @@ void CScopeWnd::OnSettingsChanged()
     WriteProfileInt(kSection, "show_left", m_chkShow[0].GetCheck() == BST_CHECKED);
     WriteProfileInt(kSection, "show_right", m_chkShow[1].GetCheck() == BST_CHECKED);
     WriteProfileInt(kSection, "xy", m_chkXY.GetCheck() == BST_CHECKED);
+    WriteProfileInt(kSection, "show_residual", m_chkResidual.GetCheck() == BST_CHECKED);
+    WriteProfileInt(kSection, "residual_gain", m_cbResidualGain.GetCurSel());
     for (int ch = 0; ch < 2; ++ch) {
         CString entry;
         entry.Format("scale_%s_%s", ch == 0 ? "left" : "right", m_bVolts ? "v" : "fs");
@@ -295,6 +311,25 @@ double CScopeWnd::SweepFrames() const
                     static_cast<double>(CScopeAcquisition::kHistoryFrames - 4 * CScopeAcquisition::kMargin));
 }
 
+int CScopeWnd::MeasuredChannel() const
+{
+    const int nTrigger = m_cbTriggerChannel.GetCurSel() == 1 ? 1 : 0;
+    if (m_chkShow[nTrigger].GetCheck() == BST_CHECKED)
+        return nTrigger;
+    return m_chkShow[0].GetCheck() == BST_CHECKED ? 0 : 1;
+}
+
+int CScopeWnd::ResidualGain() const
+{
+    const int n = static_cast<int>(std::size(CScopeResidual::kGains));
+    return CScopeResidual::kGains[std::clamp(m_cbResidualGain.GetCurSel(), 0, n - 1)];
+}
+
+bool CScopeWnd::ResidualShown() const
+{
+    return m_chkResidual.GetCheck() == BST_CHECKED && m_chkXY.GetCheck() != BST_CHECKED;
+}
+
 void CScopeWnd::ApplySettings()
 {
     m_view.HoldRedraw(true);
@@ -309,6 +344,11 @@ void CScopeWnd::ApplySettings()
         c.offsetDiv = m_dOffset[ch];
         m_view.SetChannel(ch, c);
     }
+    // The residual at its channel's scale over its gain, about its zero.
+    CScopeView::Channel residual = m_view.GetChannel(MeasuredChannel());
+    residual.fsPerDiv /= ResidualGain();
+    residual.shown = ResidualShown();
+    m_view.SetChannel(CScopeView::kResidual, residual);
     m_view.SetVoltsPerFullScale(VoltsPerFs(), VoltsPerFs());
     m_view.SetXY(m_chkXY.GetCheck() == BST_CHECKED);
     ApplyTrigger();
@@ -400,10 +440,13 @@ void CScopeWnd::ShowSweep(double dStart, bool bTriggered)
     for (int64_t k = sweepFrom; k < sweepTo; ++k)
         for (int ch = 0; ch < 2; ++ch)
             m_shownFrames.push_back(channels[ch][static_cast<size_t>(k - from)] * 32768.0f);
-    const int nMeasured = m_chkShow[m_cbTriggerChannel.GetCurSel() == 1 ? 1 : 0].GetCheck() == BST_CHECKED
-                              ? (m_cbTriggerChannel.GetCurSel() == 1 ? 1 : 0)
-                              : (m_chkShow[0].GetCheck() == BST_CHECKED ? 0 : 1);
+    const int nMeasured = MeasuredChannel();
     m_nMeasured = nMeasured;
+    // The residual over the whole cut, margins included, as the view
+    // interpolates the traces.
+    std::vector<float> residual;
+    if (ResidualShown())
+        m_residual.Make(m_acquisition, cut, nMeasured, m_nRate, residual);
     if (sweepTo > sweepFrom)
         m_measurements = MeasureRecord(channels[nMeasured].data() + (sweepFrom - from),
                                        static_cast<size_t>(sweepTo - sweepFrom), m_nRate);
@@ -418,6 +461,7 @@ void CScopeWnd::ShowSweep(double dStart, bool bTriggered)
     m_view.SetTrigger(m_acquisition.TriggerSettings().channel, m_dLevel, m_dPosition,
                       bTriggered || GetMode() != Mode::Auto);
     m_view.ShowRecord(std::move(channels[0]), std::move(channels[1]), dStart - static_cast<double>(from), m_nRate);
+    m_view.ShowResidual(std::move(residual), ResidualGain(), m_residual.LevelDb());
     ShowReadouts(false);
     m_view.HoldRedraw(false);
 }

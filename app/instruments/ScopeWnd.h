@@ -3,7 +3,8 @@
 // top-level window with the triggered trace of the measured side's two
 // channels under two rows of controls (timebase; trigger channel, slope,
 // level, mode and position; run/stop; each channel shown or not, its scale
-// and offset; XY) and over the automatic measurements and the cursors'
+// and offset; XY; the residual of the measured channel, its fundamental
+// taken out, shown or not and its gain) and over the automatic measurements and the cursors'
 // read-out. Scales and levels are in volts once the input is calibrated,
 // else in fractions of full scale. Its size and settings are kept in the
 // profile's "scope" section. The measurement page creates it and closes it
@@ -16,6 +17,7 @@
 #include "app/instruments/CalibrationSource.h"
 #include "app/instruments/ScopeAcquisition.h"
 #include "app/instruments/ScopeReadout.h"
+#include "app/instruments/ScopeResidual.h"
 #include "app/instruments/ToolWindow.h"
 #include "platform/wnd/CButton.h"
 #include "platform/wnd/CComboBox.h"
@@ -62,6 +64,8 @@ class CScopeWnd : public CToolWindow {
     CComboBox m_cbScale[2];
     CButton m_chkShow[2];
     CButton m_chkXY;
+    CButton m_chkResidual;
+    CComboBox m_cbResidualGain;
 
     static const CMessageMap* GetThisMessageMap();
     const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
@@ -97,6 +101,11 @@ class CScopeWnd : public CToolWindow {
     void ShowSourceNotice(const CString& notice) override;
     void SetRunning(bool bRunning);
     double SweepFrames() const;
+    // The channel the measurements and the residual are of: the trigger's
+    // when it is shown, else the one shown.
+    int MeasuredChannel() const;
+    int ResidualGain() const;
+    bool ResidualShown() const;
     double VoltsPerFs() const { return m_bVolts ? m_dVoltsPerFs : 0.0; }
     // A level typed in the trigger channel's unit, as full scale.
     bool ParseLevel(const CString& text, double& rFs) const;
@@ -120,6 +129,7 @@ class CScopeWnd : public CToolWindow {
     SampleFormat m_format = SampleFormat::S16; // the resolution it came in
     ScopeMeasurements m_measurements{};
     CScopeReadout m_readout;
+    CScopeResidual m_residual;
     CString m_strSourceNotice; // empty while buffers come
     CString m_strMeasure;      // the texts shown now
 

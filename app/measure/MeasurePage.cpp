@@ -135,7 +135,7 @@ BOOL CMeasurePage::OnInitDialog()
         {IDC_M_LEVEL_RIGHT, "右声道电平"},
         {IDC_M_THD, "THD"},
         {IDC_M_THDN, "THD+N"},
-        {IDC_M_SNR, "SNR 与 SINAD"},
+        {IDC_M_SNR, "SNR、SNR (A) 与 SINAD"},
         {IDC_M_HARMONICS, "谐波"},
         {IDC_M_STATUS, "测量状态"},
         {IDC_M_TONE_VOLTS, "测试音电压"},

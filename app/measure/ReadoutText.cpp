@@ -104,7 +104,25 @@ CString ReadoutText::Thdn(const ToneReport& r)
     return thdn;
 }
 
+namespace {
+
+// A level with one decimal, without its unit; as Db otherwise.
+CString Tenths(double d)
+{
+    CString s;
+    if (std::isfinite(d))
+        s.Format("%.1f", d);
+    else
+        s = d < 0 ? "-∞" : "—";
+    return s;
+}
+
+} // namespace
+
+// Three figures share the row with THD and THD+N: one decimal and the unit
+// once make room for the A-weighted SNR beside the others.
 CString ReadoutText::Snr(const ToneReport& r)
 {
-    return "SNR：" + Db(r.snrDb) + "　SINAD：" + Db(r.sinadDb);
+    return "SNR：" + Tenths(r.snrDb) + "　SNR (A)：" + Tenths(r.Weighted(NoiseWeighting::Curve::A).snrDb) +
+           "　SINAD：" + Tenths(r.sinadDb) + " dB";
 }

@@ -25,6 +25,7 @@ class ReadoutText {
     // of 0 %.
     static CString Thd(const ToneReport& r);
     static CString Thdn(const ToneReport& r);
+    // SNR, A-weighted SNR (20 Hz to 20 kHz) and SINAD, in dB.
     static CString Snr(const ToneReport& r);
     // What was measured where: the fundamental (or why there is none), the
     // side and rate, the measurement's floor, and whether the input is

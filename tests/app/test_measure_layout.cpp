@@ -128,6 +128,7 @@ TEST_F(MeasureLayoutTest, TheLongestReadoutsFitTheirBoxes)
         {IDC_M_THD, "THD：100.0000 %（-100.00 dB）"},
         {IDC_M_THDN, "THD+N：100.0000 %（-100.00 dB）"},
         {IDC_M_SNR, "SNR：100.00 dB　SINAD：100.00 dB"},
+        {IDC_M_SNR, "SNR：100.0　SNR (A)：100.0　SINAD：100.0 dB"},
         {IDC_M_HARMONICS, "谐波 (dB)：H2 -100.0　H3 -100.0　H4 -100.0　H5 -100.0　H6 -100.0　H7 -100.0　H8 <-125　H9 "
                           "<-125　"},
         {IDC_M_STATUS, "基波 -100.00 dBFS（999.99 mVrms），录音，192000 Hz\n测量底限：-150.00 dBFS（999.9 µVrms）"},

@@ -5,6 +5,8 @@
 // export, and what it says when there is nothing to measure.
 #include "tests/app/MeasureFixture.h"
 
+#include "analysis/NoiseWeighting.h"
+
 #include "platform/core/Profile.h"
 #include "platform/wnd/CHostedControl.h"
 
@@ -145,6 +147,14 @@ TEST_F(MeasurePageTest, ReadsTheFrequencyLevelAndDistortionOfAKnownCircuit)
     // Noise and distortion together.
     const double sinadDb = -10.0 * std::log10(std::pow(10.0, thdDb / 10.0) + std::pow(10.0, -snrDb / 10.0));
     EXPECT_NEAR(Number(IDC_M_SNR, "SINAD："), sinadDb, 1.0);
+    // The circuit's noise is white over the whole 24 kHz: A-weighted from
+    // 20 Hz to 20 kHz it is the weighting's mean over that band times the
+    // band's share, summed here in steps of 1 Hz.
+    double dWeighted = 0;
+    for (double f = 20.5; f < 20000.0; f += 1.0)
+        dWeighted += NoiseWeighting::PowerGain(NoiseWeighting::Curve::A, f);
+    const double snrADb = snrDb - 10.0 * std::log10(dWeighted / 24000.0);
+    EXPECT_NEAR(Number(IDC_M_SNR, "SNR (A)："), snrADb, 1.0) << PageText(IDC_M_SNR);
     // The level of the left channel: the fundamental's, with the harmonics
     // and the DC of x^2 (a2 A^2 / 2) beside it.
     const double rms = std::sqrt(fund * fund / 2 + std::pow(a2 * A * A / 2, 2) * 1.5 +

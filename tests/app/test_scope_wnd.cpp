@@ -12,6 +12,7 @@
 #include "app/measure/CalibrateDlg.h"
 #include "platform/core/Profile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -212,6 +213,79 @@ TEST_F(ScopeWndTest, VoltsExportXYAndSettingsKept)
     EXPECT_DOUBLE_EQ(pWnd->m_view.Timebase(), 2e-3);
     EXPECT_EQ(pWnd->GetMode(), CScopeWnd::Mode::Normal);
     ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
+}
+
+// The residual: a tone through y = x + a2 x^2 + a3 x^3 with noise leaves the
+// harmonics (a2 A^2 / 2 and a3 A^3 / 4) and the noise, whose RMS the
+// residual trace has; it is drawn in its own colour at the measured
+// channel's scale over its gain, only while its box is checked, and its
+// settings are kept.
+TEST_F(ScopeWndTest, TheResidualIsTheDistortionAndNoiseAtItsOwnGain)
+{
+    const double A = std::pow(10.0, -6.0206 / 20.0);
+    LoopbackCircuit circuit;
+    circuit.a2 = 0.02;
+    circuit.a3 = 0.008;
+    circuit.noiseRms = 1e-4;
+    LoopbackCard::SetCircuit(circuit);
+    const double h2 = circuit.a2 * A * A / 2, h3 = circuit.a3 * A * A * A / 4;
+    const double expected = std::sqrt(h2 * h2 / 2 + h3 * h3 / 2 + circuit.noiseRms * circuit.noiseRms);
+
+    CScopeWnd* pWnd = OpenScope();
+    ASSERT_NE(pWnd, nullptr);
+    EXPECT_EQ(std::string(AccessibleName(&pWnd->m_cbResidualGain)), "残差增益");
+    // 10 ms/div: some 4800 samples a sweep to read the residual's RMS from.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(PressKey(&pWnd->m_cbTimebase, VK_DOWN));
+    EXPECT_DOUBLE_EQ(pWnd->m_view.Timebase(), 10e-3);
+    ASSERT_TRUE(Click(&pWnd->m_chkResidual));
+    StartTone("997", "-6.0206");
+    auto residualRms = [&] {
+        const std::vector<float>& r = pWnd->m_view.Residual();
+        double s = 0;
+        for (float v : r)
+            s += static_cast<double>(v) * v;
+        return r.empty() ? 0.0 : std::sqrt(s / static_cast<double>(r.size()));
+    };
+    // The fit is of a steady tone: ten sweeps, at most 21 a second of
+    // signal, put the tone's start out of the 0.34 s it is fitted on.
+    ASSERT_TRUE(WaitFor([&] { return residualRms() > 0 && pWnd->TriggeredSweeps() >= 10; }, std::chrono::seconds(20)));
+    EXPECT_NEAR(20.0 * std::log10(residualRms() / expected), 0.0, 0.2) << residualRms() << " against " << expected;
+    // The key reads it relative to the fundamental, A + 3 a3 A^3 / 4.
+    const double fundamental = A + 3 * circuit.a3 * A * A * A / 4;
+    std::smatch match;
+    const std::string key = pWnd->m_view.ResidualKey().GetString();
+    ASSERT_TRUE(std::regex_search(key, match, std::regex("^残差 ×100（(-[0-9.]+) dB）$"))) << key;
+    EXPECT_NEAR(std::stod(match[1]), 20.0 * std::log10(expected / (fundamental / std::sqrt(2.0))), 0.2) << key;
+    auto residualPixels = [&] {
+        const std::vector<COLORREF> plot = Plot(*pWnd);
+        return std::count(plot.begin(), plot.end(), CScopeView::kTraceColors[CScopeView::kResidual]);
+    };
+    EXPECT_GT(residualPixels(), 300);
+    EXPECT_DOUBLE_EQ(pWnd->m_view.GetChannel(CScopeView::kResidual).fsPerDiv,
+                     pWnd->m_view.GetChannel(0).fsPerDiv / 100);
+    ASSERT_TRUE(PressKey(&pWnd->m_cbResidualGain, VK_DOWN));
+    EXPECT_DOUBLE_EQ(pWnd->m_view.GetChannel(CScopeView::kResidual).fsPerDiv,
+                     pWnd->m_view.GetChannel(0).fsPerDiv / 1000);
+
+    // Unchecked, the trace goes with the next sweep.
+    ASSERT_TRUE(Click(&pWnd->m_chkResidual));
+    int sweeps = pWnd->Sweeps();
+    ASSERT_TRUE(WaitFor([&] { return pWnd->Sweeps() >= sweeps + 2; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(pWnd->m_view.Residual().empty());
+    EXPECT_EQ(residualPixels(), 0);
+
+    ASSERT_TRUE(Click(&pWnd->m_chkResidual));
+    ASSERT_TRUE(RequestClose(pWnd));
+    ASSERT_TRUE(WaitFor([&] { return Page().ScopeWindow() == nullptr; }));
+    pWnd = OpenScope();
+    ASSERT_NE(pWnd, nullptr);
+    EXPECT_EQ(pWnd->m_chkResidual.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(pWnd->m_cbResidualGain.GetCurSel(), 3);
+    sweeps = pWnd->Sweeps();
+    ASSERT_TRUE(WaitFor([&] { return pWnd->Sweeps() >= sweeps + 2 && residualRms() > 0; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE)));
+    LoopbackCard::SetCircuit(LoopbackCircuit{});
 }
 
 // The tool windows take their buffers from the page's one input while they
