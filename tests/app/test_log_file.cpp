@@ -138,7 +138,9 @@ TEST_F(LogFileTest, AFullDiskIsSaidOnceAndKeepsEveryWholeRow)
 
 TEST_F(LogFileTest, APathThatIsNoLogIsRefusedAndLeftAsItWas)
 {
-    std::ofstream(Path("notes.txt")) << "my notes\n";
+    // Longer than the header, so that only its words tell it apart.
+    const std::string notes = "my notes: " + std::string(200, 'x') + "\n";
+    std::ofstream(Path("notes.txt")) << notes;
     std::filesystem::create_directory(Path("folder"));
     struct Case {
         std::string path;
@@ -157,7 +159,7 @@ TEST_F(LogFileTest, APathThatIsNoLogIsRefusedAndLeftAsItWas)
         EXPECT_EQ(error, c.reason) << c.path;
         EXPECT_FALSE(log.IsOpen());
     }
-    EXPECT_EQ(Contents(Path("notes.txt")), "my notes\n");
+    EXPECT_EQ(Contents(Path("notes.txt")), notes);
 }
 
 TEST_F(LogFileTest, ALogAlreadyThereIsContinuedItsBrokenLastLineEnded)
