@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -73,6 +74,11 @@ struct RateCase {
     bool harmonicsInBand;
 };
 
+void PrintTo(const RateCase& c, std::ostream* os)
+{
+    *os << c.frequencyHz << " Hz at " << c.rate << " Hz every " << c.interval << " s";
+}
+
 class SignalLogRates : public ::testing::TestWithParam<RateCase> {};
 
 TEST_P(SignalLogRates, RowsAtTheIntervalHoldTheToneAsTheTransferMakesIt)
@@ -122,13 +128,17 @@ TEST(SignalLog, TheFrequencyInPpmFollowsAShiftFromTheFirstOne)
 {
     SignalLog log;
     SignalLog::Settings settings;
-    settings.intervalSeconds = 0.5;
+    settings.intervalSeconds = 0.25;
     log.Start(settings, 48000);
     ToneFeed feed{48000, 1000, 0.5, 0.5, {}};
     const std::vector<LogRow> before = feed.Feed(log, 3);
     const std::vector<LogRow> after = feed.Feed(log, 3, 500);
     EXPECT_NEAR(before.back().frequencyPpm, 0, 10);
-    // The counter reads the newest 0.68 s: by the end only the shifted tone.
+    // The counter reads the newest 0.68 s: three quarters of a second after
+    // the shift, while the window of the distortion still holds the tone
+    // before it, the counter reads only the shifted one.
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_NEAR(after[2].frequencyHz, 1000.5, 0.01);
     EXPECT_NEAR(after.back().frequencyHz, 1000.5, 0.01);
     EXPECT_NEAR(after.back().frequencyPpm, 500, 10);
     EXPECT_NEAR(after.back().frequencyPpm,
