@@ -26,6 +26,9 @@ void Field(std::string& line, double value, int decimals, bool general = false)
         line += value < 0 ? "-inf" : "inf";
         return;
     }
+    // A figure that rounds to zero reads 0, not -0.
+    if (!general && std::fabs(value) < 0.5 * std::pow(10.0, -decimals))
+        value = 0;
     char text[64];
     const auto format = general ? std::chars_format::general : std::chars_format::fixed;
     const auto r = std::to_chars(text, text + sizeof text, value, format, decimals);
