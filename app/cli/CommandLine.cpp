@@ -45,6 +45,11 @@ const NumberOption kNumberOptions[] = {
     {"--seconds", &CommandLine::seconds, CommandLine::kMinSeconds, CommandLine::kMaxSeconds, " s"},
     {"--from", &CommandLine::fromHz, CommandLine::kMinFromHz, 0, " Hz", 0.5},
     {"--to", &CommandLine::toHz, CommandLine::kMinFromHz * 2, 0, " Hz", 1},
+    // The log.
+    {"--interval", &CommandLine::intervalSeconds, CommandLine::kMinIntervalSeconds, CommandLine::kMaxIntervalSeconds,
+     " s"},
+    {"--duration", &CommandLine::durationSeconds, CommandLine::kMinIntervalSeconds, CommandLine::kMaxDurationSeconds,
+     " s"},
 };
 
 // The measurements, and the options only one of them takes (--level goes
@@ -58,7 +63,21 @@ struct Measurement {
 const Measurement kMeasurements[] = {
     {"--measure-distortion", CommandLine::Action::MeasureDistortion, {"--frequency", "--seconds"}},
     {"--measure-response", CommandLine::Action::MeasureResponse, {"--from", "--to", "--reference", "--smoothing"}},
+    {"--log", CommandLine::Action::Log, {"--interval", "--duration"}},
 };
+
+// The log plays nothing: the options of what is played do not go with it.
+std::string LogFault(const std::vector<std::string>& given, const CommandLine& cl)
+{
+    for (const std::string& option : given)
+        if (option == "--level" || option == "--output")
+            return "option " + option + " does not go with --log, which plays nothing and only captures";
+    const bool shorter = cl.durationSeconds > 0 && cl.durationSeconds < cl.intervalSeconds;
+    if (shorter)
+        return "option --duration: " + Number(cl.durationSeconds) + " s is shorter than one --interval of " +
+               Number(cl.intervalSeconds) + " s";
+    return std::string();
+}
 
 // What the arguments have said so far, one argument at a time; the first
 // fault ends it.
@@ -328,6 +347,9 @@ CommandLine ArgumentParse::Finish() const
     if (cl.toHz < 2 * cl.fromHz)
         return Error("option --to: " + Number(cl.toHz) + " Hz is less than an octave above --from " +
                      Number(cl.fromHz) + " Hz");
+    if (measure->action == CommandLine::Action::Log)
+        if (const std::string fault = LogFault(measureOptions, cl); !fault.empty())
+            return Error(fault);
     result.action = measure->action;
     return result;
 }
