@@ -83,6 +83,10 @@ if [ "${1:-}" = --on-server ]; then
         done
         rows=$(($(wc -l <"$work/sig.csv") - 1))
         [ "$rows" -ge 4 ]; check "SIG$sig: rows are in the file while the log runs ($rows)" $?
+        # The log plays nothing: the one stream of the program's on a sink
+        # is the player's.
+        streams=$(pactl list sink-inputs | grep -c 'application.process.binary = "soundlab"')
+        [ "$streams" -eq 1 ]; check "SIG$sig: the log plays nothing ($streams streams of soundlab)" $?
         kill -"$sig" $pid
         status=0
         wait $pid || status=$?
