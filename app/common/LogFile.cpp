@@ -52,6 +52,8 @@ void SyncFolder(const std::string& path)
 const char LogFile::kHeader[] = "elapsed_s,time,frequency_hz,frequency_ppm,left_rms_dbfs,right_rms_dbfs,left_vrms,"
                                 "right_vrms,thdn_db,thd_db,status";
 
+const char LogFile::kNotALog[] = "it holds something else than a log of these columns (choose a new file)";
+
 std::string LogFile::WallClock(int64_t msSince1970)
 {
     const std::time_t seconds = static_cast<std::time_t>(msSince1970 / 1000);
@@ -145,7 +147,7 @@ bool LogFile::Continue(std::string* pError)
     std::string first(header.size(), '\0');
     const ssize_t n = ::pread(m_fd, first.data(), first.size(), 0);
     if (n != static_cast<ssize_t>(first.size()) || first != header) {
-        *pError = "it holds something else than a log of these columns (choose a new file)";
+        *pError = kNotALog;
         return false;
     }
     char last = '\n';

@@ -22,6 +22,8 @@ class LogFile {
   public:
     // The first line of every log.
     static const char kHeader[];
+    // Open's reason for a file that holds something else.
+    static const char kNotALog[];
     // The row as a line of the CSV, with its newline: numbers with a dot
     // whatever the locale, an empty field for a figure that does not hold.
     static std::string Line(const LogRow& row);
