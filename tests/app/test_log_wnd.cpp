@@ -133,6 +133,28 @@ TEST_F(LogWndTest, LogsTheToneRowByRowAndStopsWithAWholeFile)
     EXPECT_EQ(static_cast<long>(Lines(path).size()), nRows + 1);
 }
 
+TEST_F(LogWndTest, ABufferOfAnotherRateEndsTheLogWithItsRowsKept)
+{
+    CLogWnd& wnd = OpenLog();
+    const std::string path = Path("rate.csv");
+    StartTone("1000", "-12");
+    Start(wnd, "0.25", path);
+    ASSERT_TRUE(WaitFor([&] { return wnd.Rows() >= 2; }, std::chrono::seconds(20))) << Status(wnd);
+    // A buffer of another rate, as when the chosen device changes.
+    std::vector<float> frames(2 * 4096, 0.0f);
+    InputBuffer other;
+    other.pFrames = frames.data();
+    other.nFrames = 4096;
+    other.nRate = 96000;
+    other.nSide = AUDIO_DIR_RECORD;
+    wnd.OnInputBuffer(other);
+    EXPECT_FALSE(wnd.IsLogging());
+    EXPECT_NE(Status(wnd).find("输入变了（采样率、声道或来源），记录已停止"), std::string::npos) << Status(wnd);
+    const std::vector<std::string> lines = Lines(path);
+    EXPECT_TRUE(WholeRows(lines));
+    EXPECT_EQ(static_cast<long>(lines.size()), wnd.Rows() + 1);
+}
+
 TEST_F(LogWndTest, ABadIntervalOrFileIsSaidAndNoLogStarts)
 {
     CLogWnd& wnd = OpenLog();
