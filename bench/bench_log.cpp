@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Cost of the log (SignalLog, as `soundlab --log` and the "记录" window run
+// Cost of the log (analysis/SignalLog, as `soundlab --log` and the "记录" window run
 // it), at 48000 and 192000 Hz:
 // - BM_LogInterval: a quarter-second interval's frames in 42.7 ms buffers,
 //   ending in its row: the levels of every buffer, then the analysis of the
@@ -7,7 +7,7 @@
 //   counter's frequency; the shortest interval, so the most a log costs.
 // - BM_LogBuffer: one 42.7 ms buffer of a log every 60 s, its row's cost
 //   spread over the interval's buffers.
-#include "app/common/SignalLog.h"
+#include "analysis/SignalLog.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "app/common/CalibrationStore.h"
 #include "app/common/ExportFile.h"
 #include "app/common/LogFile.h"
-#include "app/common/SignalLog.h"
+#include "analysis/SignalLog.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 // to sync). Used by LogRun (the command line) and the log window.
 #pragma once
 
-#include "app/common/LogRow.h"
+#include "analysis/LogRow.h"
 
 #include <string>
 

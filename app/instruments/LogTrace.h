@@ -7,7 +7,7 @@
 // newest row is always drawn. CLogWnd feeds it its rows; CLogView draws it.
 #pragma once
 
-#include "app/common/LogRow.h"
+#include "analysis/LogRow.h"
 
 #include <cstddef>
 #include <vector>

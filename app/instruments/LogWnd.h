@@ -11,7 +11,7 @@
 #pragma once
 
 #include "app/common/LogFile.h"
-#include "app/common/SignalLog.h"
+#include "analysis/SignalLog.h"
 #include "app/instruments/CalibrationSource.h"
 #include "app/instruments/LogTrace.h"
 #include "app/instruments/LogView.h"

@@ -5,7 +5,7 @@
 // them over. The rows come at the interval of captured time, hold the
 // frequency to 0.01 Hz and in ppm of the first, the levels of both channels,
 // the THD+N and THD the transfer gives, and say silence and overload.
-#include "app/common/SignalLog.h"
+#include "analysis/SignalLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/common/SignalLog.h"
+#include "analysis/SignalLog.h"
 
 #include "analysis/VoltLevels.h"
 

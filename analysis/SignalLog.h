@@ -16,12 +16,20 @@
 // Memory is fixed at Start: one window of history and one of work, whatever
 // the log's length. LogRun drives it on the command line's main thread, the
 // log window on the user-interface thread; one thread per object.
+//
+// Accuracy (held by tests/analysis/test_signal_log.cpp against a tone
+// through a known transfer, at 44.1 to 192 kHz and intervals of 0.25 to 2 s):
+// - frequency within 0.01 Hz of a steady tone (ToneAnalyzer's), so within
+//   10 ppm at 1 kHz, and a shift read within 0.75 s of it;
+// - levels within 0.05 dB of the interval's true RMS;
+// - THD+N within 0.2 dB and THD within 0.1 dB of the transfer's, well above
+//   the noise (ToneAnalyzer's limits).
 #pragma once
 
 #include "analysis/Calibration.h"
+#include "analysis/LogRow.h"
 #include "analysis/SampleHistory.h"
 #include "analysis/ToneAnalyzer.h"
-#include "app/common/LogRow.h"
 
 #include <cstddef>
 #include <cstdint>

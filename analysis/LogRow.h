@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One row of a log ("记录", `soundlab --log`): what the input held over one
-// interval. SignalLog makes the rows, LogFile writes them as CSV lines and
+// interval. SignalLog makes the rows, LogFile (app/common) writes them as CSV lines and
 // the log window plots them.
 #pragma once
 
