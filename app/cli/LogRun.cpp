@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/LogRun.h"
 
+#include "analysis/SignalLog.h"
 #include "app/common/CalibrationStore.h"
 #include "app/common/ExportFile.h"
 #include "app/common/LogFile.h"
-#include "analysis/SignalLog.h"
 
 #include <algorithm>
 #include <cmath>

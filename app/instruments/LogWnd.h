@@ -10,8 +10,8 @@
 // Closing it ends the log with every row written.
 #pragma once
 
-#include "app/common/LogFile.h"
 #include "analysis/SignalLog.h"
+#include "app/common/LogFile.h"
 #include "app/instruments/CalibrationSource.h"
 #include "app/instruments/LogTrace.h"
 #include "app/instruments/LogView.h"
