@@ -11,6 +11,10 @@
 #include <csignal>
 #include <cstdint>
 
+// The command line takes the intervals the engine makes rows at.
+static_assert(CommandLine::kMinIntervalSeconds == SignalLog::kMinIntervalSeconds &&
+              CommandLine::kMaxIntervalSeconds == SignalLog::kMaxIntervalSeconds);
+
 namespace {
 
 const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
