@@ -113,8 +113,9 @@ bool LogFile::Open(const std::string& path, std::string* pError)
         return false;
     }
     // Non-blocking, so that a named pipe nobody reads fails instead of
-    // waiting for a reader; then refused, as no plain file.
-    m_fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    // waiting for a reader; then refused, as no plain file. Appending, so
+    // that each row lands at the end whatever else writes to the file.
+    m_fd = ::open(target.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (m_fd < 0) {
         *pError = std::strerror(errno);
         return false;
