@@ -66,7 +66,8 @@ class LogWndTest : public MeasureTest {
     }
     CLogWnd& OpenLog()
     {
-        OpenPage();
+        if (!Page().IsWindowVisible())
+            OpenPage();
         m_pWnd = std::make_unique<CLogWnd>(m_pDlg.get(), &Page().Input(), &Page());
         EXPECT_TRUE(m_pWnd->Open());
         return *m_pWnd;
@@ -153,6 +154,26 @@ TEST_F(LogWndTest, ABufferOfAnotherRateEndsTheLogWithItsRowsKept)
     const std::vector<std::string> lines = Lines(path);
     EXPECT_TRUE(WholeRows(lines));
     EXPECT_EQ(static_cast<long>(lines.size()), wnd.Rows() + 1);
+}
+
+TEST_F(LogWndTest, TheIntervalAndFileOfALogStartedAreKeptForNextTime)
+{
+    CLogWnd& wnd = OpenLog();
+    const std::string path = Path("kept.csv");
+    Start(wnd, "2.5", path);
+    ASSERT_TRUE(wnd.IsLogging()) << Status(wnd);
+    ASSERT_TRUE(Click(wnd.GetDlgItem(IDC_L_START)));
+    // One refused does not replace them.
+    Start(wnd, "0.1", Path("other.csv"));
+    ASSERT_FALSE(wnd.IsLogging());
+    m_pWnd.reset();
+    CLogWnd& again = OpenLog();
+    CString interval, file;
+    again.GetDlgItemText(IDC_L_INTERVAL, interval);
+    again.GetDlgItemText(IDC_L_FILE, file);
+    EXPECT_EQ(std::string(interval.GetString()), "2.5");
+    EXPECT_EQ(std::string(file.GetString()), path);
+    EXPECT_NE(Status(again).find("按“开始”记录"), std::string::npos) << Status(again);
 }
 
 TEST_F(LogWndTest, ABadIntervalOrFileIsSaidAndNoLogStarts)
