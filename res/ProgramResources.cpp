@@ -345,13 +345,43 @@ DialogTemplate ResponseWindow()
     };
 }
 
+// "记录…": the log of the measured input, resizable; the plot takes the room
+// between the row of controls and the status line.
+DialogTemplate LogWindow()
+{
+    constexpr DWORD kNumber = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
+    constexpr DWORD kText = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP;
+    return DialogTemplate{
+        IDD_LOG,
+        "记录",
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | DS_SETFONT,
+        0,
+        0,
+        0,
+        440,
+        240,
+        "MS Shell Dlg",
+        8,
+        {
+            {IDC_STATIC, "Static", "间隔", SS_LEFT, 0, 4, 6, 16, 8},
+            {IDC_L_INTERVAL, "Edit", "", kNumber, 0, 20, 4, 28, 12},
+            {IDC_STATIC, "Static", "秒", SS_LEFT, 0, 50, 6, 10, 8},
+            {IDC_STATIC, "Static", "文件", SS_LEFT, 0, 64, 6, 16, 8},
+            {IDC_L_FILE, "Edit", "", kText, 0, 80, 4, 244, 12},
+            {IDC_L_BROWSE, "Button", "浏览…", kPushButton, 0, 328, 4, 34, 12},
+            {IDC_L_START, "Button", "开始", kPushButton, 0, 366, 4, 34, 12},
+            {IDC_L_STATUS, "Static", "", SS_LEFT | SS_NOPREFIX, 0, 4, 218, 432, 20},
+        },
+    };
+}
+
 } // namespace
 
 void RegisterProgramResources()
 {
     ResourceTable table;
     table.dialogs = {AboutBox(),       MainDialog(),  ControlPanel(),   MeasurePage(), CalibrateDialog(),
-                     SpectrumWindow(), ScopeWindow(), ResponseWindow(), InputDialog()};
+                     SpectrumWindow(), ScopeWindow(), ResponseWindow(), InputDialog(), LogWindow()};
     table.strings = {
         {IDS_ABOUTBOX, "关于 Morvel(&A)..."},
         // Tooltips of the toolbar buttons, found under their command ids.

@@ -131,6 +131,15 @@ constexpr unsigned IDC_IN_FORMAT = 1133;
 constexpr unsigned IDC_IN_NOTE = 1134;
 constexpr unsigned IDC_IN_OUTPUT = 1135;
 
+// The log window ("记录").
+constexpr unsigned IDD_LOG = 142;
+constexpr unsigned IDC_L_INTERVAL = 1700;
+constexpr unsigned IDC_L_FILE = 1701;
+constexpr unsigned IDC_L_BROWSE = 1702;
+constexpr unsigned IDC_L_START = 1703;
+constexpr unsigned IDC_L_STATUS = 1704;
+constexpr unsigned IDC_L_VIEW = 1705;
+
 // Toolbar buttons whose tooltips come from the string table.
 constexpr unsigned IDS_TB_PLAY = 1000;
 constexpr unsigned IDS_TB_STOP = 1001;

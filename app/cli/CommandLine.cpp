@@ -48,6 +48,11 @@ const NumberOption kNumberOptions[] = {
     // The impedance measurement's.
     {"--reference-ohms", &CommandLine::referenceOhms, CommandLine::kMinReferenceOhms, CommandLine::kMaxReferenceOhms,
      " ohm"},
+    // The log.
+    {"--interval", &CommandLine::intervalSeconds, CommandLine::kMinIntervalSeconds, CommandLine::kMaxIntervalSeconds,
+     " s"},
+    {"--duration", &CommandLine::durationSeconds, CommandLine::kMinIntervalSeconds, CommandLine::kMaxDurationSeconds,
+     " s"},
 };
 
 // The measurements, and the options only one of them takes (--level goes
@@ -62,7 +67,21 @@ const Measurement kMeasurements[] = {
     {"--measure-distortion", CommandLine::Action::MeasureDistortion, {"--frequency", "--seconds"}},
     {"--measure-response", CommandLine::Action::MeasureResponse, {"--from", "--to", "--reference", "--smoothing"}},
     {"--measure-impedance", CommandLine::Action::MeasureImpedance, {"--reference-ohms", "--calibrate"}},
+    {"--log", CommandLine::Action::Log, {"--interval", "--duration"}},
 };
+
+// The log plays nothing: the options of what is played do not go with it.
+std::string LogFault(const std::vector<std::string>& given, const CommandLine& cl)
+{
+    for (const std::string& option : given)
+        if (option == "--level" || option == "--output")
+            return "option " + option + " does not go with --log, which plays nothing and only captures";
+    const bool shorter = cl.durationSeconds > 0 && cl.durationSeconds < cl.intervalSeconds;
+    if (shorter)
+        return "option --duration: " + Number(cl.durationSeconds) + " s is shorter than one --interval of " +
+               Number(cl.intervalSeconds) + " s";
+    return std::string();
+}
 
 // What the arguments have said so far, one argument at a time; the first
 // fault ends it.
@@ -349,6 +368,9 @@ CommandLine ArgumentParse::Finish() const
         if (cl.referenceOhms == 0 && cl.impedanceCalibration != CommandLine::ImpedanceCalibration::Joined)
             return Error("option --measure-impedance needs --reference-ohms R, the reference resistor's value");
     }
+    if (measure->action == CommandLine::Action::Log)
+        if (const std::string fault = LogFault(measureOptions, cl); !fault.empty())
+            return Error(fault);
     result.action = measure->action;
     return result;
 }

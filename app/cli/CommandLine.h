@@ -29,6 +29,7 @@ struct CommandLine {
         MeasureResponse,   // --measure-response FILE
         ListDevices,       // --list-devices
         MeasureImpedance,  // --measure-impedance FILE
+        Log,               // --log FILE
         Error,             // bad usage; error says why
     };
 
@@ -73,6 +74,14 @@ struct CommandLine {
     double referenceOhms = 0;
     ImpedanceCalibration impedanceCalibration = ImpedanceCalibration::None;
     std::string error; // for Action::Error: what is wrong, naming the option
+
+    // The log (--log): a row every intervalSeconds (0.25 to 60 s) for
+    // durationSeconds, or until a signal ends it when that is 0.
+    static constexpr double kMinIntervalSeconds = 0.25;
+    static constexpr double kMaxIntervalSeconds = 60;
+    static constexpr double kMaxDurationSeconds = 30 * 86400.0;
+    double intervalSeconds = 1;
+    double durationSeconds = 0;
 
     // args: the arguments after the program's name. Options take their
     // value as the next argument or after '=' ("--frequency=440"). Arguments

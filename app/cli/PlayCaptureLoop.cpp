@@ -224,7 +224,7 @@ PlayCaptureLoop::Result PlayCaptureLoop::Resolve(bool input, const std::string& 
 PlayCaptureLoop::Result PlayCaptureLoop::Open(Session& s)
 {
     UINT outId = WAVE_MAPPER, inId = WAVE_MAPPER;
-    if (const Result r = Resolve(false, m_setup.output, &outId); r != Result::Done)
+    if (const Result r = m_setup.play ? Resolve(false, m_setup.output, &outId) : Result::Done; r != Result::Done)
         return r;
     if (const Result r = Resolve(true, m_setup.input, &inId); r != Result::Done)
         return r;
@@ -242,14 +242,17 @@ PlayCaptureLoop::Result PlayCaptureLoop::Open(Session& s)
     const auto flags = [](const std::string& name) {
         return CALLBACK_FUNCTION | (name.empty() ? 0 : WAVE_OPEN_PINNED);
     };
-    MMRESULT r = waveOutOpen(&s.hOut, outId, &s.fmt.Format, reinterpret_cast<DWORD_PTR>(&OnOutputMessage),
-                             reinterpret_cast<DWORD_PTR>(&s.hand), flags(m_setup.output));
+    MMRESULT r = MMSYSERR_NOERROR;
+    if (m_setup.play)
+        r = waveOutOpen(&s.hOut, outId, &s.fmt.Format, reinterpret_cast<DWORD_PTR>(&OnOutputMessage),
+                        reinterpret_cast<DWORD_PTR>(&s.hand), flags(m_setup.output));
     if (r != MMSYSERR_NOERROR)
         return failed("output", m_setup.output, r);
     r = waveInOpen(&s.hIn, inId, &s.fmt.Format, reinterpret_cast<DWORD_PTR>(&OnInputMessage),
                    reinterpret_cast<DWORD_PTR>(&s.hand), flags(m_setup.input));
     if (r != MMSYSERR_NOERROR) {
-        waveOutClose(s.hOut);
+        if (s.hOut != nullptr)
+            waveOutClose(s.hOut);
         return failed("input", m_setup.input, r);
     }
     return Result::Done;
@@ -281,7 +284,8 @@ PlayCaptureLoop::Result PlayCaptureLoop::Start(Session& s)
     // Capture starts first; the output is handed its buffers in Pump once
     // capture runs (PlayOut).
     for (WAVEHDR& h : s.out.headers)
-        waveOutPrepareHeader(s.hOut, &h, sizeof h);
+        if (s.hOut != nullptr)
+            waveOutPrepareHeader(s.hOut, &h, sizeof h);
     for (WAVEHDR& h : s.in.headers) {
         waveInPrepareHeader(s.hIn, &h, sizeof h);
         waveInAddBuffer(s.hIn, &h, sizeof h);
@@ -348,6 +352,8 @@ PlayCaptureLoop::Result PlayCaptureLoop::Pump(Session& s, const Sink& onFrames)
 void PlayCaptureLoop::PlayOut(Session& s)
 {
     for (WAVEHDR& h : s.out.headers) {
+        if (s.hOut == nullptr)
+            break;
         m_source(h.lpData, s.frames, s.format);
         waveOutWrite(s.hOut, &h, sizeof h);
     }
@@ -359,12 +365,14 @@ bool PlayCaptureLoop::Close(Session& s)
     // Each of these gives up within a bounded time on a server that does not
     // answer; the resets hand every buffer back, so the closes find none queued.
     waveInReset(s.hIn);
-    waveOutReset(s.hOut);
+    if (s.hOut != nullptr)
+        waveOutReset(s.hOut);
     for (WAVEHDR& h : s.in.headers)
         waveInUnprepareHeader(s.hIn, &h, sizeof h);
     for (WAVEHDR& h : s.out.headers)
-        waveOutUnprepareHeader(s.hOut, &h, sizeof h);
+        if (s.hOut != nullptr)
+            waveOutUnprepareHeader(s.hOut, &h, sizeof h);
     const bool inClosed = waveInClose(s.hIn) == MMSYSERR_NOERROR;
-    const bool outClosed = waveOutClose(s.hOut) == MMSYSERR_NOERROR;
+    const bool outClosed = s.hOut == nullptr || waveOutClose(s.hOut) == MMSYSERR_NOERROR;
     return inClosed && outClosed;
 }

@@ -40,6 +40,9 @@ class PlayCaptureLoop {
         std::string output;
         unsigned rate = kSampleRate;
         SampleFormat format = SampleFormat::S16;
+        // False: capture only (a log); no output is opened and the source
+        // is never called.
+        bool play = true;
     };
 
     // Fills the next nFrames interleaved stereo frames to play (left first),

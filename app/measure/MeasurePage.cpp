@@ -6,6 +6,7 @@
 #include "analysis/VoltLevels.h"
 #include "app/common/CalibrationStore.h"
 #include "app/common/wnd/WindowExport.h"
+#include "app/instruments/LogWnd.h"
 #include "app/instruments/ResponseWnd.h"
 #include "app/instruments/ScopeWnd.h"
 #include "app/instruments/SpectrumWnd.h"
@@ -83,6 +84,7 @@ CMeasurePage::~CMeasurePage()
     m_pSpectrum.reset(); // closes it
     m_pScope.reset();
     m_pResponse.reset();
+    m_pLog.reset();
     m_input.RemoveBufferSink(this);
     m_testTone.Stop();
 }
@@ -97,6 +99,7 @@ const CMessageMap* CMeasurePage::GetThisMessageMap()
         MapCommand<IDC_M_SCOPE, &CMeasurePage::OnScope, BN_CLICKED>(),
         MapCommand<IDC_M_RESPONSE, &CMeasurePage::OnResponse, BN_CLICKED>(),
         MapCommand<IDC_M_INPUT, &CMeasurePage::OnInput, BN_CLICKED>(),
+        MapCommand<IDC_M_LOG, &CMeasurePage::OnLog, BN_CLICKED>(),
         // Taken when typed out (Enter, or leaving the field), not at every
         // keystroke: typing 1500 would play 1, 15 and 150 Hz on the way.
         MapCommand<IDC_M_TONE_LEVEL, &CMeasurePage::OnChangeToneLevel, EN_KILLFOCUS>(),
@@ -520,6 +523,19 @@ void CMeasurePage::OnResponse()
     m_pResponse->SetOutput(m_input.Choice().output, m_input.Choice().format);
     if (!m_pResponse->Open())
         AfxMessageBox("无法打开频率响应窗口。", MB_OK | MB_ICONWARNING);
+}
+
+CLogWnd* CMeasurePage::LogWindow() const
+{
+    return m_pLog && m_pLog->IsOpen() ? m_pLog.get() : nullptr;
+}
+
+void CMeasurePage::OnLog()
+{
+    if (!m_pLog)
+        m_pLog = std::make_unique<CLogWnd>(TopWindow(), &m_input, this);
+    if (!m_pLog->Open())
+        AfxMessageBox("无法打开记录窗口。", MB_OK | MB_ICONWARNING);
 }
 
 void CMeasurePage::OnInput()

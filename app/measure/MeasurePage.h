@@ -27,6 +27,7 @@
 
 class CAudioManager;
 class CAudioManagerWnd;
+class CLogWnd;
 class CResponseWnd;
 class CScopeWnd;
 class CSpectrumWnd;
@@ -60,6 +61,7 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     CSpectrumWnd* SpectrumWindow() const;
     CScopeWnd* ScopeWindow() const;
     CResponseWnd* ResponseWindow() const;
+    CLogWnd* LogWindow() const;
     // The rate the input (bInput) or the output is calibrated at: a chosen
     // device's, else the main window's.
     unsigned CalibrationRate(bool bInput) const;
@@ -92,6 +94,7 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     void OnScope();
     void OnResponse();
     void OnInput();
+    void OnLog();
     // The main dialog, which owns the page's windows so that they stay above it.
     CWnd* TopWindow();
 
@@ -140,4 +143,5 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     // Made on the first "频率响应…" and kept, with its last result, after it
     // is closed.
     std::unique_ptr<CResponseWnd> m_pResponse;
+    std::unique_ptr<CLogWnd> m_pLog; // made on the first "记录…", kept with its plot
 };

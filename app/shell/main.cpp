@@ -7,6 +7,7 @@
 #include "app/cli/DeviceList.h"
 #include "app/cli/DistortionRun.h"
 #include "app/cli/ImpedanceRun.h"
+#include "app/cli/LogRun.h"
 #include "app/cli/ResponseRun.h"
 #include "platform/waveaudio/WaveAudio.h"
 #include "platform/wnd/CWinApp.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
     case CommandLine::Action::ListDevices:
         SetWaveClientName("Morvel", "soundlab");
         return DeviceList::Print(stdout, program);
+    case CommandLine::Action::Log:
+        return Printed(LogRun(cl, program).Run(), program);
     }
     return AfxWinMain(argc, argv);
 }

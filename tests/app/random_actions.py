@@ -75,12 +75,14 @@ CONTROLS = [
     ("push button", ("示波器…",), "press", 1, False),
     ("push button", ("频谱…",), "press", 1, False),
     ("push button", ("频率响应…",), "press", 1, False),
+    ("push button", ("记录…",), "press", 1, False),
     # The tool windows' own controls (their drop-down lists are the combo
     # boxes above): the scope's run button, trigger level, position, offsets,
     # channels and XY; the spectrum's peak hold, axis, top, range and
     # waterfall; the response's sweep, level, reference, phase and
     # distortion; and every window's export.
-    ("push button", ("停止", "运行", "测量", "设为参考", "清除参考"), "press", 2, False),
+    ("push button", ("停止", "运行", "测量", "设为参考", "清除参考", "开始"), "press", 2, False),
+    ("push button", ("浏览…",), "press", 1, False),
     ("push button", ("CSV…", "PNG…", "WAV…"), "press", 1, False),
     ("check box", ("左", "右", "XY", "峰值保持", "对数频率", "瀑布图", "相位", "失真"), "toggle", 2, False),
     ("text", ("电平", "位置 %", "偏移", "顶部", "范围"), "text", 2, False),
@@ -88,7 +90,7 @@ CONTROLS = [
 
 # The tool windows, by title: acted on through their controls and their
 # plots, and now and then closed, not answered as boxes are.
-TOOL_WINDOWS = {"示波器", "频谱", "频率响应"}
+TOOL_WINDOWS = {"示波器", "频谱", "频率响应", "记录"}
 
 # What the file dialog is answered with: the raw PCM file the test makes, the
 # scratch file the program may be writing, a pipe, a folder, a missing file.

@@ -271,4 +271,61 @@ TEST(CommandLine, DeviceRateFormatAndChannelOptions)
     }
 }
 
+// The log: its file, interval and duration with their bounds, the device
+// options it shares, and what of the played signal it refuses.
+TEST(CommandLine, LogOptions)
+{
+    struct LogCase {
+        std::vector<std::string> args;
+        Action action;
+        std::string text = {}; // the file, or a piece of the message
+        double interval = 1;
+        double duration = 0;
+        unsigned rate = 48000;
+        int channel = 0;
+    };
+    const LogCase cases[] = {
+        {{"--log", "log.csv"}, Action::Log, "log.csv"},
+        {{"--log=-", "--interval", "0.25", "--duration", "0.25"}, Action::Log, "-", 0.25, 0.25},
+        {{"--interval=60", "--log", "a.csv", "--duration", "2592000", "--input", "usb.in", "--rate", "96000",
+          "--format", "f32", "--channel", "right"},
+         Action::Log,
+         "a.csv",
+         60,
+         2592000,
+         96000,
+         1},
+        {{"--log"}, Action::Error, "--log needs a value"},
+        {{"--log="}, Action::Error, "--log needs a file name"},
+        {{"--log", "a", "--log", "b"}, Action::Error, "--log given twice"},
+        {{"--log", "a", "--measure-distortion", "b"}, Action::Error, "cannot be given together"},
+        {{"--log", "a", "--interval", "0.2"}, Action::Error, "--interval: 0.2 is outside 0.25 to 60 s"},
+        {{"--log", "a", "--interval", "61"}, Action::Error, "--interval: 61 is outside 0.25 to 60 s"},
+        {{"--log", "a", "--interval", "x"}, Action::Error, "--interval: 'x' is not a number"},
+        {{"--log", "a", "--duration", "0.1"}, Action::Error, "--duration: 0.1 is outside 0.25"},
+        {{"--log", "a", "--duration", "2592001"}, Action::Error, "--duration: 2592001 is outside"},
+        {{"--log", "a", "--interval", "2", "--duration", "1"}, Action::Error, "shorter than one --interval of 2 s"},
+        {{"--interval", "1"}, Action::Error, "--interval needs --log FILE"},
+        {{"--log", "a", "--level", "-3"}, Action::Error, "--level does not go with --log"},
+        {{"--log", "a", "--output", "usb.out"}, Action::Error, "--output does not go with --log"},
+        {{"--log", "a", "--frequency", "440"}, Action::Error, "--frequency goes with --measure-distortion"},
+        {{"--measure-distortion", "a", "--interval", "1"}, Action::Error, "--interval goes with --log"},
+        {{"--log", "a", "--interval", "1", "--interval", "2"}, Action::Error, "--interval given twice"},
+    };
+    for (const LogCase& c : cases) {
+        SCOPED_TRACE(Shown(c.args));
+        const CommandLine cl = CommandLine::Parse(c.args);
+        ASSERT_EQ(cl.action, c.action) << cl.error;
+        if (c.action == Action::Error) {
+            EXPECT_NE(cl.error.find(c.text), std::string::npos) << cl.error;
+            continue;
+        }
+        EXPECT_EQ(cl.csvPath, c.text);
+        EXPECT_EQ(cl.intervalSeconds, c.interval);
+        EXPECT_EQ(cl.durationSeconds, c.duration);
+        EXPECT_EQ(cl.rate, c.rate);
+        EXPECT_EQ(cl.channel, c.channel);
+    }
+}
+
 } // namespace

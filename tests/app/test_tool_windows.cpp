@@ -6,6 +6,7 @@
 // window.
 #include "tests/app/MeasureFixture.h"
 
+#include "app/instruments/LogWnd.h"
 #include "app/instruments/ResponseWnd.h"
 #include "app/instruments/ScopeWnd.h"
 #include "app/instruments/SpectrumWnd.h"
@@ -34,6 +35,7 @@ const ToolCase kTools[] = {
     {"频谱", IDC_M_SPECTRUM, [](CMeasurePage& p) -> CWnd* { return p.SpectrumWindow(); }},
     {"示波器", IDC_M_SCOPE, [](CMeasurePage& p) -> CWnd* { return p.ScopeWindow(); }},
     {"频率响应", IDC_M_RESPONSE, [](CMeasurePage& p) -> CWnd* { return p.ResponseWindow(); }},
+    {"记录", IDC_M_LOG, [](CMeasurePage& p) -> CWnd* { return p.LogWindow(); }},
 };
 
 class ToolWindowsTest : public MeasureTest {
