@@ -187,16 +187,27 @@ ImdReport Intermodulation::Analyze(const float* pSamples, int nSamples, double d
         return report;
     }
     report.status = bOverload ? ImdStatus::Overload : ImdStatus::Ok;
-    const double a1 = std::sqrt(2 * dP1), a2 = std::sqrt(2 * dP2);
-    report.f1Dbfs = AmplitudeDb(a1);
-    report.f2Dbfs = AmplitudeDb(a2);
-    const bool bSmpte = settings.standard == ImdStandard::Smpte;
-    report.reference = bSmpte ? a2 : a1 + a2;
-    report.floorDb = AmplitudeDb(std::sqrt(2 * dDensity * dLobeBins) / report.reference);
+    report.standard = settings.standard;
+    report.f1Amplitude = std::sqrt(2 * dP1);
+    report.f2Amplitude = std::sqrt(2 * dP2);
+    report.floorAmplitude = std::sqrt(2 * dDensity * dLobeBins);
     report.products = Products(settings);
+    for (ImdProduct& p : report.products)
+        p.amplitude = std::sqrt(2 * LobePower(m_power, p.frequencyHz / dBinHz));
+    Figures(report);
+    return report;
+}
+
+// The figures of a report from its amplitudes.
+void Intermodulation::Figures(ImdReport& report)
+{
+    report.f1Dbfs = AmplitudeDb(report.f1Amplitude);
+    report.f2Dbfs = AmplitudeDb(report.f2Amplitude);
+    const bool bSmpte = report.standard == ImdStandard::Smpte;
+    report.reference = bSmpte ? report.f2Amplitude : report.f1Amplitude + report.f2Amplitude;
+    report.floorDb = AmplitudeDb(report.floorAmplitude / report.reference);
     double dSum = 0; // of the squared amplitudes
     for (ImdProduct& p : report.products) {
-        p.amplitude = std::sqrt(2 * LobePower(m_power, p.frequencyHz / dBinHz));
         p.db = AmplitudeDb(p.amplitude / report.reference);
         dSum += p.amplitude * p.amplitude;
     }
@@ -209,6 +220,8 @@ ImdReport Intermodulation::Analyze(const float* pSamples, int nSamples, double d
         orders = {{0, 1}, {2, 3}, {4, 5}};
     else
         orders = {{0}, {1, 2}};
+    report.orderPercent.clear();
+    report.orderDb.clear();
     for (const std::vector<size_t>& order : orders) {
         double dOrder = 0;
         for (size_t i : order)
@@ -216,5 +229,38 @@ ImdReport Intermodulation::Analyze(const float* pSamples, int nSamples, double d
         report.orderPercent.push_back(100 * std::sqrt(dOrder) / report.reference);
         report.orderDb.push_back(AmplitudeDb(std::sqrt(dOrder) / report.reference));
     }
-    return report;
+}
+
+ImdReport Intermodulation::Combine(const std::vector<ImdReport>& reports)
+{
+    if (reports.empty())
+        return {};
+    // The first window that holds no figures says why; else overload in any
+    // window flags them all.
+    ImdStatus worst = ImdStatus::Ok;
+    for (const ImdReport& r : reports) {
+        if (r.status != ImdStatus::Ok && r.status != ImdStatus::Overload) {
+            ImdReport none;
+            none.status = r.status;
+            return none;
+        }
+        if (r.status == ImdStatus::Overload)
+            worst = ImdStatus::Overload;
+    }
+    ImdReport c = reports.front();
+    c.status = worst;
+    const auto n = static_cast<double>(reports.size());
+    auto mean = [&](auto amplitude) {
+        double dSum = 0;
+        for (const ImdReport& r : reports)
+            dSum += amplitude(r) * amplitude(r);
+        return std::sqrt(dSum / n);
+    };
+    c.f1Amplitude = mean([](const ImdReport& r) { return r.f1Amplitude; });
+    c.f2Amplitude = mean([](const ImdReport& r) { return r.f2Amplitude; });
+    c.floorAmplitude = mean([](const ImdReport& r) { return r.floorAmplitude; });
+    for (size_t i = 0; i < c.products.size(); ++i)
+        c.products[i].amplitude = mean([i](const ImdReport& r) { return r.products[i].amplitude; });
+    Figures(c);
+    return c;
 }

@@ -95,8 +95,11 @@ struct ImdProduct {
 
 struct ImdReport {
     ImdStatus status = ImdStatus::BadWindow;
-    double f1Dbfs = 0, f2Dbfs = 0; // the two tones' levels, AES17
-    double reference = 0;          // what the products are relative to, peak, fraction of full scale
+    ImdStandard standard = ImdStandard::Smpte;
+    double f1Amplitude = 0, f2Amplitude = 0; // peak, fraction of full scale
+    double floorAmplitude = 0;               // of the noise in one lobe, peak
+    double f1Dbfs = 0, f2Dbfs = 0;           // the two tones' levels, AES17
+    double reference = 0;                    // what the products are relative to, peak, fraction of full scale
     double imdPercent = 0;
     double imdDb = 0; // 20 log10(imdPercent / 100)
     // SMPTE: d2, d3, d4 (sideband pairs n = 1, 2, 3); CCIF: d2, d3.
@@ -125,8 +128,16 @@ class Intermodulation {
     // fractions of full scale, oldest first. Fills in the figures for Ok
     // and Overload; for the other statuses they stay 0.
     ImdReport Analyze(const float* pSamples, int nSamples, double dSampleRate, const ImdSettings& settings);
+    // One report for the windows of a measurement, all of one settings:
+    // the tones' and products' powers averaged and the figures made again
+    // from them; the worst status wins (a report that holds no figures
+    // before overload), and with it no figures.
+    static ImdReport Combine(const std::vector<ImdReport>& reports);
 
   private:
+    // The dB and percent figures of a report from its amplitudes.
+    static void Figures(ImdReport& report);
+
     ToneAnalyzer m_analyzer;
     std::vector<double> m_power;
 };

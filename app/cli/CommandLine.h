@@ -6,6 +6,7 @@
 // too, as --help documents them.
 #pragma once
 
+#include "analysis/Intermodulation.h"
 #include "audio/SampleFormat.h"
 
 #include <string>
@@ -28,6 +29,7 @@ struct CommandLine {
         MeasureDistortion, // --measure-distortion FILE
         MeasureResponse,   // --measure-response FILE
         ListDevices,       // --list-devices
+        MeasureImd,        // --measure-imd FILE
         Error,             // bad usage; error says why
     };
 
@@ -65,6 +67,13 @@ struct CommandLine {
     SampleFormat format = SampleFormat::S16;
     int channel = 0;
     std::string error; // for Action::Error: what is wrong, naming the option
+
+    // Intermodulation (--measure-imd): the standard and its two tones, the
+    // standard's own (ImdSettings::For) where --f1, --f2 or --ratio are not
+    // given; the level is --level's, the peak of the two tones' sum.
+    static constexpr double kMinImdRatio = 0.1;
+    static constexpr double kMaxImdRatio = 10;
+    ImdSettings imd;
 
     // args: the arguments after the program's name. Options take their
     // value as the next argument or after '=' ("--frequency=440"). Arguments

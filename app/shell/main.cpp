@@ -6,6 +6,7 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/DeviceList.h"
 #include "app/cli/DistortionRun.h"
+#include "app/cli/ImdRun.h"
 #include "app/cli/ResponseRun.h"
 #include "platform/waveaudio/WaveAudio.h"
 #include "platform/wnd/CWinApp.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv)
     case CommandLine::Action::ListDevices:
         SetWaveClientName("Morvel", "soundlab");
         return DeviceList::Print(stdout, program);
+    case CommandLine::Action::MeasureImd:
+        return Printed(ImdRun(cl, program).Run(), program);
     }
     return AfxWinMain(argc, argv);
 }
