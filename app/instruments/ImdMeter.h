@@ -9,7 +9,8 @@
 // change of the circuit within a few seconds.
 //
 // One window's analysis costs one transform of 65536 points at 48000 Hz
-// (about a millisecond), once every 1.37 s: it runs where the buffer comes.
+// (0.3 ms, bench/bench_imd.cpp), once every 1.37 s: it runs where the
+// buffer comes.
 #pragma once
 
 #include "analysis/Intermodulation.h"
