@@ -20,7 +20,8 @@
 //                2f1-f2_db, 2f2-f1_db for CCIF; dB relative to the
 //                reference, to 0.01 dB; a product under the floor reads "<N",
 //                the floor rounded up to a whole dB
-//   floor_db     what a product reads of the noise alone, to 0.01 dB
+//   floor_db     a product under it says only that it lies below (the
+//                noise of its lobe and 3 dB), to 0.01 dB
 #pragma once
 
 #include "analysis/Intermodulation.h"

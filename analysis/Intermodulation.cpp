@@ -190,7 +190,9 @@ ImdReport Intermodulation::Analyze(const float* pSamples, int nSamples, double d
     report.standard = settings.standard;
     report.f1Amplitude = std::sqrt(2 * dP1);
     report.f2Amplitude = std::sqrt(2 * dP2);
-    report.floorAmplitude = std::sqrt(2 * dDensity * dLobeBins);
+    // The noise of a lobe and 3 dB, as for the harmonics (ToneAnalyzer): a
+    // lobe of noise alone seldom reads above it.
+    report.floorAmplitude = std::sqrt(2 * 2 * dDensity * dLobeBins);
     report.products = Products(settings);
     for (ImdProduct& p : report.products)
         p.amplitude = std::sqrt(2 * LobePower(m_power, p.frequencyHz / dBinHz));

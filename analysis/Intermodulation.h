@@ -46,7 +46,7 @@
 // - The tones must be where they were set to within 2 bins (0.7 Hz at 48000
 //   Hz): a circuit under test changes no frequency.
 // - A product reading below floorDb says only that it lies below: the noise
-//   of its lobe.
+//   of its lobe (15 bins of the noise's median density) and 3 dB.
 #pragma once
 
 #include "analysis/ToneAnalyzer.h"
@@ -97,7 +97,7 @@ struct ImdReport {
     ImdStatus status = ImdStatus::BadWindow;
     ImdStandard standard = ImdStandard::Smpte;
     double f1Amplitude = 0, f2Amplitude = 0; // peak, fraction of full scale
-    double floorAmplitude = 0;               // of the noise in one lobe, peak
+    double floorAmplitude = 0;               // of floorDb, peak
     double f1Dbfs = 0, f2Dbfs = 0;           // the two tones' levels, AES17
     double reference = 0;                    // what the products are relative to, peak, fraction of full scale
     double imdPercent = 0;
@@ -106,8 +106,9 @@ struct ImdReport {
     std::vector<double> orderPercent;
     std::vector<double> orderDb;
     std::vector<ImdProduct> products;
-    // A product's lobe holding only the noise reads this, dB relative to
-    // the reference; -inf for digital silence around the products.
+    // A product reading below this (dB relative to the reference) says only
+    // that it lies below: the noise of its lobe and 3 dB. -inf for digital
+    // silence around the products.
     double floorDb = 0;
 };
 
