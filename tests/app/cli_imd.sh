@@ -5,7 +5,8 @@
 # nonlinearity (tests/app/dut_nonlinear.cpp, from the default sink's monitor
 # into a second null sink whose monitor is the default source), checked
 # against the products of y = x + a x^2 + b x^3 expanded for the two tones;
-# the failure when the tones do not come back, and bad options.
+# an input driven into full scale, the tones not coming back, and bad
+# options.
 #   cli_imd.sh PROGRAM DUT
 # SOUNDLAB_SOUND_SERVER chooses the kind of server (see tools/private-pulse.sh).
 set -u
@@ -140,6 +141,12 @@ if [ "${1:-}" = --on-server ]; then
             done
         fi
     done
+
+    # At 0 dBFS the circuit's own distortion drives the input into full scale.
+    measure --measure-imd "$work/loud.csv" --level 0
+    echo "at 0 dBFS: exit $status $(cat "$work/err")"
+    [ "$status" -eq 4 ] && grep -q "overloaded" "$work/err"; check "an overloaded input exits 4 and says so" $?
+    [ ! -s "$work/loud.csv" ]; check "no result is written from an overloaded input" $?
 
     # Nothing comes back: the tones play into a sink nobody listens to.
     stop_dut
