@@ -39,6 +39,7 @@ DialogTemplate ImdWindowTemplate()
             {IDC_STATIC, "Static", "dBFS", SS_LEFT, 0, 54, 24, 20, 8},
             {IDC_IMD_START, "Button", "开始", kPushButton, 0, 86, 22, 40, 12},
             {IDC_IMD_STOP, "Button", "停止", kPushButton, 0, 130, 22, 40, 12},
+            {IDC_IMD_EXPORT_CSV, "Button", "CSV…", kPushButton, 0, 174, 22, 32, 12},
             {IDC_IMD_READOUT, "Static", "", kReadout, 0, 4, 42, 292, 80},
             {IDC_IMD_STATUS, "Static", "", kReadout, 0, 4, 126, 292, 30},
         },

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/instruments/ImdWnd.h"
 
+#include "analysis/ImdCsv.h"
+#include "app/common/wnd/WindowExport.h"
 #include "audio/TwoToneSource.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
 #include "platform/wnd/CDataExchange.h"
+#include "platform/wnd/CFileDialog.h"
 #include "platform/wnd/CHostedControl.h"
+#include "platform/wnd/MessageBox.h"
 #include "res/ResourceIds.h"
 
 #include <cmath>
@@ -76,6 +80,7 @@ const CMessageMap* CImdWnd::GetThisMessageMap()
         MapCommand<IDC_IMD_START, &CImdWnd::OnStart, BN_CLICKED>(),
         MapCommand<IDC_IMD_STOP, &CImdWnd::OnStop, BN_CLICKED>(),
         MapCommand<IDC_IMD_STANDARD, &CImdWnd::OnStandardChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_IMD_EXPORT_CSV, &CImdWnd::OnExportCsv, BN_CLICKED>(),
     };
     static const CMessageMap map{&CToolWindow::GetThisMessageMap, entries, std::size(entries)};
     return &map;
@@ -283,6 +288,24 @@ CString CImdWnd::Readout(const ImdReport& report)
     text += "\nf1 " + Fixed(report.f1Dbfs, 2) + " dBFS   f2 " + Fixed(report.f2Dbfs, 2) + " dBFS   底噪 " +
             Fixed(report.floorDb, 1) + " dB";
     return CString(text.c_str());
+}
+
+BOOL CImdWnd::ExportTo(LPCSTR lpszPath)
+{
+    const ImdReport& report = m_meter.Report();
+    if (report.status != ImdStatus::Ok && report.status != ImdStatus::Overload) {
+        AfxMessageBox("还没有可导出的互调结果：请先测量。", MB_OK | MB_ICONWARNING);
+        return FALSE;
+    }
+    return WindowExport::Save(lpszPath, ImdCsv(report, m_meter.Settings(), m_dLevel));
+}
+
+void CImdWnd::OnExportCsv()
+{
+    CFileDialog dlg(FALSE, "csv", "imd.csv", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*||", this);
+    if (dlg.DoModal() == IDOK && !dlg.GetPathName().IsEmpty())
+        ExportTo(dlg.GetPathName());
 }
 
 CString CImdWnd::ReadoutText() const

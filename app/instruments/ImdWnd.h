@@ -47,6 +47,9 @@ class CImdWnd : public CToolWindow {
     CString StatusText() const;
     // The read-out of a report, as the window shows it.
     static CString Readout(const ImdReport& report);
+    // Writes the figures shown as the command line's CSV (ImdCsv) to a
+    // path; FALSE after saying why in a box (none yet, or the file).
+    BOOL ExportTo(LPCSTR lpszPath);
 
     CComboBox m_cbStandard;
 
@@ -61,6 +64,7 @@ class CImdWnd : public CToolWindow {
     void OnStart();
     void OnStop();
     void OnStandardChanged();
+    void OnExportCsv();
 
   private:
     // The settings and level typed in; false after saying in the status line
@@ -80,7 +84,7 @@ class CImdWnd : public CToolWindow {
     std::string m_strOutput; // empty: the default output
     SampleFormat m_outputFormat = SampleFormat::S16;
     ImdSettings m_settings; // of the measurement started
-    double m_dLevel = -6;
+    double m_dLevel = -6;   // its level, dBFS
     int m_nShownWindows = 0;
     CString m_strStatus;
     CString m_strSourceNotice;

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -123,6 +125,14 @@ TEST_F(ImdWndTest, MeasuresBothStandardsAgainstTheCircuitsPolynomial)
         EXPECT_NE(readout.find(imd + " dB"), std::string::npos) << readout;
         EXPECT_NE(readout.find(r.products[0].label), std::string::npos) << readout;
         EXPECT_NE(Status().find("测量中"), std::string::npos) << Status();
+        // Exported, the figures are the command line's rows.
+        const std::string path = m_config + "/imd.csv";
+        ASSERT_TRUE(m_pWnd->ExportTo(path.c_str()));
+        std::ifstream in(path);
+        const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(csv.rfind("quantity,value\nstatus,ok\nstandard,", 0), 0u) << csv;
+        EXPECT_NE(csv.find(std::string("\nstandard,") + ImdStandardName(standard) + "\n"), std::string::npos) << csv;
+        EXPECT_NE(csv.find("\nimd_db," + imd + "\n"), std::string::npos) << csv;
 
         ASSERT_TRUE(Click(m_pWnd->GetDlgItem(IDC_IMD_STOP)));
         EXPECT_EQ(m_pWnd->GetState(), CImdWnd::State::Idle);
