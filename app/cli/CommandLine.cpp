@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CommandLine.h"
 
+#include "app/cli/ImdOptions.h"
+
 #include "platform/core/NumberText.h"
 
 #include <algorithm>
@@ -60,66 +62,6 @@ const Measurement kMeasurements[] = {
     {"--measure-response", CommandLine::Action::MeasureResponse, {"--from", "--to", "--reference", "--smoothing"}},
     {"--measure-imd", CommandLine::Action::MeasureImd, {"--standard", "--f1", "--f2", "--ratio"}},
 };
-
-// Intermodulation (--measure-imd): its own options, their values and the
-// checks once the rate is known.
-const char* const kImdOptions[] = {"--standard", "--f1", "--f2", "--ratio"};
-
-bool IsImdOption(const std::string& name)
-{
-    return std::find_if(std::begin(kImdOptions), std::end(kImdOptions),
-                        [&](const char* option) { return name == option; }) != std::end(kImdOptions);
-}
-
-// The value of one of kImdOptions into cl.imd; the fault, or empty.
-std::string TakeImdValue(CommandLine& cl, const std::string& name, const std::string& value)
-{
-    if (name == "--standard") {
-        if (!ImdStandardFromName(value, cl.imd.standard))
-            return "option --standard: '" + value + "' is neither 'smpte' nor 'ccif'";
-        return {};
-    }
-    double number = 0;
-    if (!ParseNumber(value, number))
-        return "option " + name + ": '" + value + "' is not a number";
-    if (name == "--ratio") {
-        if (!(number >= CommandLine::kMinImdRatio && number <= CommandLine::kMaxImdRatio))
-            return "option --ratio: " + value + " is outside " + Number(CommandLine::kMinImdRatio) + " to " +
-                   Number(CommandLine::kMaxImdRatio);
-        cl.imd.ratio = number;
-        return {};
-    }
-    // The bounds at the rate chosen are FinishImd's.
-    (name == "--f1" ? cl.imd.f1Hz : cl.imd.f2Hz) = number;
-    return {};
-}
-
-// The standard's own tones where none were given, and whether the two tones
-// and their products can be measured at the rate; the fault, or empty.
-std::string FinishImd(CommandLine& cl, const std::vector<std::string>& given)
-{
-    auto isGiven = [&](const char* name) { return std::find(given.begin(), given.end(), name) != given.end(); };
-    const ImdSettings standard = ImdSettings::For(cl.imd.standard);
-    if (!isGiven("--f1"))
-        cl.imd.f1Hz = standard.f1Hz;
-    if (!isGiven("--f2"))
-        cl.imd.f2Hz = standard.f2Hz;
-    if (!isGiven("--ratio"))
-        cl.imd.ratio = standard.ratio;
-    const double max = CommandLine::MaxFrequencyHz(cl.rate);
-    const std::string atRate = cl.rate == 48000 ? "" : " at " + Number(cl.rate) + " Hz";
-    for (const auto& [name, hz] : {std::pair{"--f1", cl.imd.f1Hz}, std::pair{"--f2", cl.imd.f2Hz}})
-        if (!(hz >= CommandLine::kMinFrequencyHz && hz <= max))
-            return std::string("option ") + name + ": " + Number(hz) + " is outside " +
-                   Number(CommandLine::kMinFrequencyHz) + " to " + Number(max) + " Hz" + atRate;
-    if (!(cl.imd.f1Hz < cl.imd.f2Hz))
-        return "option --f1: " + Number(cl.imd.f1Hz) + " Hz is not below --f2 " + Number(cl.imd.f2Hz) + " Hz";
-    const ImdStatus status = Intermodulation::Check(cl.imd, cl.rate, ToneAnalyzer::WindowFor(cl.rate));
-    if (status != ImdStatus::Ok)
-        return "options --f1 and --f2: with " + Number(cl.imd.f1Hz) + " and " + Number(cl.imd.f2Hz) + " Hz" + atRate +
-               " (" + ImdStandardName(cl.imd.standard) + "), " + Intermodulation::StatusText(status);
-    return {};
-}
 
 // What the arguments have said so far, one argument at a time; the first
 // fault ends it.
@@ -186,8 +128,8 @@ const char* const kDeviceOptions[] = {"--input", "--output", "--rate", "--format
 
 bool TakesValue(const std::string& name)
 {
-    bool takesValue =
-        MeasurementNamed(name) != nullptr || name == "--reference" || name == "--smoothing" || IsImdOption(name);
+    bool takesValue = MeasurementNamed(name) != nullptr || name == "--reference" || name == "--smoothing" ||
+                      ImdOptions::IsOption(name);
     for (const char* option : kDeviceOptions)
         takesValue = takesValue || name == option;
     for (const NumberOption& option : kNumberOptions)
@@ -285,8 +227,8 @@ bool ArgumentParse::TakeMeasurement(const Measurement& measurement, const std::s
 
 bool ArgumentParse::TakeValue(const std::string& name, const std::string& value)
 {
-    if (IsImdOption(name)) {
-        std::string fault = TakeImdValue(cl, name, value);
+    if (ImdOptions::IsOption(name)) {
+        std::string fault = ImdOptions::Take(cl, name, value);
         return fault.empty() || Fault(std::move(fault));
     }
     if (name == "--reference") {
@@ -395,7 +337,7 @@ CommandLine ArgumentParse::Finish() const
         return Error("option --to: " + Number(cl.toHz) + " Hz is less than an octave above --from " +
                      Number(cl.fromHz) + " Hz");
     if (measure->action == CommandLine::Action::MeasureImd)
-        if (std::string fault = FinishImd(result, measureOptions); !fault.empty())
+        if (std::string fault = ImdOptions::Finish(result, measureOptions); !fault.empty())
             return Error(std::move(fault));
     result.action = measure->action;
     return result;
