@@ -4,8 +4,9 @@
 #include "platform/wnd/CWnd.h"
 #include "res/ResourceIds.h"
 
-// "互调": two rows of settings and buttons, the read-out of the figures and
-// the status line under them.
+// "互调": two rows of settings and buttons, the spectrum around the products
+// (made by the window between them and the read-out), the read-out of the
+// figures and the status line under it; resizable.
 DialogTemplate ImdWindowTemplate()
 {
     constexpr DWORD kPushButton = BS_PUSHBUTTON | WS_TABSTOP;
@@ -20,7 +21,7 @@ DialogTemplate ImdWindowTemplate()
         0,
         0,
         300,
-        160,
+        250,
         "MS Shell Dlg",
         8,
         {
@@ -40,8 +41,8 @@ DialogTemplate ImdWindowTemplate()
             {IDC_IMD_START, "Button", "开始", kPushButton, 0, 86, 22, 40, 12},
             {IDC_IMD_STOP, "Button", "停止", kPushButton, 0, 130, 22, 40, 12},
             {IDC_IMD_EXPORT_CSV, "Button", "CSV…", kPushButton, 0, 174, 22, 32, 12},
-            {IDC_IMD_READOUT, "Static", "", kReadout, 0, 4, 42, 292, 80},
-            {IDC_IMD_STATUS, "Static", "", kReadout, 0, 4, 126, 292, 30},
+            {IDC_IMD_READOUT, "Static", "", kReadout, 0, 4, 160, 292, 60},
+            {IDC_IMD_STATUS, "Static", "", kReadout, 0, 4, 222, 292, 24},
         },
     };
 }

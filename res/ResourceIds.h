@@ -120,6 +120,7 @@ constexpr unsigned IDC_IMD_STOP = 1656;
 constexpr unsigned IDC_IMD_READOUT = 1657;
 constexpr unsigned IDC_IMD_STATUS = 1658;
 constexpr unsigned IDC_IMD_EXPORT_CSV = 1659;
+constexpr unsigned IDC_IMD_VIEW = 1660;
 
 // Calibration dialog.
 constexpr unsigned IDC_CAL_INPUT_NOW = 1120;

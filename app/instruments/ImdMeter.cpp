@@ -22,6 +22,7 @@ void CImdMeter::Stop()
 {
     m_nRate = 0;
     m_nFilled = 0;
+    m_last.clear();
     m_recent.clear();
     m_report = ImdReport{};
     m_nWindows = 0;
@@ -41,6 +42,7 @@ bool CImdMeter::Add(const float* pFrames, size_t nFrames)
         if (m_nFilled < m_window.size())
             continue;
         m_nFilled = 0;
+        m_last = m_window;
         m_recent.push_back(m_imd.Analyze(m_window.data(), static_cast<int>(m_window.size()), m_nRate, m_settings));
         if (m_recent.size() > kAveraged)
             m_recent.pop_front();

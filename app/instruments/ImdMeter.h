@@ -44,6 +44,9 @@ class CImdMeter {
     const ImdReport& Report() const { return m_report; }
     // Windows analysed since Start.
     int Windows() const { return m_nWindows; }
+    // The samples of the newest window analysed (fractions of full scale),
+    // for a picture of its spectrum; empty before the first.
+    const std::vector<float>& LastWindow() const { return m_last; }
 
   private:
     Intermodulation m_imd;
@@ -52,6 +55,7 @@ class CImdMeter {
     int m_nChannel = 0;
     size_t m_nSkip = 0; // frames still to skip
     std::vector<float> m_window;
+    std::vector<float> m_last;
     size_t m_nFilled = 0;
     std::deque<ImdReport> m_recent;
     ImdReport m_report;

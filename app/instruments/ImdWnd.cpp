@@ -3,6 +3,7 @@
 
 #include "analysis/ImdCsv.h"
 #include "app/common/wnd/WindowExport.h"
+#include "app/instruments/ImdReadout.h"
 #include "audio/TwoToneSource.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
@@ -12,6 +13,7 @@
 #include "platform/wnd/MessageBox.h"
 #include "res/ResourceIds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -55,13 +57,6 @@ std::string Fixed(double value, int decimals)
     return text;
 }
 
-std::string Percent(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", value);
-    return text;
-}
-
 } // namespace
 
 CImdWnd::CImdWnd(CWnd* pOwner, CBufferSource* pSource) : CToolWindow(IDD_IMD, kSection, pOwner, pSource) {}
@@ -77,6 +72,7 @@ const CMessageMap* CImdWnd::GetThisMessageMap()
 {
     static const CMessageMapEntry entries[] = {
         MapMessage<WM_DESTROY, &CImdWnd::OnDestroy>(),
+        MapMessage<WM_SIZE, &CImdWnd::OnSize>(),
         MapCommand<IDC_IMD_START, &CImdWnd::OnStart, BN_CLICKED>(),
         MapCommand<IDC_IMD_STOP, &CImdWnd::OnStop, BN_CLICKED>(),
         MapCommand<IDC_IMD_STANDARD, &CImdWnd::OnStandardChanged, CBN_SELCHANGE>(),
@@ -115,8 +111,23 @@ BOOL CImdWnd::OnInitDialog()
     for (const auto& n : names)
         if (auto* pCtl = dynamic_cast<CHostedControl*>(GetDlgItem(static_cast<int>(n.nID))))
             pCtl->SetReadoutName(n.pszName);
+    // The view between the rows of controls (38 dialog units) and the
+    // read-out with the status line (90 under it).
+    RECT row{0, 0, 4, 38}, bottom{0, 0, 4, 90};
+    MapDialogRect(&row);
+    MapDialogRect(&bottom);
+    m_nRowHeight = row.bottom;
+    m_nBottomHeight = bottom.bottom;
+    RECT rc;
+    GetClientRect(&rc);
+    m_view.Create(RECT{0, m_nRowHeight, rc.right, std::max<int>(m_nRowHeight + 40, rc.bottom - m_nBottomHeight)}, this,
+                  IDC_IMD_VIEW);
+    m_view.SetScale(0, 160);
+    DbSpectrum::Settings spectrum;
+    spectrum.size = DbSpectrum::kMaxSize;
+    m_spectrum.SetSettings(spectrum);
     RestoreSize();
-    SetDlgItemText(IDC_IMD_READOUT, Readout(m_meter.Report()));
+    SetDlgItemText(IDC_IMD_READOUT, CImdReadout::Text(m_meter.Report()));
     ShowStatus("按“开始”测量。");
     return FALSE;
 }
@@ -126,6 +137,52 @@ void CImdWnd::OnDestroy()
     StopAll(CString());
     Closing();
     CWnd::OnDestroy();
+}
+
+void CImdWnd::OnSize(UINT /*nType*/, int cx, int cy)
+{
+    LayOut(cx, cy);
+}
+
+void CImdWnd::LayOut(int cx, int cy)
+{
+    if (m_view.m_hWnd == nullptr)
+        return;
+    const int nViewHeight = std::max(cy - m_nRowHeight - m_nBottomHeight, 40);
+    m_view.MoveWindow(0, m_nRowHeight, std::max(cx, 40), nViewHeight, TRUE);
+    RECT margin{0, 0, 4, 2}, readout{0, 0, 4, 60};
+    MapDialogRect(&margin);
+    MapDialogRect(&readout);
+    const int nTop = m_nRowHeight + nViewHeight + margin.bottom;
+    const int nWidth = std::max(cx - 2 * margin.right, 40);
+    if (CWnd* pReadout = GetDlgItem(IDC_IMD_READOUT))
+        pReadout->MoveWindow(margin.right, nTop, nWidth, readout.bottom, TRUE);
+    if (CWnd* pStatus = GetDlgItem(IDC_IMD_STATUS))
+        pStatus->MoveWindow(margin.right, nTop + readout.bottom + margin.bottom, nWidth,
+                            m_nBottomHeight - readout.bottom - 3 * margin.bottom, TRUE);
+}
+
+void CImdWnd::ShowAxis()
+{
+    // SMPTE: the sidebands about f2; CCIF: from 0 Hz (f2 - f1) to past 2 f2 -
+    // f1. Each with room of a product's spacing either side.
+    const ImdSettings& s = m_settings;
+    const double half = m_meter.Rate() / 2.0;
+    if (s.standard == ImdStandard::Smpte)
+        m_view.SetAxis(false, std::max(0.0, s.f2Hz - 4 * s.f1Hz), std::min(half, s.f2Hz + 4 * s.f1Hz));
+    else
+        m_view.SetAxis(false, 0, std::min(half, 2 * s.f2Hz - s.f1Hz + (s.f2Hz - s.f1Hz)));
+    m_spectrum.Reset();
+}
+
+void CImdWnd::ShowSpectrum()
+{
+    // The newest kMaxSize samples of the window (all of it up to 48000 Hz).
+    const std::vector<float>& window = m_meter.LastWindow();
+    if (window.size() < static_cast<size_t>(DbSpectrum::kMaxSize))
+        return;
+    if (m_spectrum.Update(window.data() + window.size() - DbSpectrum::kMaxSize, m_meter.Rate()))
+        m_view.ShowSpectrum(m_spectrum);
 }
 
 void CImdWnd::ShowTones(const ImdSettings& settings)
@@ -232,7 +289,7 @@ void CImdWnd::StartAt(int nRate, int nChannel)
         StopAll("无法打开输出设备。");
         return;
     }
-    m_nShownWindows = 0;
+    ShowAxis();
     m_state = State::Measuring;
     ShowStatus("测量中…");
 }
@@ -256,7 +313,8 @@ void CImdWnd::OnInputBuffer(const InputBuffer& buffer)
     if (!m_meter.Add(buffer.pFrames, static_cast<size_t>(buffer.nFrames)))
         return;
     const ImdReport& report = m_meter.Report();
-    SetDlgItemText(IDC_IMD_READOUT, Readout(report));
+    SetDlgItemText(IDC_IMD_READOUT, CImdReadout::Text(report));
+    ShowSpectrum();
     CString status;
     status.Format("%s（%d 个窗口，取最近 %d 个平均）", StatusWords(report.status), m_meter.Windows(),
                   CImdMeter::kAveraged);
@@ -267,27 +325,6 @@ void CImdWnd::OnInputLost(const CString& why)
 {
     if (m_state != State::Idle)
         StopAll("输入中断：" + why);
-}
-
-CString CImdWnd::Readout(const ImdReport& report)
-{
-    if (report.status != ImdStatus::Ok && report.status != ImdStatus::Overload)
-        return "IMD —";
-    std::string text = std::string("IMD ") + Percent(report.imdPercent) + " %   " + Fixed(report.imdDb, 2) + " dB\n";
-    for (size_t o = 0; o < report.orderDb.size(); ++o)
-        text += "d" + std::to_string(o + 2) + " " + Percent(report.orderPercent[o]) + " % (" +
-                Fixed(report.orderDb[o], 2) + " dB)   ";
-    text += "\n";
-    for (size_t i = 0; i < report.products.size(); ++i) {
-        const ImdProduct& p = report.products[i];
-        text += p.label + " " + Fixed(p.frequencyHz, 0) + " Hz: ";
-        text += p.db < report.floorDb ? "< " + Fixed(std::ceil(report.floorDb), 0) : Fixed(p.db, 2);
-        text += " dB";
-        text += i % 2 == 1 ? "\n" : "    ";
-    }
-    text += "\nf1 " + Fixed(report.f1Dbfs, 2) + " dBFS   f2 " + Fixed(report.f2Dbfs, 2) + " dBFS   底噪 " +
-            Fixed(report.floorDb, 1) + " dB";
-    return CString(text.c_str());
 }
 
 BOOL CImdWnd::ExportTo(LPCSTR lpszPath)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The intermodulation window ("互调"): the standard (SMPTE/DIN or CCIF), the
 // two tones, their ratio and level, 开始 and 停止, the figures (IMD in % and
-// dB, the orders, each product) and a status line. It plays the two tones
+// dB, the orders, each product), the spectrum around the products of the
+// newest window and a status line. It plays the two tones
 // (TwoToneSource) on the chosen output through a playback stream of its own
 // and measures them on the "测量" tab's input (CMeasuredInput, whose
 // buffers it gets as a CToolWindow while open) with CImdMeter, the same
@@ -10,10 +11,12 @@
 // it with the page's input and keeps it; the tests open it directly.
 #pragma once
 
+#include "analysis/DbSpectrum.h"
 #include "app/instruments/ImdMeter.h"
 #include "app/instruments/ToolWindow.h"
 #include "audio/PlayStream.h"
 #include "platform/wnd/CComboBox.h"
+#include "views/DbSpectrumView.h"
 
 #include <string>
 
@@ -45,13 +48,12 @@ class CImdWnd : public CToolWindow {
     // What the read-out and the status line say.
     CString ReadoutText() const;
     CString StatusText() const;
-    // The read-out of a report, as the window shows it.
-    static CString Readout(const ImdReport& report);
     // Writes the figures shown as the command line's CSV (ImdCsv) to a
     // path; FALSE after saying why in a box (none yet, or the file).
     BOOL ExportTo(LPCSTR lpszPath);
 
     CComboBox m_cbStandard;
+    CDbSpectrumView m_view;
 
     static const CMessageMap* GetThisMessageMap();
     const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
@@ -60,6 +62,7 @@ class CImdWnd : public CToolWindow {
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnDestroy();
+    void OnSize(UINT nType, int cx, int cy);
 
     void OnStart();
     void OnStop();
@@ -76,6 +79,10 @@ class CImdWnd : public CToolWindow {
     void StartAt(int nRate, int nChannel);
     void StopAll(const CString& status);
     void ShowStatus(const CString& text);
+    // The view's axis around the products, and the newest window's spectrum.
+    void ShowAxis();
+    void ShowSpectrum();
+    void LayOut(int cx, int cy);
     void ShowSourceNotice(const CString& notice) override;
 
     State m_state = State::Idle;
@@ -85,7 +92,9 @@ class CImdWnd : public CToolWindow {
     SampleFormat m_outputFormat = SampleFormat::S16;
     ImdSettings m_settings; // of the measurement started
     double m_dLevel = -6;   // its level, dBFS
-    int m_nShownWindows = 0;
+    DbSpectrum m_spectrum;
+    int m_nRowHeight = 0;    // pixels of the rows of controls above the view
+    int m_nBottomHeight = 0; // of the read-out and the status line below it
     CString m_strStatus;
     CString m_strSourceNotice;
 };

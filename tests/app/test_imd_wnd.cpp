@@ -3,7 +3,8 @@
 // the "测量" page whose input it measures: SMPTE and CCIF through the card's
 // nonlinear circuit (x + a2 x^2 + a3 x^3) checked against the products of
 // that polynomial expanded for the two tones, the standard's tones put in
-// when it is chosen, 停止, and settings it refuses with a word why.
+// when it is chosen, the spectrum around the products, the export, 停止,
+// and settings it refuses with a word why.
 #include "tests/app/MeasureFixture.h"
 
 #include "app/instruments/ImdWnd.h"
@@ -125,6 +126,15 @@ TEST_F(ImdWndTest, MeasuresBothStandardsAgainstTheCircuitsPolynomial)
         EXPECT_NE(readout.find(imd + " dB"), std::string::npos) << readout;
         EXPECT_NE(readout.find(r.products[0].label), std::string::npos) << readout;
         EXPECT_NE(Status().find("测量中"), std::string::npos) << Status();
+        // The picture shows the high tone and the products at their levels
+        // (the spectrum's own reading, within its 0.83 dB between bins).
+        EXPECT_NEAR(m_pWnd->m_view.LevelAt(s.f2Hz), r.f2Dbfs, 1.0);
+        for (const ImdProduct& p : r.products) {
+            if (p.db < r.floorDb + 20)
+                continue; // f2 -+ 3 f1: none, the noise's
+            EXPECT_NEAR(m_pWnd->m_view.LevelAt(p.frequencyHz), p.db + Db(r.reference), 1.0) << p.label;
+        }
+        EXPECT_LE(m_pWnd->m_view.FrequencyAt(0), r.products.back().frequencyHz);
         // Exported, the figures are the command line's rows.
         const std::string path = m_config + "/imd.csv";
         ASSERT_TRUE(m_pWnd->ExportTo(path.c_str()));
