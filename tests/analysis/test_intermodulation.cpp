@@ -247,6 +247,42 @@ TEST(Intermodulation, MissingToneSilenceAndOverload)
     EXPECT_GT(r.imdDb, -60);
 }
 
+TEST(Intermodulation, WindowsCombineAsMeanPowersAndTheWorstStatusWins)
+{
+    const ImdSettings s = ImdSettings::For(ImdStandard::Smpte);
+    Intermodulation imd;
+    const TwoTones tones{60, 7000, 0.4, 0.1};
+    // Two windows of a circuit that changed between them: a x^2 with a and
+    // with three times a.
+    std::vector<ImdReport> reports;
+    for (double a : {0.01, 0.03}) {
+        const std::vector<float> samples = Samples(tones, {a, 0}, 48000, 65536);
+        reports.push_back(imd.Analyze(samples.data(), 65536, 48000, s));
+        ASSERT_EQ(reports.back().status, ImdStatus::Ok);
+    }
+    const ImdReport c = Intermodulation::Combine(reports);
+    ASSERT_EQ(c.status, ImdStatus::Ok);
+    // f2 -+ f1 at a A1 relative to A2 = 0.1 of the tones' own: the mean of
+    // the powers, 0.4^2 (0.01^2 + 0.03^2) / 2.
+    const double expected = std::sqrt(0.4 * 0.4 * (0.01 * 0.01 + 0.03 * 0.03) / 2);
+    EXPECT_NEAR(c.products[0].db, Db(expected), 0.01);
+    EXPECT_NEAR(c.imdDb, Db(std::sqrt(2.0) * expected), 0.01);
+    EXPECT_NEAR(c.orderDb[0], Db(std::sqrt(2.0) * expected), 0.01);
+    EXPECT_NEAR(c.f2Dbfs, Db(0.1), 0.01);
+    // One window overloaded flags the figures; one without the tones takes
+    // them away.
+    reports[1].status = ImdStatus::Overload;
+    EXPECT_EQ(Intermodulation::Combine(reports).status, ImdStatus::Overload);
+    EXPECT_NEAR(Intermodulation::Combine(reports).imdDb, c.imdDb, 1e-9);
+    const std::vector<float> silence(65536, 0.0f);
+    reports.push_back(imd.Analyze(silence.data(), 65536, 48000, s));
+    const ImdReport none = Intermodulation::Combine(reports);
+    EXPECT_EQ(none.status, ImdStatus::NoSignal);
+    EXPECT_EQ(none.imdPercent, 0);
+    EXPECT_TRUE(none.products.empty());
+    EXPECT_EQ(Intermodulation::Combine({}).status, ImdStatus::BadWindow);
+}
+
 TEST(Intermodulation, StandardNamesGoBothWays)
 {
     for (ImdStandard standard : {ImdStandard::Smpte, ImdStandard::Ccif}) {
