@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <string>
 
@@ -187,11 +188,16 @@ void CImdWnd::ShowSpectrum()
 
 void CImdWnd::ShowTones(const ImdSettings& settings)
 {
-    SetDlgItemText(IDC_IMD_F1, CString(Fixed(settings.f1Hz, 0).c_str()));
-    SetDlgItemText(IDC_IMD_F2, CString(Fixed(settings.f2Hz, 0).c_str()));
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%g", settings.ratio);
-    SetDlgItemText(IDC_IMD_RATIO, ratio);
+    // As typed: "60", "70.3", "0.25".
+    const struct {
+        UINT nID;
+        double value;
+    } fields[] = {{IDC_IMD_F1, settings.f1Hz}, {IDC_IMD_F2, settings.f2Hz}, {IDC_IMD_RATIO, settings.ratio}};
+    for (const auto& f : fields) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.7g", f.value);
+        SetDlgItemText(static_cast<int>(f.nID), text);
+    }
 }
 
 void CImdWnd::OnStandardChanged()

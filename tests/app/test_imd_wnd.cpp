@@ -153,6 +153,26 @@ TEST_F(ImdWndTest, MeasuresBothStandardsAgainstTheCircuitsPolynomial)
     }
 }
 
+TEST_F(ImdWndTest, KeepsTheSettingsStartedWithForNextTime)
+{
+    ASSERT_TRUE(PressKey(&m_pWnd->m_cbStandard, VK_DOWN));
+    Type(IDC_IMD_F1, "13011.3");
+    Type(IDC_IMD_F2, "14234.5");
+    Type(IDC_IMD_RATIO, "2.5");
+    Type(IDC_IMD_LEVEL, "-12");
+    ASSERT_TRUE(Click(m_pWnd->GetDlgItem(IDC_IMD_START)));
+    ASSERT_TRUE(WaitFor([&] { return m_pWnd->GetState() == CImdWnd::State::Measuring; })) << Status();
+    m_pWnd.reset();
+    m_pWnd = std::make_unique<CImdWnd>(m_pDlg.get(), &Page().Input());
+    ASSERT_TRUE(m_pWnd->Open());
+    EXPECT_EQ(m_pWnd->m_cbStandard.GetCurSel(), 1);
+    EXPECT_EQ(Text(IDC_IMD_F1), "13011.3");
+    EXPECT_EQ(Text(IDC_IMD_F2), "14234.5");
+    EXPECT_EQ(Text(IDC_IMD_RATIO), "2.5");
+    EXPECT_EQ(Text(IDC_IMD_LEVEL), "-12.0");
+    EXPECT_EQ(m_pWnd->GetState(), CImdWnd::State::Idle);
+}
+
 TEST_F(ImdWndTest, RefusesSettingsItCannotMeasureSayingWhy)
 {
     struct Bad {
