@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -112,7 +114,7 @@ std::vector<ImdProduct> Intermodulation::Products(const ImdSettings& settings)
     return products;
 }
 
-ImdStatus Intermodulation::Check(const ImdSettings& settings, double sampleRate, int nSamples)
+ImdStatus Intermodulation::Check(const ImdSettings& settings, double sampleRate, int nSamples, std::string* pWhich)
 {
     const bool bValidLength = nSamples >= ToneAnalyzer::kMinWindow && nSamples <= ToneAnalyzer::kMaxWindow &&
                               (nSamples & (nSamples - 1)) == 0;
@@ -126,18 +128,39 @@ ImdStatus Intermodulation::Check(const ImdSettings& settings, double sampleRate,
         const double dBin = dHz / dBinHz;
         return std::isfinite(dBin) && dBin >= 2 * dLobe && dBin + dLobe <= dHalf;
     };
-    if (!inBand(settings.f1Hz) || !inBand(settings.f2Hz) || !(settings.ratio > 0) || !std::isfinite(settings.ratio))
-        return ImdStatus::ToneOutOfBand;
-    std::vector<double> bins = {settings.f1Hz / dBinHz, settings.f2Hz / dBinHz};
-    for (const ImdProduct& p : Products(settings)) {
-        if (!inBand(p.frequencyHz))
-            return ImdStatus::ProductOutOfBand;
-        bins.push_back(p.frequencyHz / dBinHz);
+    // Each component by its name and frequency, for the caller's message.
+    std::vector<std::pair<double, std::string>> components;
+    auto name = [](const std::string& label, double dHz) {
+        char text[48];
+        std::snprintf(text, sizeof text, " at %g Hz", dHz);
+        return label + text;
+    };
+    for (const auto& [label, hz] : {std::pair{"f1", settings.f1Hz}, std::pair{"f2", settings.f2Hz}}) {
+        if (!inBand(hz)) {
+            if (pWhich != nullptr)
+                *pWhich = name(label, hz);
+            return ImdStatus::ToneOutOfBand;
+        }
+        components.emplace_back(hz, name(label, hz));
     }
-    std::sort(bins.begin(), bins.end());
-    for (size_t i = 1; i < bins.size(); ++i)
-        if (bins[i] - bins[i - 1] < 2 * dLobe)
+    if (!(settings.ratio > 0) || !std::isfinite(settings.ratio))
+        return ImdStatus::ToneOutOfBand;
+    for (const ImdProduct& p : Products(settings)) {
+        if (!inBand(p.frequencyHz)) {
+            if (pWhich != nullptr)
+                *pWhich = name(p.label, p.frequencyHz);
+            return ImdStatus::ProductOutOfBand;
+        }
+        components.emplace_back(p.frequencyHz, name(p.label, p.frequencyHz));
+    }
+    std::sort(components.begin(), components.end());
+    for (size_t i = 1; i < components.size(); ++i) {
+        if (components[i].first - components[i - 1].first < 2 * dLobe * dBinHz) {
+            if (pWhich != nullptr)
+                *pWhich = components[i - 1].second + " and " + components[i].second;
             return ImdStatus::TooClose;
+        }
+    }
     return ImdStatus::Ok;
 }
 

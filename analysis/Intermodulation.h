@@ -121,7 +121,10 @@ class Intermodulation {
     // Whether the tones and their products can be measured at this rate
     // from a window of nSamples: Ok, ToneOutOfBand, ProductOutOfBand or
     // TooClose (BadWindow for a window length ToneAnalyzer does not take).
-    static ImdStatus Check(const ImdSettings& settings, double sampleRate, int nSamples);
+    // pWhich, when given, gets which tone or product is at fault ("f2-3f1
+    // at -500 Hz"; for TooClose the two, "f1 at 1750 Hz and f2-3f1 at 1750
+    // Hz").
+    static ImdStatus Check(const ImdSettings& settings, double sampleRate, int nSamples, std::string* pWhich = nullptr);
     // What a status says, in English for the command line.
     static const char* StatusText(ImdStatus status);
 

@@ -67,9 +67,11 @@ std::string ImdOptions::Finish(CommandLine& cl, const std::vector<std::string>& 
                    Number(CommandLine::kMinFrequencyHz) + " to " + Number(max) + " Hz" + atRate;
     if (!(cl.imd.f1Hz < cl.imd.f2Hz))
         return "option --f1: " + Number(cl.imd.f1Hz) + " Hz is not below --f2 " + Number(cl.imd.f2Hz) + " Hz";
-    const ImdStatus status = Intermodulation::Check(cl.imd, cl.rate, ToneAnalyzer::WindowFor(cl.rate));
+    std::string which;
+    const ImdStatus status = Intermodulation::Check(cl.imd, cl.rate, ToneAnalyzer::WindowFor(cl.rate), &which);
     if (status != ImdStatus::Ok)
         return "options --f1 and --f2: with " + Number(cl.imd.f1Hz) + " and " + Number(cl.imd.f2Hz) + " Hz" + atRate +
-               " (" + ImdStandardName(cl.imd.standard) + "), " + Intermodulation::StatusText(status);
+               " (" + ImdStandardName(cl.imd.standard) + "), " + Intermodulation::StatusText(status) + " (" + which +
+               ")";
     return {};
 }

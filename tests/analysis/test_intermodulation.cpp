@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -195,23 +196,46 @@ TEST(Intermodulation, WhatCannotBeMeasuredSaysWhyAndGivesNoNumber)
         double rate;
         int window;
         ImdStatus status;
+        const char* which; // what Check names
     };
     const Bad cases[] = {
-        {{ImdStandard::Smpte, 60, 24000, 4}, 48000, 65536, ImdStatus::ToneOutOfBand},      // at half the rate
-        {{ImdStandard::Smpte, 60, 30000, 4}, 48000, 65536, ImdStatus::ToneOutOfBand},      // above it
-        {{ImdStandard::Smpte, 10, 7000, 4}, 48000, 65536, ImdStatus::ToneOutOfBand},       // within DC's lobe
-        {{ImdStandard::Smpte, 60, 7000, 0}, 48000, 65536, ImdStatus::ToneOutOfBand},       // no ratio
-        {{ImdStandard::Smpte, 60, 23900, 4}, 48000, 65536, ImdStatus::ProductOutOfBand},   // f2 + 3 f1 beyond
-        {{ImdStandard::Smpte, 2500, 7000, 4}, 48000, 65536, ImdStatus::ProductOutOfBand},  // f2 - 3 f1 below 0
-        {{ImdStandard::Ccif, 19000, 23000, 1}, 48000, 65536, ImdStatus::ProductOutOfBand}, // 2 f2 - f1 beyond
-        {{ImdStandard::Ccif, 19000, 20000, 1}, 32000, 65536, ImdStatus::ToneOutOfBand},
-        {{ImdStandard::Smpte, 1750, 7000, 4}, 48000, 65536, ImdStatus::TooClose}, // f2 - 3 f1 on f1
-        {{ImdStandard::Smpte, 60, 7000, 4}, 48000, 1000, ImdStatus::BadWindow},
+        {{ImdStandard::Smpte, 60, 24000, 4},
+         48000,
+         65536,
+         ImdStatus::ToneOutOfBand,
+         "f2 at 24000 Hz"}, // at half the rate
+        {{ImdStandard::Smpte, 60, 30000, 4}, 48000, 65536, ImdStatus::ToneOutOfBand, "f2 at 30000 Hz"}, // above it
+        {{ImdStandard::Smpte, 10, 7000, 4}, 48000, 65536, ImdStatus::ToneOutOfBand, "f1 at 10 Hz"}, // within DC's lobe
+        {{ImdStandard::Smpte, 60, 7000, 0}, 48000, 65536, ImdStatus::ToneOutOfBand, ""},            // no ratio
+        {{ImdStandard::Smpte, 60, 23900, 4},
+         48000,
+         65536,
+         ImdStatus::ProductOutOfBand,
+         "f2+2f1 at 24020 Hz"}, // f2 + 2 f1 beyond
+        {{ImdStandard::Smpte, 2500, 7000, 4},
+         48000,
+         65536,
+         ImdStatus::ProductOutOfBand,
+         "f2-3f1 at -500 Hz"}, // f2 - 3 f1 below 0
+        {{ImdStandard::Ccif, 19000, 23000, 1},
+         48000,
+         65536,
+         ImdStatus::ProductOutOfBand,
+         "2f2-f1 at 27000 Hz"}, // 2 f2 - f1 beyond
+        {{ImdStandard::Ccif, 19000, 20000, 1}, 32000, 65536, ImdStatus::ToneOutOfBand, "f1 at 19000 Hz"},
+        {{ImdStandard::Smpte, 1750, 7000, 4},
+         48000,
+         65536,
+         ImdStatus::TooClose,
+         "f1 at 1750 Hz and f2-3f1 at 1750 Hz"}, // f2 - 3 f1 on f1
+        {{ImdStandard::Smpte, 60, 7000, 4}, 48000, 1000, ImdStatus::BadWindow, ""},
     };
     Intermodulation imd;
     for (const Bad& b : cases) {
         SCOPED_TRACE(testing::Message() << b.settings.f1Hz << "/" << b.settings.f2Hz << " Hz at " << b.rate);
-        EXPECT_EQ(Intermodulation::Check(b.settings, b.rate, b.window), b.status);
+        std::string which;
+        EXPECT_EQ(Intermodulation::Check(b.settings, b.rate, b.window, &which), b.status);
+        EXPECT_EQ(which, b.which);
         const TwoTones tones{b.settings.f1Hz, b.settings.f2Hz, 0.4, 0.1};
         const std::vector<float> samples = Samples(tones, {0.01, 0.01}, b.rate, 65536);
         const ImdReport r = imd.Analyze(samples.data(), b.window, b.rate, b.settings);

@@ -47,13 +47,18 @@ TEST(ImdCommandLine, StandardsTonesAndRatioOrAMessageNamingTheOption)
         {{"--f1", "8000"}, false, {}, "option --f1: 8000 Hz is not below --f2 7000 Hz"},
         // The products: f2 - 3 f1 below 0 Hz, 2 f2 - f1 above half the rate,
         // f2 - 3 f1 on f1 itself, a tone within the lowest bins.
-        {{"--f1", "2500"}, false, {}, "with 2500 and 7000 Hz (smpte), an intermodulation product lies"},
+        {{"--f1", "2500"},
+         false,
+         {},
+         "with 2500 and 7000 Hz (smpte), an intermodulation product lies at or below 0 Hz or at or above half the "
+         "rate (f2-3f1 at -500 Hz)"},
         {{"--standard", "ccif", "--f1", "15000", "--f2", "19000", "--rate", "44100"},
          false,
          {},
-         "at 44100 Hz (ccif), an intermodulation product lies"},
-        {{"--f1", "1750"}, false, {}, "lie too close together"},
-        {{"--f1", "10"}, false, {}, "a tone lies too near 0 Hz"},
+         "at 44100 Hz (ccif), an intermodulation product lies at or below 0 Hz or at or above half the rate "
+         "(2f2-f1 at 23000 Hz)"},
+        {{"--f1", "1750"}, false, {}, "lie too close together to be told apart (f1 at 1750 Hz and f2-3f1 at 1750 Hz)"},
+        {{"--f1", "10"}, false, {}, "a tone lies too near 0 Hz or at or above half the rate (f1 at 10 Hz)"},
         {{"--frequency", "1000"}, false, {}, "option --frequency goes with --measure-distortion"},
     };
     for (const ImdCase& c : cases) {
