@@ -251,6 +251,20 @@ ToneReport ToneAnalyzer::Analyze(const float* pSamples, int nSamples, double dSa
     return report;
 }
 
+bool ToneAnalyzer::PowerPerBin(const float* pSamples, int nSamples, double dSampleRate, std::vector<double>& power,
+                               bool& bOverload)
+{
+    power.clear();
+    bOverload = false;
+    if (!Acceptable(pSamples, nSamples, dSampleRate))
+        return false;
+    ToneTransform& t = m_pImpl->TransformFor(nSamples);
+    if (!t.Run(pSamples, bOverload))
+        return false;
+    PowerSpectrum(t, power);
+    return true;
+}
+
 std::optional<double> ToneAnalyzer::FrequencyNear(const float* pSamples, int nSamples, double dSampleRate,
                                                   double dNearHz, double dRms)
 {

@@ -34,6 +34,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Levels of one channel over a stretch of samples.
 struct ChannelLevels {
@@ -156,6 +157,15 @@ class ToneAnalyzer {
     // finite), when only Analyze can tell.
     std::optional<double> FrequencyNear(const float* pSamples, int nSamples, double dSampleRate, double dNearHz,
                                         double dRms);
+
+    // The windowed transform Analyze shares out, as the mean square each bin
+    // adds (bins 0 to nSamples / 2; their sum is the windowed mean square),
+    // for analyses of other components than one tone's harmonics
+    // (Intermodulation). False, with power left empty, for a window Analyze
+    // does not take or a sample that is not finite; bOverload: a sample at
+    // full scale.
+    bool PowerPerBin(const float* pSamples, int nSamples, double dSampleRate, std::vector<double>& power,
+                     bool& bOverload);
 
   private:
     struct Impl;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "res/ProgramResources.h"
 
+#include "res/ImdResources.h"
+
 #include "platform/wnd/CWnd.h"
 #include "platform/wnd/MessageBox.h"
 #include "platform/wnd/Resources.h"
@@ -382,6 +384,7 @@ void RegisterProgramResources()
     ResourceTable table;
     table.dialogs = {AboutBox(),       MainDialog(),  ControlPanel(),   MeasurePage(), CalibrateDialog(),
                      SpectrumWindow(), ScopeWindow(), ResponseWindow(), InputDialog(), LogWindow()};
+    table.dialogs.push_back(ImdWindowTemplate());
     table.strings = {
         {IDS_ABOUTBOX, "关于 Morvel(&A)..."},
         // Tooltips of the toolbar buttons, found under their command ids.

@@ -16,6 +16,7 @@ constexpr unsigned IDD_SPECTRUM = 133;
 constexpr unsigned IDD_SCOPE = 134;
 constexpr unsigned IDD_RESPONSE = 135;
 constexpr unsigned IDD_INPUT = 136;
+constexpr unsigned IDD_IMD = 141;
 
 // Main dialog.
 constexpr unsigned IDC_DISPLAY_FRAME = 1007;
@@ -114,6 +115,19 @@ constexpr unsigned IDC_R_EXPORT_CSV = 1408;
 constexpr unsigned IDC_R_EXPORT_PNG = 1409;
 constexpr unsigned IDC_R_STATUS = 1410;
 constexpr unsigned IDC_R_VIEW = 1411;
+
+// Intermodulation window ("互调").
+constexpr unsigned IDC_IMD_STANDARD = 1650;
+constexpr unsigned IDC_IMD_F1 = 1651;
+constexpr unsigned IDC_IMD_F2 = 1652;
+constexpr unsigned IDC_IMD_RATIO = 1653;
+constexpr unsigned IDC_IMD_LEVEL = 1654;
+constexpr unsigned IDC_IMD_START = 1655;
+constexpr unsigned IDC_IMD_STOP = 1656;
+constexpr unsigned IDC_IMD_READOUT = 1657;
+constexpr unsigned IDC_IMD_STATUS = 1658;
+constexpr unsigned IDC_IMD_EXPORT_CSV = 1659;
+constexpr unsigned IDC_IMD_VIEW = 1660;
 
 // Calibration dialog.
 constexpr unsigned IDC_CAL_INPUT_NOW = 1120;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CommandLine.h"
 
+#include "app/cli/ImdOptions.h"
+
 #include "platform/core/NumberText.h"
 
 #include <algorithm>
@@ -68,6 +70,7 @@ const Measurement kMeasurements[] = {
     {"--measure-response", CommandLine::Action::MeasureResponse, {"--from", "--to", "--reference", "--smoothing"}},
     {"--measure-impedance", CommandLine::Action::MeasureImpedance, {"--reference-ohms", "--calibrate"}},
     {"--log", CommandLine::Action::Log, {"--interval", "--duration"}},
+    {"--measure-imd", CommandLine::Action::MeasureImd, {"--standard", "--f1", "--f2", "--ratio"}},
 };
 
 // The log plays nothing: the options of what is played do not go with it.
@@ -148,8 +151,8 @@ const char* const kDeviceOptions[] = {"--input", "--output", "--rate", "--format
 
 bool TakesValue(const std::string& name)
 {
-    bool takesValue =
-        MeasurementNamed(name) != nullptr || name == "--reference" || name == "--smoothing" || name == "--calibrate";
+    bool takesValue = MeasurementNamed(name) != nullptr || name == "--reference" || name == "--smoothing" ||
+                      name == "--calibrate" || ImdOptions::IsOption(name);
     for (const char* option : kDeviceOptions)
         takesValue = takesValue || name == option;
     for (const NumberOption& option : kNumberOptions)
@@ -247,6 +250,10 @@ bool ArgumentParse::TakeMeasurement(const Measurement& measurement, const std::s
 
 bool ArgumentParse::TakeValue(const std::string& name, const std::string& value)
 {
+    if (ImdOptions::IsOption(name)) {
+        std::string fault = ImdOptions::Take(cl, name, value);
+        return fault.empty() || Fault(std::move(fault));
+    }
     if (name == "--reference") {
         // "right" is the other channel of the left one measured by default;
         // Finish checks it against --channel.
@@ -371,6 +378,9 @@ CommandLine ArgumentParse::Finish() const
     if (measure->action == CommandLine::Action::Log)
         if (const std::string fault = LogFault(measureOptions, cl); !fault.empty())
             return Error(fault);
+    if (measure->action == CommandLine::Action::MeasureImd)
+        if (std::string fault = ImdOptions::Finish(result, measureOptions); !fault.empty())
+            return Error(std::move(fault));
     result.action = measure->action;
     return result;
 }

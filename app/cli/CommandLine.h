@@ -6,6 +6,7 @@
 // too, as --help documents them.
 #pragma once
 
+#include "analysis/Intermodulation.h"
 #include "audio/SampleFormat.h"
 
 #include <string>
@@ -30,6 +31,7 @@ struct CommandLine {
         ListDevices,       // --list-devices
         MeasureImpedance,  // --measure-impedance FILE
         Log,               // --log FILE
+        MeasureImd,        // --measure-imd FILE
         Error,             // bad usage; error says why
     };
 
@@ -82,6 +84,12 @@ struct CommandLine {
     static constexpr double kMaxDurationSeconds = 30 * 86400.0;
     double intervalSeconds = 1;
     double durationSeconds = 0;
+    // Intermodulation (--measure-imd): the standard and its two tones, the
+    // standard's own (ImdSettings::For) where --f1, --f2 or --ratio are not
+    // given; the level is --level's, the peak of the two tones' sum.
+    static constexpr double kMinImdRatio = 0.1;
+    static constexpr double kMaxImdRatio = 10;
+    ImdSettings imd;
 
     // args: the arguments after the program's name. Options take their
     // value as the next argument or after '=' ("--frequency=440"). Arguments

@@ -6,6 +6,7 @@
 #include "analysis/VoltLevels.h"
 #include "app/common/CalibrationStore.h"
 #include "app/common/wnd/WindowExport.h"
+#include "app/instruments/ImdWnd.h"
 #include "app/instruments/LogWnd.h"
 #include "app/instruments/ResponseWnd.h"
 #include "app/instruments/ScopeWnd.h"
@@ -85,6 +86,7 @@ CMeasurePage::~CMeasurePage()
     m_pScope.reset();
     m_pResponse.reset();
     m_pLog.reset();
+    m_pImd.reset();
     m_input.RemoveBufferSink(this);
     m_testTone.Stop();
 }
@@ -100,6 +102,7 @@ const CMessageMap* CMeasurePage::GetThisMessageMap()
         MapCommand<IDC_M_RESPONSE, &CMeasurePage::OnResponse, BN_CLICKED>(),
         MapCommand<IDC_M_INPUT, &CMeasurePage::OnInput, BN_CLICKED>(),
         MapCommand<IDC_M_LOG, &CMeasurePage::OnLog, BN_CLICKED>(),
+        MapCommand<IDC_M_IMD, &CMeasurePage::OnImd, BN_CLICKED>(),
         // Taken when typed out (Enter, or leaving the field), not at every
         // keystroke: typing 1500 would play 1, 15 and 150 Hz on the way.
         MapCommand<IDC_M_TONE_LEVEL, &CMeasurePage::OnChangeToneLevel, EN_KILLFOCUS>(),
@@ -538,6 +541,20 @@ void CMeasurePage::OnLog()
         AfxMessageBox("无法打开记录窗口。", MB_OK | MB_ICONWARNING);
 }
 
+CImdWnd* CMeasurePage::ImdWindow() const
+{
+    return m_pImd && m_pImd->IsOpen() ? m_pImd.get() : nullptr;
+}
+
+void CMeasurePage::OnImd()
+{
+    if (!m_pImd)
+        m_pImd = std::make_unique<CImdWnd>(TopWindow(), &m_input);
+    m_pImd->SetOutput(m_input.Choice().output, m_input.Choice().format);
+    if (!m_pImd->Open())
+        AfxMessageBox("无法打开互调窗口。", MB_OK | MB_ICONWARNING);
+}
+
 void CMeasurePage::OnInput()
 {
     CInputDlg dlg(this, m_input.Choice(), SoundDevices::List(true), SoundDevices::List(false));
@@ -554,6 +571,8 @@ void CMeasurePage::ChooseInput(const InputChoice& choice)
     m_input.Choose(choice);
     if (m_pResponse)
         m_pResponse->SetOutput(choice.output, choice.format);
+    if (m_pImd)
+        m_pImd->SetOutput(choice.output, choice.format);
     ShowReadouts();
 }
 

@@ -27,6 +27,7 @@
 
 class CAudioManager;
 class CAudioManagerWnd;
+class CImdWnd;
 class CLogWnd;
 class CResponseWnd;
 class CScopeWnd;
@@ -62,6 +63,7 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     CScopeWnd* ScopeWindow() const;
     CResponseWnd* ResponseWindow() const;
     CLogWnd* LogWindow() const;
+    CImdWnd* ImdWindow() const;
     // The rate the input (bInput) or the output is calibrated at: a chosen
     // device's, else the main window's.
     unsigned CalibrationRate(bool bInput) const;
@@ -95,6 +97,7 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     void OnResponse();
     void OnInput();
     void OnLog();
+    void OnImd();
     // The main dialog, which owns the page's windows so that they stay above it.
     CWnd* TopWindow();
 
@@ -144,4 +147,5 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     // is closed.
     std::unique_ptr<CResponseWnd> m_pResponse;
     std::unique_ptr<CLogWnd> m_pLog; // made on the first "记录…", kept with its plot
+    std::unique_ptr<CImdWnd> m_pImd; // made on the first "互调…"
 };

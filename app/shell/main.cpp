@@ -8,6 +8,7 @@
 #include "app/cli/DistortionRun.h"
 #include "app/cli/ImpedanceRun.h"
 #include "app/cli/LogRun.h"
+#include "app/cli/ImdRun.h"
 #include "app/cli/ResponseRun.h"
 #include "platform/waveaudio/WaveAudio.h"
 #include "platform/wnd/CWinApp.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
         return DeviceList::Print(stdout, program);
     case CommandLine::Action::Log:
         return Printed(LogRun(cl, program).Run(), program);
+    case CommandLine::Action::MeasureImd:
+        return Printed(ImdRun(cl, program).Run(), program);
     }
     return AfxWinMain(argc, argv);
 }

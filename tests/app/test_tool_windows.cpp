@@ -6,6 +6,7 @@
 // window.
 #include "tests/app/MeasureFixture.h"
 
+#include "app/instruments/ImdWnd.h"
 #include "app/instruments/LogWnd.h"
 #include "app/instruments/ResponseWnd.h"
 #include "app/instruments/ScopeWnd.h"
@@ -36,6 +37,7 @@ const ToolCase kTools[] = {
     {"示波器", IDC_M_SCOPE, [](CMeasurePage& p) -> CWnd* { return p.ScopeWindow(); }},
     {"频率响应", IDC_M_RESPONSE, [](CMeasurePage& p) -> CWnd* { return p.ResponseWindow(); }},
     {"记录", IDC_M_LOG, [](CMeasurePage& p) -> CWnd* { return p.LogWindow(); }},
+    {"互调", IDC_M_IMD, [](CMeasurePage& p) -> CWnd* { return p.ImdWindow(); }},
 };
 
 class ToolWindowsTest : public MeasureTest {
