@@ -46,9 +46,13 @@ double PeakFactor(GeneratorShape shape)
     case GeneratorShape::Triangle:
         return 1.0;
     case GeneratorShape::Square:
-    case GeneratorShape::Sawtooth:
     case GeneratorShape::Pulse:
-        return kEdgedPeakFactor;
+        // The worst duty (1/3) with the fundamental alone below half the
+        // rate: DC 1/3 plus the fundamental's 4/pi sin(pi/3).
+        return 1.44;
+    case GeneratorShape::Sawtooth:
+        // The step's ringing, 8.9 % of the jump of 2, with a little room.
+        return 1.19;
     case GeneratorShape::WhiteNoise:
         // Uniform noise of the sine's RMS: sqrt(3) times 1/sqrt(2).
         return std::sqrt(1.5);

@@ -11,13 +11,13 @@
 //   peak as a sine of that level: a square at -6 dBFS swings +-0.501. For the
 //   noises it is the RMS, the same RMS as a sine of that level (-3.01 dB
 //   under the peak figure): white noise at -20 dBFS reads -20 dBFS RMS.
-// - The band-limited square, sawtooth and pulse ring above their ideal peak
-//   (up to 4/pi of it for a square whose third harmonic is past half the
-//   rate). A setting whose largest possible sample (the level times the
-//   shape's PeakFactor, plus the DC offset's size) passes full scale is
-//   refused, not clipped; only pink noise, whose peaks are unbounded, is
-//   clipped at full scale (beyond 4.5 times its RMS at the highest level
-//   taken: a few samples in a million).
+// - The band-limited square, sawtooth and pulse ring above their ideal peak:
+//   a square of duty 1/3 whose harmonics above the fundamental lie past half
+//   the rate swings to 1/3 + 2 sqrt(3) / pi = 1.436 of it (its DC plus its
+//   fundamental), a sawtooth to 1.18 (the kernel's Gibbs ringing). A setting whose largest possible sample (the level
+//   times the shape's PeakFactor, plus the DC offset's size) passes full scale is refused, not clipped; only pink
+//   noise, whose peaks are unbounded, is clipped at full scale (beyond 4.5 times its RMS at the highest level taken: a
+//   few samples in a million).
 // - Frequencies to 0.01 Hz, from 1 Hz to 0.45 of the rate; the right
 //   channel's phase to 0.01 degree.
 #pragma once
@@ -99,9 +99,6 @@ struct GeneratorCheck {
     int channel = -1; // 0 left, 1 right, -1 neither
 };
 
-// The bound on the band-limited square, sawtooth and pulse at unit level,
-// found over their frequencies and duty cycles (tests/audio hold it).
-inline constexpr double kEdgedPeakFactor = 1.36;
 // Largest sample of the band-limited shape at unit level, at any frequency
 // and duty (the noises': against their RMS-defined level).
 double PeakFactor(GeneratorShape shape);

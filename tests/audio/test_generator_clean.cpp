@@ -59,7 +59,7 @@ class BandLimited : public ::testing::TestWithParam<CleanCase> {};
 TEST_P(BandLimited, NothingFoldsBackAndHarmonicsFollowTheSeries)
 {
     const CleanCase& c = GetParam();
-    constexpr double kLevel = -3;
+    constexpr double kLevel = -3.5;
     GeneratorSettings s;
     s.left.shape = c.shape;
     s.left.frequencyHz = c.hz;
