@@ -107,14 +107,30 @@ inline double FitPhaseDegrees(const std::vector<double>& x, double hz, double ra
     return deg < 0 ? deg + 360 : deg;
 }
 
-// Times (in samples, between samples by the straight line) where x rises
-// through `level`.
+// Times (in samples) where x rises through `level`, between samples on the
+// cubic through the four samples around the crossing (a sine of 7 samples a
+// cycle is then timed to 1e-4 of a sample).
 inline std::vector<double> RisingCrossings(const std::vector<double>& x, double level = 0)
 {
     std::vector<double> t;
-    for (size_t i = 1; i < x.size(); ++i)
-        if (x[i - 1] < level && x[i] >= level)
-            t.push_back(static_cast<double>(i - 1) + (level - x[i - 1]) / (x[i] - x[i - 1]));
+    for (size_t i = 2; i + 1 < x.size(); ++i) {
+        if (!(x[i - 1] < level && x[i] >= level))
+            continue;
+        const double y0 = x[i - 2] - level, y1 = x[i - 1] - level, y2 = x[i] - level, y3 = x[i + 1] - level;
+        // Lagrange cubic at u in [0, 1] between y1 and y2, found by Newton from the straight line.
+        const auto f = [&](double u) {
+            return -y0 * u * (u - 1) * (u - 2) / 6 + y1 * (u + 1) * (u - 1) * (u - 2) / 2 -
+                   y2 * (u + 1) * u * (u - 2) / 2 + y3 * (u + 1) * u * (u - 1) / 6;
+        };
+        double u = -y1 / (y2 - y1);
+        for (int k = 0; k < 8; ++k) {
+            const double d = (f(u + 1e-6) - f(u - 1e-6)) / 2e-6;
+            if (d == 0)
+                break;
+            u -= f(u) / d;
+        }
+        t.push_back(static_cast<double>(i - 1) + u);
+    }
     return t;
 }
 
