@@ -75,15 +75,16 @@ TEST(FunctionGeneratorPhase, RightChannelLeadsByTheSetPhaseAlsoAnHourOn)
         EXPECT_NEAR(PhaseDifference(left, right, c.hz, c.rate), c.degrees, 0.01);
         EXPECT_NEAR(std::remainder(gen_test::FitPhaseDegrees(left, c.hz, c.rate), 360.0), 0.0, 0.01);
 
-        // An hour's phase at once; the kHalf samples drawn before the jump
+        // An hour's phase at once (and some, as an hour of whole 0.01 Hz steps is
+        // whole cycles); the kHalf samples drawn before the jump
         // go by first.
         const auto hour = static_cast<uint64_t>(3600 * c.rate);
-        g.Jump(hour);
+        g.Jump(hour + 12345);
         Both(g, BandLimitedStep::kTaps, left, right);
         Both(g, 48000, left, right);
         EXPECT_NEAR(PhaseDifference(left, right, c.hz, c.rate), c.degrees, 0.01);
         // Sample n of this stretch is sample 48000 + kTaps + n + hour of the tone.
-        const long double cycles = static_cast<long double>(48000 + BandLimitedStep::kTaps + hour) *
+        const long double cycles = static_cast<long double>(48000 + BandLimitedStep::kTaps + hour + 12345) *
                                    static_cast<long double>(c.hz) / static_cast<long double>(c.rate);
         const double expected = static_cast<double>(std::fmod(cycles, 1.0L)) * 360;
         EXPECT_NEAR(std::remainder(gen_test::FitPhaseDegrees(left, c.hz, c.rate) - expected, 360.0), 0.0, 0.01);
@@ -98,8 +99,9 @@ TEST(FunctionGeneratorSweep, EndsAtItsFrequencyAfterItsTime)
         bool repeat;
     };
     constexpr double kRate = 48000;
-    for (const Case c : {Case{SweepScale::Linear, 1000, 2000, 0.5, false}, Case{SweepScale::Logarithmic, 100, 6400, 1, false},
-                         Case{SweepScale::Logarithmic, 5000, 500, 0.25, true}}) {
+    for (const Case c :
+         {Case{SweepScale::Linear, 1000, 2000, 0.5, false}, Case{SweepScale::Logarithmic, 100, 6400, 1, false},
+          Case{SweepScale::Logarithmic, 5000, 500, 0.25, true}}) {
         SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
         GeneratorSettings s;
         s.sweep = {true, c.scale, c.from, c.to, c.seconds, c.repeat};
@@ -220,7 +222,7 @@ TEST(SettingsHandover, ReaderSeesWholeValuesOnlyWhileTheWriterRaces)
 {
     struct Value {
         uint64_t a = 0, b = 0, c = 0;
-        double pad[16] = {};
+        double pad[512] = {}; // long enough that copying it takes a while
     };
     SettingsHandover<Value> handover;
     std::atomic<bool> stop{false};
@@ -246,7 +248,8 @@ TEST(SettingsHandover, ReaderSeesWholeValuesOnlyWhileTheWriterRaces)
         if (!handover.Take(v))
             continue;
         ++takes;
-        if (v.b != v.a * 3 || v.c != v.a * 7 || v.pad[15] != static_cast<double>(v.a))
+        if (v.b != v.a * 3 || v.c != v.a * 7 || v.pad[511] != static_cast<double>(v.a) ||
+            v.pad[0] != static_cast<double>(v.a))
             ++torn;
         if (v.a <= last)
             ++backwards;
