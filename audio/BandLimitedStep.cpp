@@ -115,6 +115,17 @@ void BandLimitedStep::Add(double* pOut, double late, double step, double ramp) c
     const double r0 = ramp, r1 = ramp * u, r2 = r1 * u, r3 = r2 * u;
     const double* ps = &m_step[static_cast<size_t>(cell) * 4 * kTaps];
     const double* pr = &m_ramp[static_cast<size_t>(cell) * 4 * kTaps];
+    // Most events jump in value or in slope only: half the work then.
+    if (ramp == 0) {
+        for (int m = 0; m < kTaps; ++m)
+            pOut[m] += s0 * ps[m] + s1 * ps[kTaps + m] + s2 * ps[2 * kTaps + m] + s3 * ps[3 * kTaps + m];
+        return;
+    }
+    if (step == 0) {
+        for (int m = 0; m < kTaps; ++m)
+            pOut[m] += r0 * pr[m] + r1 * pr[kTaps + m] + r2 * pr[2 * kTaps + m] + r3 * pr[3 * kTaps + m];
+        return;
+    }
     for (int m = 0; m < kTaps; ++m)
         pOut[m] += s0 * ps[m] + s1 * ps[kTaps + m] + s2 * ps[2 * kTaps + m] + s3 * ps[3 * kTaps + m] + r0 * pr[m] +
                    r1 * pr[kTaps + m] + r2 * pr[2 * kTaps + m] + r3 * pr[3 * kTaps + m];
