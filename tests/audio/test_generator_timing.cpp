@@ -172,6 +172,89 @@ TEST(FunctionGeneratorChange, FrequencyAndLevelChangeWithoutAStep)
     }
 }
 
+// A change that moves the waveform itself (the right channel's phase, the
+// shape) fades out and back in: no sample steps by more than the sine's
+// slope and the fade's.
+TEST(FunctionGeneratorChange, PhaseAndShapeFadeOutAndIn)
+{
+    constexpr double kRate = 48000, kHz = 1000;
+    GeneratorSettings s;
+    s.left.frequencyHz = kHz;
+    s.left.levelDbfs = s.right.levelDbfs = -6;
+    FunctionGenerator g(kRate);
+    ASSERT_EQ(g.Apply(s).problem, GeneratorProblem::None);
+    g.Restart();
+    std::vector<double> left, right, l2, r2;
+    Both(g, 1000, left, right);
+    s.rightPhaseDegrees = 90;
+    s.left.shape = GeneratorShape::Triangle;
+    ASSERT_EQ(g.Apply(s).problem, GeneratorProblem::None);
+    Both(g, 4000, l2, r2);
+    const double a = std::pow(10.0, -6 / 20.0);
+    const double bound = a * (2 * std::numbers::pi * kHz / kRate + 1 / (FunctionGenerator::kRampSeconds * kRate));
+    for (const auto* pair : {&l2, &r2}) {
+        const std::vector<double>& after = *pair;
+        const std::vector<double>& before = pair == &l2 ? left : right;
+        std::vector<double> x = before;
+        x.insert(x.end(), after.begin(), after.end());
+        for (size_t i = 1; i < x.size(); ++i)
+            ASSERT_LE(std::abs(x[i] - x[i - 1]), bound * 1.01) << "sample " << i;
+    }
+    // And then it is the new setting: the right channel 90 degrees ahead.
+    Both(g, 48000, left, right);
+    // The triangle's fundamental has the sine's phase.
+    EXPECT_NEAR(PhaseDifference(left, right, kHz, kRate), 90.0, 0.01);
+}
+
+// Settings applied on one thread while another fills buffers, as the window
+// and the stream do: periodic noises of ever new seeds, whose periods are
+// made and freed on the applying thread while the filling one plays them.
+// Run under the address and thread sanitizers in CI; here the last settings
+// must be the ones heard.
+TEST(FunctionGeneratorThreads, ApplyWhileFilling)
+{
+    FunctionGenerator g(48000);
+    std::atomic<bool> stop{false};
+    std::atomic<int> buffers{0};
+    std::thread audio([&] {
+        std::vector<float> frames(2 * 512);
+        while (!stop.load()) {
+            g.Fill(frames.data(), 512);
+            buffers.fetch_add(1);
+        }
+    });
+    GeneratorSettings s;
+    s.left.levelDbfs = s.right.levelDbfs = -12;
+    int applied = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Until the audio thread has filled many buffers while settings changed
+    // under it (bounded in time).
+    while ((buffers.load() < 2000 || applied < 200) && std::chrono::steady_clock::now() < deadline) {
+        s.left.shape = applied % 2 ? GeneratorShape::PeriodicPinkNoise : GeneratorShape::PeriodicWhiteNoise;
+        s.right.shape = applied % 3 ? GeneratorShape::Square : GeneratorShape::PeriodicWhiteNoise;
+        s.noiseSeed = static_cast<uint64_t>(applied);
+        s.periodLength = 1024 << (applied % 3);
+        ASSERT_EQ(g.Apply(s).problem, GeneratorProblem::None);
+        ++applied;
+    }
+    s = GeneratorSettings{};
+    s.left.levelDbfs = s.right.levelDbfs = -6;
+    ASSERT_EQ(g.Apply(s).problem, GeneratorProblem::None);
+    const int seen = buffers.load();
+    while (buffers.load() < seen + 50 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5))
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+    EXPECT_GE(buffers.load(), 2000);
+    EXPECT_GE(applied, 200);
+    std::vector<double> left, right;
+    Both(g, 4800, left, right);
+    double peak = 0;
+    for (double v : left)
+        peak = std::max(peak, std::abs(v));
+    EXPECT_NEAR(peak, std::pow(10.0, -6 / 20.0), 1e-3);
+}
+
 // The same sine at the same level in each stream format is SineSource's,
 // sample for sample: the same dither from the same start, the same rounding.
 TEST(FunctionGeneratorFormats, MatchSineSourceSampleForSample)
