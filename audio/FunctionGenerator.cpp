@@ -58,8 +58,9 @@ double FunctionGenerator::Ramp::Next()
 }
 
 FunctionGenerator::FunctionGenerator(double dRate)
-    : m_dRate(dRate), m_osc{ChannelOscillator(dRate, 1), ChannelOscillator(dRate, 1 ^ kRightSeed)},
-      m_nRampSamples(static_cast<int>(std::lround(kRampSeconds * dRate)))
+    : m_dRate(std::isfinite(dRate) && dRate >= 8000 && dRate <= 384000 ? dRate : 48000),
+      m_osc{ChannelOscillator(m_dRate, 1), ChannelOscillator(m_dRate, 1 ^ kRightSeed)},
+      m_nRampSamples(static_cast<int>(std::lround(kRampSeconds * m_dRate)))
 {
     Apply(GeneratorSettings{});
     Restart();

@@ -56,7 +56,8 @@ class FunctionGenerator {
   public:
     static constexpr double kRampSeconds = 0.005;
 
-    // dRate: samples a second, 44100 to 192000.
+    // dRate: samples a second, 44100 to 192000 (one outside 8000..384000
+    // is taken as 48000).
     explicit FunctionGenerator(double dRate = 48000);
     ~FunctionGenerator();
     FunctionGenerator(const FunctionGenerator&) = delete;
