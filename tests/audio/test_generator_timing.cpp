@@ -106,6 +106,11 @@ TEST(FunctionGeneratorSweep, EndsAtItsFrequencyAfterItsTime)
         g.Restart();
         const std::vector<double> x = Channel(g, static_cast<size_t>(1.8 * c.seconds * kRate), 0);
         const auto f = Frequencies(x, kRate);
+        // Phase continuous throughout, across a restart too: no step beyond
+        // the faster end's slope.
+        const double bound = 0.1 * 2 * std::numbers::pi * std::max(c.from, c.to) / kRate;
+        for (size_t i = 1; i < x.size(); ++i)
+            ASSERT_LE(std::abs(x[i] - x[i - 1]), bound * 1.01) << "sample " << i;
         const double tolerance = 0.002 * std::max(c.from, c.to); // a crossing interval's own change
         for (const auto& [t, hz] : f) {
             double expected;
