@@ -140,10 +140,13 @@ void FunctionGenerator::Switch(const Snapshot& snap)
     m_dRightPhase = s.rightPhaseDegrees / 360.0;
     if (s.sweep.enabled)
         m_sweep.Start(s.sweep, m_dRate);
-    // The part of a cycle under way stays silent in a burst: the burst
-    // starts at each channel's next phase 0.
-    m_nCycle = -1;
-    m_nCycleR = -1;
+    // A burst starts at a phase 0 of each channel once the fade is open
+    // again, so that its first cycles sound whole: the cycles until then
+    // count as before the burst.
+    const double quiet = BandLimitedStep::kTaps + m_nRampSamples;
+    const double step = s.sweep.enabled ? s.sweep.fromHz / m_dRate : m_dStep;
+    m_nCycle = -1 - static_cast<int64_t>(std::ceil(quiet * step));
+    m_nCycleR = -1 - static_cast<int64_t>(std::ceil(quiet * m_dRightStep));
     m_nRightCarry = m_dPhase + m_dRightPhase >= 1 ? 1 : 0;
     m_nActiveVersion.store(snap.version, std::memory_order_release);
 }

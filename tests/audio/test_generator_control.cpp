@@ -238,3 +238,39 @@ TEST(FunctionGeneratorBurst, PlaysNCyclesThenMSilent)
         }
     }
 }
+
+// A burst switched on while a tone plays starts at a phase 0 after the fade:
+// every burst, the first too, has its N whole cycles.
+TEST(FunctionGeneratorBurst, SwitchedOnWhilePlayingStartsWithWholeCycles)
+{
+    for (const double hz : {1000.0, 4999.0, 97.0}) {
+        SCOPED_TRACE(hz);
+        GeneratorSettings s = Shape(GeneratorShape::Sine, hz, -6);
+        FunctionGenerator g(48000);
+        ASSERT_EQ(g.Apply(s).problem, GeneratorProblem::None);
+        g.Restart();
+        Channel(g, 1000, 0);
+        s.burst = {true, 2, 3};
+        ASSERT_EQ(g.Apply(s).problem, GeneratorProblem::None);
+        const auto n = static_cast<size_t>(48000 * 20 / hz + 2000);
+        const std::vector<double> x = Channel(g, n, 0);
+        const std::vector<double> up = gen_test::RisingCrossings(x, 0.5 * std::pow(10.0, -6 / 20.0));
+        const double period = 48000 / hz;
+        // The tone fades out and stays silent a while (at least kTaps
+        // samples): the bursts come after that gap. Crossings a cycle apart
+        // belong to one burst.
+        size_t first = 1;
+        while (first < up.size() && up[first] - up[first - 1] < BandLimitedStep::kTaps)
+            ++first;
+        std::vector<int> groups;
+        for (size_t i = first; i < up.size(); ++i)
+            if (i == first || up[i] - up[i - 1] > 1.5 * period)
+                groups.push_back(1);
+            else
+                ++groups.back();
+        ASSERT_GE(groups.size(), 3u);
+        // The last group may be cut off by the end of the stretch.
+        for (size_t i = 0; i + 1 < groups.size(); ++i)
+            EXPECT_EQ(groups[i], 2) << "burst " << i;
+    }
+}
