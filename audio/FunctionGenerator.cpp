@@ -84,6 +84,14 @@ GeneratorCheck FunctionGenerator::Apply(const GeneratorSettings& settings)
     snap.version = ++m_nVersion;
     snap.tables[0] = Table(s, 0);
     snap.tables[1] = Table(s, 1);
+    // A periodic noise's period is known: its own peak decides.
+    const GeneratorChannel* channels[2] = {&s.left, &s.right};
+    for (int c = 0; c < 2; ++c)
+        if (snap.tables[c] &&
+            Amplitude(channels[c]->levelDbfs) * snap.tables[c]->Peak() + std::abs(channels[c]->dcOffset) > 1.0) {
+            FreeUnused();
+            return {GeneratorProblem::LevelOverFullScale, c};
+        }
     m_handover.Publish(snap);
     m_settings = s;
     FreeUnused();

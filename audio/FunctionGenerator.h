@@ -80,8 +80,10 @@ class FunctionGenerator {
     // the noises' start, with the newest settings at once (no fade).
     void Restart();
     // On by nFrames samples' phase at once, as if they had been made, without
-    // making them (the frequency held; a sweep is left where it is). What was
-    // in the works is dropped: the next kHalf samples are drawn afresh.
+    // making them (the frequency held; a sweep is left where it is). The
+    // kHalf samples already drawn are given out first as they are, so the
+    // jump itself is a step in the waveform: for long-run checks, not for
+    // playing.
     void Jump(uint64_t nFrames);
 
   private:

@@ -6,18 +6,22 @@
 // says what is wrong with one before that, in either language.
 //
 // Conventions:
-// - Level in dBFS (AES17: a full-scale sine is 0 dBFS). For the periodic
-//   shapes the level is the peak of the ideal (unfiltered) waveform, the same
+// - Level in dBFS (AES17: a full-scale sine is 0 dBFS). For sine, square,
+//   triangle, sawtooth and pulse it is the peak of the ideal (unfiltered) waveform, the same
 //   peak as a sine of that level: a square at -6 dBFS swings +-0.501. For the
 //   noises it is the RMS, the same RMS as a sine of that level (-3.01 dB
 //   under the peak figure): white noise at -20 dBFS reads -20 dBFS RMS.
 // - The band-limited square, sawtooth and pulse ring above their ideal peak:
 //   a square of duty 1/3 whose harmonics above the fundamental lie past half
 //   the rate swings to 1/3 + 2 sqrt(3) / pi = 1.436 of it (its DC plus its
-//   fundamental), a sawtooth to 1.18 (the kernel's Gibbs ringing). A setting whose largest possible sample (the level
-//   times the shape's PeakFactor, plus the DC offset's size) passes full scale is refused, not clipped; only pink
-//   noise, whose peaks are unbounded, is clipped at full scale (beyond 4.5 times its RMS at the highest level taken: a
-//   few samples in a million).
+//   fundamental), a sawtooth to 1.18 (the kernel's Gibbs ringing).
+// - A setting whose largest possible sample (the level times the shape's
+//   PeakFactor, plus the DC offset's size) passes full scale is refused, not
+//   clipped. The periodic noises are checked against their own period's peak
+//   when it is made (FunctionGenerator::Apply), beside a first check here at
+//   4.5 times their RMS. Only pink noise, whose peaks are unbounded, is
+//   clipped at full scale (beyond 4.5 times its RMS at the highest level
+//   taken: a few samples in a million).
 // - Frequencies to 0.01 Hz, from 1 Hz to 0.45 of the rate; the right
 //   channel's phase to 0.01 degree.
 #pragma once

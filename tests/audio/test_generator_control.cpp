@@ -274,3 +274,29 @@ TEST(FunctionGeneratorBurst, SwitchedOnWhilePlayingStartsWithWholeCycles)
             EXPECT_EQ(groups[i], 2) << "burst " << i;
     }
 }
+
+// A periodic noise's own period decides: at the highest level the first check
+// lets through, a period that peaks higher is refused, and one that is taken
+// is never clipped.
+TEST(FunctionGeneratorLevel, PeriodicNoiseIsCheckedAgainstItsOwnPeak)
+{
+    int taken = 0, refused = 0;
+    for (uint64_t seed = 1; seed <= 24; ++seed) {
+        GeneratorSettings s = Shape(GeneratorShape::PeriodicWhiteNoise, 1000, 0);
+        s.left.levelDbfs = s.right.levelDbfs = -20 * std::log10(PeakFactor(GeneratorShape::PeriodicWhiteNoise));
+        s.noiseSeed = seed;
+        s.periodLength = 65536;
+        FunctionGenerator g(48000);
+        const GeneratorCheck check = g.Apply(s);
+        if (check.problem != GeneratorProblem::None) {
+            EXPECT_EQ(check.problem, GeneratorProblem::LevelOverFullScale);
+            ++refused;
+            continue;
+        }
+        ++taken;
+        g.Restart();
+        EXPECT_LT(PeakOf(Channel(g, 65536, 0)), 1.0) << "seed " << seed;
+    }
+    EXPECT_GT(taken, 0);
+    EXPECT_GT(refused, 0) << "no period peaked above 4.5 times its RMS: the check went untried";
+}

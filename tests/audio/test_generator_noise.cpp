@@ -6,6 +6,7 @@
 
 #include "analysis/FftwPlan.h"
 #include "audio/FunctionGenerator.h"
+#include "audio/PinkFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -158,4 +159,19 @@ TEST(FunctionGeneratorNoise, PeriodicNoiseIsFlatBinForBinAndRepeats)
             EXPECT_LT(20 * std::log10(hi / lo), 0.01);
             EXPECT_LT(magnitude(0), 1e-6 * hi); // no DC but the floats' rounding
         }
+}
+
+// The pink filter's own power response, from its coefficients: on the 1/f
+// line through 1 kHz within 0.02 dB from 10 Hz to 0.46 of the rate, at every
+// rate a stream takes.
+TEST(PinkFilter, PowerFollowsOneOverF)
+{
+    for (const double rate : {44100.0, 48000.0, 88200.0, 96000.0, 192000.0}) {
+        SCOPED_TRACE(rate);
+        const PinkFilter f(rate);
+        const auto db = [&](double hz) { return 10 * std::log10(f.Power(2 * std::numbers::pi * hz / rate) * hz); };
+        const double reference = db(1000);
+        for (double hz = 10; hz <= 0.46 * rate; hz *= std::pow(2.0, 1.0 / 12))
+            ASSERT_NEAR(db(hz), reference, 0.02) << hz << " Hz";
+    }
 }
