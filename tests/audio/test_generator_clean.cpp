@@ -70,24 +70,24 @@ TEST_P(BandLimited, NothingFoldsBackAndHarmonicsFollowTheSeries)
     ASSERT_EQ(g.Apply(s).problem, GeneratorProblem::None);
     g.Restart();
     constexpr int kN = 1 << 17;
-    const Spectrum spec(gen_test::Channel(g, kN, 0, 4096));
+    const Spectrum spectrum(gen_test::Channel(g, kN, 0, 4096));
     const double binHz = c.rate / kN;
     const double amplitude = std::pow(10.0, kLevel / 20);
 
     // Bins within the main lobe of a harmonic (or of DC) are the signal's;
     // every other bin holds what folded back.
-    std::vector<bool> harmonic(static_cast<size_t>(spec.Bins()), false);
+    std::vector<bool> harmonic(static_cast<size_t>(spectrum.Bins()), false);
     for (int k = 0; k * c.hz <= c.rate / 2 + Spectrum::kLobe * binHz; ++k) {
         const double bin = k * c.hz / binHz;
         for (int b = static_cast<int>(bin) - Spectrum::kLobe; b <= static_cast<int>(bin) + Spectrum::kLobe + 1; ++b)
-            if (b >= 0 && b < spec.Bins())
+            if (b >= 0 && b < spectrum.Bins())
                 harmonic[static_cast<size_t>(b)] = true;
     }
     double worst = -400;
     int worstBin = 0;
-    for (int b = 0; b < spec.Bins(); ++b)
+    for (int b = 0; b < spectrum.Bins(); ++b)
         if (!harmonic[static_cast<size_t>(b)]) {
-            const double db = 20 * std::log10(spec.BinAmplitude(b) + 1e-30);
+            const double db = 20 * std::log10(spectrum.BinAmplitude(b) + 1e-30);
             if (db > worst) {
                 worst = db;
                 worstBin = b;
@@ -97,7 +97,7 @@ TEST_P(BandLimited, NothingFoldsBackAndHarmonicsFollowTheSeries)
 
     for (int k = 1; k * c.hz < 0.4 * c.rate; ++k) {
         const double expected = amplitude * Fourier(c.shape, k, c.duty, c.edge);
-        const double measured = spec.ToneAmplitude(k * c.hz / binHz);
+        const double measured = spectrum.ToneAmplitude(k * c.hz / binHz);
         if (expected > 1e-5)
             EXPECT_NEAR(20 * std::log10(measured / expected), 0.0, 0.1) << "harmonic " << k;
         else
