@@ -300,3 +300,76 @@ TEST(FunctionGeneratorLevel, PeriodicNoiseIsCheckedAgainstItsOwnPeak)
     EXPECT_GT(taken, 0);
     EXPECT_GT(refused, 0) << "no period peaked above 4.5 times its RMS: the check went untried";
 }
+
+// Each kind of bad setting is named, with its channel, in both languages,
+// and leaves the generator as it was.
+TEST(FunctionGeneratorSettings, BadSettingsAreNamedAndChangeNothing)
+{
+    struct Case {
+        const char* what;
+        void (*spoil)(GeneratorSettings&);
+        GeneratorProblem problem;
+        int channel;
+        const char* english; // a word the message must hold
+    };
+    const Case cases[] = {
+        {"too low", [](GeneratorSettings& s) { s.left.frequencyHz = 0.99; }, GeneratorProblem::FrequencyOutOfRange, 0,
+         "21600.00 Hz"},
+        {"too high",
+         [](GeneratorSettings& s) {
+             s.rightFollowsLeft = false;
+             s.right.frequencyHz = 21600.01;
+         },
+         GeneratorProblem::FrequencyOutOfRange, 1, "21600.00 Hz"},
+        {"not a number", [](GeneratorSettings& s) { s.left.dcOffset = std::nan(""); }, GeneratorProblem::NotANumber, 0,
+         "number"},
+        {"offset",
+         [](GeneratorSettings& s) {
+             s.right.shape = GeneratorShape::Silence;
+             s.right.dcOffset = 1.5;
+         },
+         GeneratorProblem::OffsetOutOfRange, 1, "offset"},
+        {"duty",
+         [](GeneratorSettings& s) {
+             s.left.shape = GeneratorShape::Square;
+             s.left.duty = 0;
+         },
+         GeneratorProblem::DutyOutOfRange, 0, "duty"},
+        {"edge",
+         [](GeneratorSettings& s) {
+             s.left.shape = GeneratorShape::Pulse;
+             s.left.duty = 0.1;
+             s.left.edgeWidth = 0.2;
+         },
+         GeneratorProblem::EdgeOutOfRange, 0, "edge"},
+        {"sweep", [](GeneratorSettings& s) { s.sweep = {true, SweepScale::Linear, 20, 30000, 1, false}; },
+         GeneratorProblem::SweepOutOfRange, -1, "sweep"},
+        {"burst",
+         [](GeneratorSettings& s) {
+             s.burst = {true, 0, 3};
+         },
+         GeneratorProblem::BurstOutOfRange, -1, "burst"},
+        {"period", [](GeneratorSettings& s) { s.periodLength = 3000; }, GeneratorProblem::PeriodOutOfRange, -1,
+         "power of two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GeneratorSettings s;
+        c.spoil(s);
+        FunctionGenerator g(48000);
+        const GeneratorCheck check = g.Apply(s);
+        EXPECT_EQ(check.problem, c.problem);
+        EXPECT_EQ(check.channel, c.channel);
+        const std::string english = GeneratorProblemText(check, 48000), chinese = GeneratorProblemTextZh(check, 48000);
+        EXPECT_NE(english.find(c.english), std::string::npos) << english;
+        EXPECT_FALSE(chinese.empty());
+        EXPECT_EQ(c.channel == 0, english.rfind("left channel", 0) == 0) << english;
+        EXPECT_EQ(c.channel == 1, chinese.rfind("右声道", 0) == 0) << chinese;
+        // Still the defaults: a -20 dBFS sine.
+        double peak = 0;
+        std::vector<double> x = Channel(g, 4800, 0);
+        for (double v : x)
+            peak = std::max(peak, std::abs(v));
+        EXPECT_NEAR(peak, 0.1, 1e-6);
+    }
+}
