@@ -22,7 +22,12 @@
 // - Level and DC offset move in a straight line over kRampSeconds.
 // - Everything else (shape, duty, edge, the right channel's phase or
 //   frequency link, burst, sweep, seed, period) fades both channels out over
-//   kRampSeconds, changes while silent and fades back in.
+//   kRampSeconds, changes while silent and fades back in; a burst then
+//   starts at each channel's next phase 0 once the fade is open again.
+//
+// Noise: the two channels' random noises are independent (the right draws
+// from a seed of its own); a periodic noise on both channels is the same
+// period at the same point, so either channel can be the reference.
 //
 // Phase: one accumulator in double precision (cycles, within one), the
 // left channel's; the right channel is the same accumulator plus its phase,
