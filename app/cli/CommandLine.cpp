@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CommandLine.h"
 
+#include "app/cli/GenerateOptions.h"
 #include "app/cli/ImdOptions.h"
 
 #include "platform/core/NumberText.h"
@@ -71,6 +72,7 @@ const Measurement kMeasurements[] = {
     {"--measure-impedance", CommandLine::Action::MeasureImpedance, {"--reference-ohms", "--calibrate"}},
     {"--log", CommandLine::Action::Log, {"--interval", "--duration"}},
     {"--measure-imd", CommandLine::Action::MeasureImd, {"--standard", "--f1", "--f2", "--ratio"}},
+    {"--generate", CommandLine::Action::Generate, {"--frequency", "--duration", "--phase", "--duty", "--offset"}},
 };
 
 // The log plays nothing: the options of what is played do not go with it.
@@ -152,7 +154,7 @@ const char* const kDeviceOptions[] = {"--input", "--output", "--rate", "--format
 bool TakesValue(const std::string& name)
 {
     bool takesValue = MeasurementNamed(name) != nullptr || name == "--reference" || name == "--smoothing" ||
-                      name == "--calibrate" || ImdOptions::IsOption(name);
+                      name == "--calibrate" || ImdOptions::IsOption(name) || GenerateOptions::IsOption(name);
     for (const char* option : kDeviceOptions)
         takesValue = takesValue || name == option;
     for (const NumberOption& option : kNumberOptions)
@@ -160,7 +162,13 @@ bool TakesValue(const std::string& name)
     return takesValue;
 }
 
-// The measurement that has `option` among its own, or nullptr.
+// Whether `option` is one of the measurement's own.
+bool Owns(const Measurement& m, const std::string& option)
+{
+    return std::find(m.ownOptions.begin(), m.ownOptions.end(), option) != m.ownOptions.end();
+}
+
+// The first measurement that has `option` among its own, or nullptr.
 const Measurement* OwnerOf(const std::string& option)
 {
     for (const Measurement& m : kMeasurements)
@@ -242,7 +250,8 @@ bool ArgumentParse::TakeMeasurement(const Measurement& measurement, const std::s
     if (measure != nullptr)
         return Fault("options " + std::string(measure->option) + " and " + name + " cannot be given together");
     if (value.empty())
-        return Fault("option " + name + " needs a file name");
+        return Fault("option " + name +
+                     (measurement.action == CommandLine::Action::Generate ? " needs a shape" : " needs a file name"));
     measure = &measurement;
     cl.csvPath = value;
     return true;
@@ -252,6 +261,10 @@ bool ArgumentParse::TakeValue(const std::string& name, const std::string& value)
 {
     if (ImdOptions::IsOption(name)) {
         std::string fault = ImdOptions::Take(cl, name, value);
+        return fault.empty() || Fault(std::move(fault));
+    }
+    if (GenerateOptions::IsOption(name)) {
+        std::string fault = GenerateOptions::Take(cl, name, value);
         return fault.empty() || Fault(std::move(fault));
     }
     if (name == "--reference") {
@@ -340,19 +353,22 @@ CommandLine ArgumentParse::Finish() const
             return result;
         const std::string& first = measureOptions.front();
         const Measurement* owner = OwnerOf(first);
+        const bool generates = owner != nullptr && owner->action == CommandLine::Action::Generate;
         return Error("option " + first + " needs " + (owner != nullptr ? owner->option : kMeasurements[0].option) +
-                     " FILE");
+                     (generates ? " SHAPE" : " FILE"));
     }
     for (const std::string& option : measureOptions) {
         const Measurement* owner = OwnerOf(option);
-        if (owner != nullptr && owner != measure)
+        if (owner != nullptr && !Owns(*measure, option))
             return Error("option " + option + " goes with " + owner->option + ", not with " + measure->option);
     }
     if (!toolkitArgument.empty())
         return Error("unexpected argument '" + toolkitArgument + "' with " + measure->option);
     // The bounds of the frequencies at the rate chosen.
+    const bool generates = measure->action == CommandLine::Action::Generate;
     for (const NumberOption& option : kNumberOptions) {
-        if (option.rateShare == 0)
+        // The generator's frequency has its own bounds (GenerateOptions).
+        if (option.rateShare == 0 || (generates && option.value == &CommandLine::frequencyHz))
             continue;
         const double max = option.rateShare * CommandLine::MaxFrequencyHz(cl.rate);
         if (cl.*option.value < option.min || cl.*option.value > max)
@@ -380,6 +396,9 @@ CommandLine ArgumentParse::Finish() const
             return Error(fault);
     if (measure->action == CommandLine::Action::MeasureImd)
         if (std::string fault = ImdOptions::Finish(result, measureOptions); !fault.empty())
+            return Error(std::move(fault));
+    if (generates)
+        if (std::string fault = GenerateOptions::Finish(result, measureOptions); !fault.empty())
             return Error(std::move(fault));
     result.action = measure->action;
     return result;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "analysis/Intermodulation.h"
+#include "audio/GeneratorSettings.h"
 #include "audio/SampleFormat.h"
 
 #include <string>
@@ -32,6 +33,7 @@ struct CommandLine {
         MeasureImpedance,  // --measure-impedance FILE
         Log,               // --log FILE
         MeasureImd,        // --measure-imd FILE
+        Generate,          // --generate SHAPE
         Error,             // bad usage; error says why
     };
 
@@ -90,6 +92,10 @@ struct CommandLine {
     static constexpr double kMinImdRatio = 0.1;
     static constexpr double kMaxImdRatio = 10;
     ImdSettings imd;
+    // The function generator (--generate SHAPE): what it plays on both
+    // channels (--frequency, --level, --phase, --duty, --offset), for
+    // durationSeconds or, when that is 0, until a signal stops it.
+    GeneratorSettings generator;
 
     // args: the arguments after the program's name. Options take their
     // value as the next argument or after '=' ("--frequency=440"). Arguments

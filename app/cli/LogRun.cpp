@@ -2,6 +2,7 @@
 #include "app/cli/LogRun.h"
 
 #include "analysis/SignalLog.h"
+#include "app/cli/StopSignals.h"
 #include "app/common/CalibrationStore.h"
 #include "app/common/ExportFile.h"
 #include "app/common/LogFile.h"
@@ -14,52 +15,6 @@
 // The command line takes the intervals the engine makes rows at.
 static_assert(CommandLine::kMinIntervalSeconds == SignalLog::kMinIntervalSeconds &&
               CommandLine::kMaxIntervalSeconds == SignalLog::kMaxIntervalSeconds);
-
-namespace {
-
-const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-volatile std::sig_atomic_t s_nStopSignal = 0;
-
-void OnStopSignal(int nSignal)
-{
-    s_nStopSignal = nSignal;
-}
-
-// While it lives, the stop signals only set s_nStopSignal, which the capture
-// looks at with every buffer (at most 43 ms apart): the log then ends as
-// after its duration. A signal the caller set to be ignored stays ignored.
-class StopSignals {
-  public:
-    StopSignals()
-    {
-        s_nStopSignal = 0;
-        struct sigaction sa {};
-        sa.sa_handler = OnStopSignal;
-        sigemptyset(&sa.sa_mask);
-        for (size_t i = 0; i < std::size(kStopSignals); ++i) {
-            sigaction(kStopSignals[i], nullptr, &m_saved[i]);
-            if (m_saved[i].sa_handler != SIG_IGN)
-                sigaction(kStopSignals[i], &sa, nullptr);
-        }
-    }
-    ~StopSignals()
-    {
-        for (size_t i = 0; i < std::size(kStopSignals); ++i)
-            sigaction(kStopSignals[i], &m_saved[i], nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-  private:
-    struct sigaction m_saved[std::size(kStopSignals)]{};
-};
-
-const char* SignalName(int nSignal)
-{
-    return nSignal == SIGINT ? "SIGINT" : nSignal == SIGTERM ? "SIGTERM" : "SIGHUP";
-}
-
-} // namespace
 
 LogRun::LogRun(const CommandLine& options, std::string program) : MeasureRun(options, std::move(program), "--log") {}
 
@@ -89,7 +44,7 @@ int LogRun::Run()
     setup.play = false;
     PlayCaptureLoop loop([](void*, size_t, SampleFormat) {}, setup);
     const int code = Play(loop, [&](const float* pFrames, size_t nFrames) {
-        if (s_nStopSignal != 0)
+        if (StopSignals::Caught() != 0)
             return false;
         const size_t n = static_cast<size_t>(std::min<uint64_t>(nFrames, wanted - taken));
         log.Push(pFrames, n, onRow);
@@ -101,8 +56,8 @@ int LogRun::Run()
              std::to_string(file.Rows()) + " rows; the log stopped, the rows written are kept");
         return kExitFile;
     }
-    if (s_nStopSignal != 0)
-        Fail(std::string("stopped by ") + SignalName(s_nStopSignal) + " after " + std::to_string(file.Rows()) +
-             " rows");
+    if (StopSignals::Caught() != 0)
+        Fail(std::string("stopped by ") + StopSignals::Name(StopSignals::Caught()) + " after " +
+             std::to_string(file.Rows()) + " rows");
     return code;
 }

@@ -6,9 +6,10 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/DeviceList.h"
 #include "app/cli/DistortionRun.h"
+#include "app/cli/GenerateRun.h"
+#include "app/cli/ImdRun.h"
 #include "app/cli/ImpedanceRun.h"
 #include "app/cli/LogRun.h"
-#include "app/cli/ImdRun.h"
 #include "app/cli/ResponseRun.h"
 #include "platform/waveaudio/WaveAudio.h"
 #include "platform/wnd/CWinApp.h"
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
         return Printed(LogRun(cl, program).Run(), program);
     case CommandLine::Action::MeasureImd:
         return Printed(ImdRun(cl, program).Run(), program);
+    case CommandLine::Action::Generate:
+        return Printed(GenerateRun(cl, program).Run(), program);
     }
     return AfxWinMain(argc, argv);
 }
