@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CommandLine.h"
 
+#include "analysis/ThdSweepPlan.h"
 #include "platform/core/NumberText.h"
 
 #include <algorithm>
@@ -45,6 +46,11 @@ const NumberOption kNumberOptions[] = {
     {"--seconds", &CommandLine::seconds, CommandLine::kMinSeconds, CommandLine::kMaxSeconds, " s"},
     {"--from", &CommandLine::fromHz, CommandLine::kMinFromHz, 0, " Hz", 0.5},
     {"--to", &CommandLine::toHz, CommandLine::kMinFromHz * 2, 0, " Hz", 1},
+    // The distortion sweeps.
+    {"--from-level", &CommandLine::fromLevelDbfs, CommandLine::kMinLevelDbfs, CommandLine::kMaxLevelDbfs, " dBFS"},
+    {"--to-level", &CommandLine::toLevelDbfs, CommandLine::kMinLevelDbfs, CommandLine::kMaxLevelDbfs, " dBFS"},
+    {"--step", &CommandLine::stepDb, CommandLine::kMinStepDb, CommandLine::kMaxStepDb, " dB"},
+    {"--load-ohms", &CommandLine::loadOhms, CommandLine::kMinLoadOhms, CommandLine::kMaxLoadOhms, " ohm"},
 };
 
 // The measurements, and the options only one of them takes (--level goes
@@ -58,6 +64,12 @@ struct Measurement {
 const Measurement kMeasurements[] = {
     {"--measure-distortion", CommandLine::Action::MeasureDistortion, {"--frequency", "--seconds"}},
     {"--measure-response", CommandLine::Action::MeasureResponse, {"--from", "--to", "--reference", "--smoothing"}},
+    // The distortion sweeps: the band of --measure-response, the frequency of
+    // --measure-distortion.
+    {"--measure-thd-sweep", CommandLine::Action::MeasureThdSweep, {"--from", "--to", "--steps-per-octave"}},
+    {"--measure-thd-level",
+     CommandLine::Action::MeasureThdLevel,
+     {"--frequency", "--from-level", "--to-level", "--step", "--load-ohms"}},
 };
 
 // What the arguments have said so far, one argument at a time; the first
@@ -125,7 +137,8 @@ const char* const kDeviceOptions[] = {"--input", "--output", "--rate", "--format
 
 bool TakesValue(const std::string& name)
 {
-    bool takesValue = MeasurementNamed(name) != nullptr || name == "--reference" || name == "--smoothing";
+    bool takesValue = MeasurementNamed(name) != nullptr || name == "--reference" || name == "--smoothing" ||
+                      name == "--steps-per-octave";
     for (const char* option : kDeviceOptions)
         takesValue = takesValue || name == option;
     for (const NumberOption& option : kNumberOptions)
@@ -133,11 +146,17 @@ bool TakesValue(const std::string& name)
     return takesValue;
 }
 
-// The measurement that has `option` among its own, or nullptr.
+// Whether `option` is among the measurement's own.
+bool Owns(const Measurement& m, const std::string& option)
+{
+    return std::find(m.ownOptions.begin(), m.ownOptions.end(), option) != m.ownOptions.end();
+}
+
+// The first measurement that has `option` among its own, or nullptr.
 const Measurement* OwnerOf(const std::string& option)
 {
     for (const Measurement& m : kMeasurements)
-        if (std::find(m.ownOptions.begin(), m.ownOptions.end(), option) != m.ownOptions.end())
+        if (Owns(m, option))
             return &m;
     return nullptr;
 }
@@ -262,6 +281,14 @@ bool ArgumentParse::TakeValue(const std::string& name, const std::string& value)
         cl.channel = value == "right" ? 1 : 0;
         return true;
     }
+    // The distortion sweeps.
+    if (name == "--steps-per-octave") {
+        double number = 0;
+        if (!ParseNumber(value, number) || (number != 3 && number != 6 && number != 12))
+            return Fault("option --steps-per-octave: '" + value + "' is none of 3, 6 and 12");
+        cl.stepsPerOctave = static_cast<int>(number);
+        return true;
+    }
     if (name == "--smoothing") {
         double number = 0;
         if (!ParseNumber(value, number) || (number != 0 && number != 3 && number != 6 && number != 12))
@@ -307,7 +334,7 @@ CommandLine ArgumentParse::Finish() const
     }
     for (const std::string& option : measureOptions) {
         const Measurement* owner = OwnerOf(option);
-        if (owner != nullptr && owner != measure)
+        if (owner != nullptr && !Owns(*measure, option))
             return Error("option " + option + " goes with " + owner->option + ", not with " + measure->option);
     }
     if (!toolkitArgument.empty())
@@ -328,6 +355,16 @@ CommandLine ArgumentParse::Finish() const
     if (cl.toHz < 2 * cl.fromHz)
         return Error("option --to: " + Number(cl.toHz) + " Hz is less than an octave above --from " +
                      Number(cl.fromHz) + " Hz");
+    // The distortion sweeps.
+    if (measure->action == CommandLine::Action::MeasureThdLevel) {
+        if (cl.toLevelDbfs < cl.fromLevelDbfs)
+            return Error("option --to-level: " + Number(cl.toLevelDbfs) + " dBFS is below --from-level " +
+                         Number(cl.fromLevelDbfs) + " dBFS");
+        if (ThdSweepPlan::LevelCount(cl.fromLevelDbfs, cl.toLevelDbfs, cl.stepDb) > ThdSweepPlan::kMaxSteps)
+            return Error("option --step: " + Number(cl.stepDb) + " dB from " + Number(cl.fromLevelDbfs) + " to " +
+                         Number(cl.toLevelDbfs) + " dBFS makes more than " + Number(ThdSweepPlan::kMaxSteps) +
+                         " steps");
+    }
     result.action = measure->action;
     return result;
 }

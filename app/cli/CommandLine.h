@@ -28,7 +28,10 @@ struct CommandLine {
         MeasureDistortion, // --measure-distortion FILE
         MeasureResponse,   // --measure-response FILE
         ListDevices,       // --list-devices
-        Error,             // bad usage; error says why
+        // The distortion sweeps.
+        MeasureThdSweep, // --measure-thd-sweep FILE: THD against frequency
+        MeasureThdLevel, // --measure-thd-level FILE: THD against level
+        Error,           // bad usage; error says why
     };
 
     // Limits of the measurement options.
@@ -64,6 +67,21 @@ struct CommandLine {
     unsigned rate = 48000;
     SampleFormat format = SampleFormat::S16;
     int channel = 0;
+    // The distortion sweeps. Against frequency: from fromHz to toHz (the
+    // band above) at levelDbfs, stepsPerOctave steps an octave (3, 6 or 12).
+    // Against level: at frequencyHz from fromLevelDbfs up to toLevelDbfs in
+    // stepDb; loadOhms, when above 0, the load the output drives, for the
+    // power at the 1 % THD+N level.
+    static constexpr double kMinStepDb = 0.1;
+    static constexpr double kMaxStepDb = 20;
+    static constexpr double kMinLoadOhms = 0.1;
+    static constexpr double kMaxLoadOhms = 1e6;
+    int stepsPerOctave = 3;
+    double fromLevelDbfs = -60;
+    double toLevelDbfs = 0;
+    double stepDb = 1;
+    double loadOhms = 0;
+
     std::string error; // for Action::Error: what is wrong, naming the option
 
     // args: the arguments after the program's name. Options take their

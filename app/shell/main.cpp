@@ -7,6 +7,7 @@
 #include "app/cli/DeviceList.h"
 #include "app/cli/DistortionRun.h"
 #include "app/cli/ResponseRun.h"
+#include "app/cli/ThdSweepRun.h"
 #include "platform/waveaudio/WaveAudio.h"
 #include "platform/wnd/CWinApp.h"
 
@@ -56,6 +57,10 @@ int main(int argc, char** argv)
     case CommandLine::Action::ListDevices:
         SetWaveClientName("Morvel", "soundlab");
         return DeviceList::Print(stdout, program);
+    // The distortion sweeps.
+    case CommandLine::Action::MeasureThdSweep:
+    case CommandLine::Action::MeasureThdLevel:
+        return Printed(ThdSweepRun(cl, program).Run(), program);
     }
     return AfxWinMain(argc, argv);
 }
