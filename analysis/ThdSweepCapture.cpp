@@ -6,7 +6,8 @@
 ThdSweepCapture::ThdSweepCapture(ThdSweepPlan plan, int channel, std::function<void(const ThdSweepPoint&)> onPoint)
     : m_plan(std::move(plan)), m_nChannel(channel == 1 ? 1 : 0), m_onPoint(std::move(onPoint)),
       m_onsetPeak(static_cast<float>(std::ceil(32768.0 * std::pow(10.0, kOnsetPeakDbfs / 20.0)))),
-      m_nMaxOnset(static_cast<size_t>(kMaxOnsetSeconds * m_plan.SampleRate()))
+      m_nMaxOnset(static_cast<size_t>(kMaxOnsetSeconds * m_plan.SampleRate())),
+      m_nQuiet(static_cast<size_t>(std::ceil(kQuietSeconds * m_plan.SampleRate())))
 {
     m_result.kind = m_plan.GetKind();
     if (m_plan.Steps().empty())
@@ -15,17 +16,19 @@ ThdSweepCapture::ThdSweepCapture(ThdSweepPlan plan, int channel, std::function<v
 
 std::optional<size_t> ThdSweepCapture::Latency() const
 {
-    if (m_nLatency == kUnknown)
+    if (m_nOnset == kUnknown)
         return std::nullopt;
-    return m_nLatency;
+    // Not below 0: the quiet before the onset may be noise that fell quiet
+    // sooner than the opening silence came back.
+    return m_nOnset > m_plan.Lead().start ? m_nOnset - m_plan.Lead().start : 0;
 }
 
 size_t ThdSweepCapture::FramesNeeded() const
 {
-    if (m_nLatency == kUnknown || m_plan.Steps().empty())
+    if (m_nOnset == kUnknown || m_plan.Steps().empty())
         return 0;
     const ThdSweepStep& last = m_plan.Steps().back();
-    return m_nLatency + last.start + last.WindowOffset(m_plan.Guard()) + last.window;
+    return *Latency() + last.start + last.WindowOffset(m_plan.Guard()) + last.window;
 }
 
 bool ThdSweepCapture::Add(const float* pFrames, size_t nFrames)
@@ -38,19 +41,24 @@ bool ThdSweepCapture::Add(const float* pFrames, size_t nFrames)
 size_t ThdSweepCapture::WindowStart() const
 {
     const ThdSweepStep& step = m_plan.Steps()[m_nStep];
-    return m_nLatency + step.start + step.WindowOffset(m_plan.Guard());
+    return *Latency() + step.start + step.WindowOffset(m_plan.Guard());
 }
 
 void ThdSweepCapture::AddSample(float sample)
 {
     if (m_state == State::WaitingForOnset) {
-        if (std::fabs(sample) >= m_onsetPeak) {
-            m_nLatency = m_nSeen;
+        if (std::fabs(sample) < m_onsetPeak) {
+            m_bQuietSeen = m_bQuietSeen || ++m_nQuietRun >= m_nQuiet;
+        } else if (m_nQuietRun >= m_nQuiet) {
+            m_nOnset = m_nSeen;
             m_state = State::Measuring;
             m_window.reserve(m_plan.Steps()[0].window);
-        } else if (m_nSeen >= m_nMaxOnset) {
-            m_state = State::NoOnset;
+            return;
+        } else {
+            m_nQuietRun = 0;
         }
+        if (m_nSeen >= m_nMaxOnset)
+            m_state = State::NoOnset;
         return;
     }
     if (m_nSeen < WindowStart())

@@ -28,14 +28,20 @@ class ThdSweepCapture {
     // (about ten steps of 16 bits), as --measure-distortion finds its tone.
     static constexpr double kOnsetPeakDbfs = -70;
     // The lead must come back within this; else nothing is connected.
-    static constexpr double kMaxOnsetSeconds = 3.0;
+    static constexpr double kMaxOnsetSeconds = 5.0;
+    // The onset counts only after the input has been this long below the
+    // onset's level: what a path still held of a signal played before (a
+    // sweep just ended, its tail still on its way through a circuit's own
+    // buffers) is not taken for the lead. The signal's opening silence
+    // (ThdSweepPlan::kPrerollSeconds) is longer.
+    static constexpr double kQuietSeconds = 0.01;
 
     enum class State {
         WaitingForOnset,
         Measuring,
         Done,     // every step measured
         Overload, // the last point overloaded the input
-        NoOnset,  // nothing came back in time
+        NoOnset,  // nothing came back in time (see QuietSeen)
     };
 
     // channel: measured, 0 left, 1 right. onPoint: called with each point as
@@ -48,7 +54,11 @@ class ThdSweepCapture {
 
     State GetState() const { return m_state; }
     bool Finished() const { return m_state != State::WaitingForOnset && m_state != State::Measuring; }
-    // Frames from the capture's first frame to the lead's onset.
+    // Whether the input was ever quiet before the onset: when it was not,
+    // a NoOnset is noise or a signal above the onset's level, not silence.
+    bool QuietSeen() const { return m_bQuietSeen; }
+    // Frames from the lead's start in the played signal to its onset in the
+    // capture, counting both from their first frame.
     std::optional<size_t> Latency() const;
     const ThdSweepPlan& Plan() const { return m_plan; }
     const ThdSweepResult& Result() const { return m_result; }
@@ -71,10 +81,13 @@ class ThdSweepCapture {
     ToneAnalyzer m_analyzer;
     ThdSweepResult m_result;
     State m_state = State::WaitingForOnset;
-    float m_onsetPeak;  // 16-bit steps
-    size_t m_nMaxOnset; // frames
-    size_t m_nSeen = 0; // frames taken so far
-    size_t m_nLatency = kUnknown;
+    float m_onsetPeak;      // 16-bit steps
+    size_t m_nMaxOnset;     // frames
+    size_t m_nQuiet;        // frames of quiet wanted before the onset
+    size_t m_nQuietRun = 0; // frames below the onset's level until the last one
+    bool m_bQuietSeen = false;
+    size_t m_nSeen = 0;          // frames taken so far
+    size_t m_nOnset = kUnknown;  // the frame where the lead came back
     size_t m_nStep = 0;          // the step whose window is being filled
     std::vector<float> m_window; // fractions of full scale
 };

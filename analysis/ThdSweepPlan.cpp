@@ -55,6 +55,7 @@ void ThdSweepPlan::Add(double frequencyHz, double levelDbfs)
     if (m_steps.empty()) {
         m_lead.frequencyHz = frequencyHz;
         m_lead.levelDbfs = std::max(levelDbfs, kLeadDbfs);
+        m_lead.start = Frames(kPrerollSeconds, m_dSampleRate);
         m_lead.length = Frames(kLeadSeconds, m_dSampleRate);
         m_lead.settle = m_lead.length;
     }
@@ -90,5 +91,5 @@ ThdSweepPlan ThdSweepPlan::Levels(const LevelSweep& sweep, double sampleRate)
 
 size_t ThdSweepPlan::TotalFrames() const
 {
-    return m_steps.empty() ? m_lead.length : m_steps.back().start + m_steps.back().length;
+    return m_steps.empty() ? m_lead.start + m_lead.length : m_steps.back().start + m_steps.back().length;
 }

@@ -16,7 +16,9 @@
 // - Before it, the step settles for max(kSettleSeconds, kSettlePeriods
 //   periods), then a guard of kGuardSeconds for the latency's uncertainty;
 //   after it a second guard before the next step comes back.
-// - A lead of kLeadSeconds comes first, at the first step's frequency and at
+// - The signal opens with kPrerollSeconds of silence, so that the input is
+//   quiet before the lead comes back however short the path's latency is.
+// - A lead of kLeadSeconds follows, at the first step's frequency and at
 //   least kLeadDbfs: the streams start, and the path's latency is found from
 //   the lead's onset on the input, also when the first step is too quiet to
 //   be told from the input's noise.
@@ -63,6 +65,7 @@ class ThdSweepPlan {
     static constexpr double kSettleSeconds = 0.05;
     static constexpr double kSettlePeriods = 8;
     static constexpr double kGuardSeconds = 0.01;
+    static constexpr double kPrerollSeconds = 0.05;
     static constexpr double kLeadSeconds = 0.1;
     static constexpr double kLeadDbfs = -40;
     // More steps than this are refused by the callers: a sweep of hours.
@@ -85,7 +88,8 @@ class ThdSweepPlan {
     Kind GetKind() const { return m_kind; }
     double SampleRate() const { return m_dSampleRate; }
     const std::vector<ThdSweepStep>& Steps() const { return m_steps; }
-    // What plays before the first step (no window), from frame 0.
+    // What plays before the first step (no window), from the end of the
+    // silence that opens the signal.
     const ThdSweepStep& Lead() const { return m_lead; }
     // Frames of the guard before and after each window.
     size_t Guard() const { return m_nGuard; }

@@ -13,6 +13,8 @@ ThdSweepSource::ThdSweepSource(ThdSweepPlan plan) : m_plan(std::move(plan)), m_s
 size_t ThdSweepSource::Enter()
 {
     const std::vector<ThdSweepStep>& steps = m_plan.Steps();
+    if (m_nFrame < m_plan.Lead().start)
+        return m_plan.Lead().start; // the opening silence
     while (m_nStep <= steps.size()) {
         const ThdSweepStep& step = m_nStep == 0 ? m_plan.Lead() : steps[m_nStep - 1];
         if (m_nFrame < step.start + step.length) {
@@ -32,11 +34,14 @@ void ThdSweepSource::Fill(void* pFrames, size_t nFrames, SampleFormat format)
     size_t left = nFrames;
     while (left > 0) {
         const size_t end = m_bStopped.load() ? m_nFrame : Enter();
-        if (end <= m_nFrame) {
+        if (end <= m_nFrame || m_nFrame < m_plan.Lead().start) {
             // Zero bytes are silence in every format.
-            std::memset(p, 0, left * frameBytes);
-            m_nFrame += left;
-            break;
+            const size_t quiet = end <= m_nFrame ? left : std::min(left, end - m_nFrame);
+            std::memset(p, 0, quiet * frameBytes);
+            p += quiet * frameBytes;
+            m_nFrame += quiet;
+            left -= quiet;
+            continue;
         }
         const size_t chunk = std::min(left, end - m_nFrame);
         m_sine.FillStereo(p, chunk, format);

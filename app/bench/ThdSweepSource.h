@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The played side of a distortion sweep: the plan's lead and steps as one
+// The played side of a distortion sweep: the plan's opening silence, then its
+// lead and steps as one
 // continuous sine (SineSource, the tone every instrument plays) whose
 // frequency or level changes at the planned frames, the phase carrying on
 // across each change, then silence. The command line's loop (ThdSweepRun
@@ -33,7 +34,8 @@ class ThdSweepSource {
 
   private:
     // Sets the sine to the step that frame m_nFrame lies in; returns the
-    // frame where that step ends (the signal's end once past the last).
+    // frame where that step ends (where the opening silence ends, or the
+    // signal's end once past the last).
     size_t Enter();
 
     ThdSweepPlan m_plan;

@@ -56,6 +56,13 @@ int ThdSweepRun::Run()
     if (code != kExitOk)
         return code;
     const char* side = m_options.channel == 1 ? "right" : "left";
+    if (capture.GetState() == ThdSweepCapture::State::NoOnset && !capture.QuietSeen()) {
+        Fail(std::string("the input's ") + side + " channel was never quiet (below " +
+             Format("%.0f dBFS", ThdSweepCapture::kOnsetPeakDbfs) + ") for " +
+             Format("%.0f ms", 1000 * ThdSweepCapture::kQuietSeconds) +
+             ", so the sweep's start could not be found in it (a signal or hum already there?)");
+        return kExitNoSignal;
+    }
     if (capture.GetState() == ThdSweepCapture::State::NoOnset) {
         Fail(std::string("no tone came back on the input's ") + side + " channel within " +
              Format("%.0f s", ThdSweepCapture::kMaxOnsetSeconds) +

@@ -34,7 +34,8 @@ TEST_P(ThdSweepFrequencyPlan, StepsSpanTheBandAndEachWindowFits)
     EXPECT_DOUBLE_EQ(steps.front().frequencyHz, c.fromHz);
     EXPECT_NEAR(steps.back().frequencyHz, c.toHz, 1e-9 * c.toHz);
     const double octave = 1.0 / c.stepsPerOctave;
-    size_t end = plan.Lead().length;
+    EXPECT_GE(static_cast<double>(plan.Lead().start), ThdSweepPlan::kPrerollSeconds * c.rate);
+    size_t end = plan.Lead().start + plan.Lead().length;
     for (size_t k = 0; k < steps.size(); ++k) {
         const ThdSweepStep& s = steps[k];
         SCOPED_TRACE(s.frequencyHz);

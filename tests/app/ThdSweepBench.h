@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct ThdSweepBench {
     using Device = std::function<double(double)>;
 
     size_t latency = 1234; // frames of silence before the device's output comes back
+    // Frames of a tone (700 Hz at -6 dBFS) before that silence: what the path
+    // still held of a signal played before.
+    size_t leftover = 0;
     size_t bufferFrames = 2048;
     SampleFormat format = SampleFormat::F32;
     double playedPeak = 0;     // largest |sample| the source played
@@ -37,11 +41,17 @@ struct ThdSweepBench {
     {
         ThdSweepSource source(plan);
         ThdSweepCapture capture(plan, 0);
-        std::vector<float> pending(2 * latency, 0.0f); // the path's queue, 16-bit steps
+        std::vector<float> pending; // the path's queue, 16-bit steps
+        for (size_t i = 0; i < leftover; ++i)
+            pending.insert(pending.end(), 2,
+                           static_cast<float>(
+                               16384.0 * std::sin(2 * std::numbers::pi * 700.0 * static_cast<double>(i) / 48000.0)));
+        pending.resize(2 * (leftover + latency), 0.0f);
         std::vector<char> bytes(bufferFrames * 2 * BytesPerSample(format));
         std::vector<float> played(bufferFrames * 2);
         // Bounded: the signal's length, the latency and the onset's wait.
-        const size_t limit = plan.TotalFrames() + latency + 4 * static_cast<size_t>(plan.SampleRate());
+        const size_t limit = plan.TotalFrames() + leftover + latency +
+                             static_cast<size_t>((ThdSweepCapture::kMaxOnsetSeconds + 1) * plan.SampleRate());
         // Half a second on past the end shows what the source plays then.
         const size_t after = static_cast<size_t>(plan.SampleRate() / 2);
         for (size_t done = 0; done < limit && playedAfterEnd < after; done += bufferFrames) {
@@ -58,7 +68,7 @@ struct ThdSweepBench {
                 pending.push_back(static_cast<float>(out));
                 pending.push_back(static_cast<float>(out));
             }
-            const size_t ready = pending.size() / 2 - latency;
+            const size_t ready = pending.size() / 2 - latency - leftover;
             if (!capture.Finished() && !capture.Add(pending.data(), ready) &&
                 capture.GetState() == ThdSweepCapture::State::Overload)
                 source.Stop();
