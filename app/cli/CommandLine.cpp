@@ -311,6 +311,21 @@ bool ArgumentParse::TakeValue(const std::string& name, const std::string& value)
     return true;
 }
 
+// The distortion sweeps: what is wrong with a level sweep's levels, or
+// nothing.
+std::string ThdLevelFault(const CommandLine& cl, CommandLine::Action action)
+{
+    if (action != CommandLine::Action::MeasureThdLevel)
+        return {};
+    if (cl.toLevelDbfs < cl.fromLevelDbfs)
+        return "option --to-level: " + Number(cl.toLevelDbfs) + " dBFS is below --from-level " +
+               Number(cl.fromLevelDbfs) + " dBFS";
+    if (ThdSweepPlan::LevelCount(cl.fromLevelDbfs, cl.toLevelDbfs, cl.stepDb) > ThdSweepPlan::kMaxSteps)
+        return "option --step: " + Number(cl.stepDb) + " dB from " + Number(cl.fromLevelDbfs) + " to " +
+               Number(cl.toLevelDbfs) + " dBFS makes more than " + Number(ThdSweepPlan::kMaxSteps) + " steps";
+    return {};
+}
+
 CommandLine ArgumentParse::Finish() const
 {
     CommandLine result = cl;
@@ -355,16 +370,8 @@ CommandLine ArgumentParse::Finish() const
     if (cl.toHz < 2 * cl.fromHz)
         return Error("option --to: " + Number(cl.toHz) + " Hz is less than an octave above --from " +
                      Number(cl.fromHz) + " Hz");
-    // The distortion sweeps.
-    if (measure->action == CommandLine::Action::MeasureThdLevel) {
-        if (cl.toLevelDbfs < cl.fromLevelDbfs)
-            return Error("option --to-level: " + Number(cl.toLevelDbfs) + " dBFS is below --from-level " +
-                         Number(cl.fromLevelDbfs) + " dBFS");
-        if (ThdSweepPlan::LevelCount(cl.fromLevelDbfs, cl.toLevelDbfs, cl.stepDb) > ThdSweepPlan::kMaxSteps)
-            return Error("option --step: " + Number(cl.stepDb) + " dB from " + Number(cl.fromLevelDbfs) + " to " +
-                         Number(cl.toLevelDbfs) + " dBFS makes more than " + Number(ThdSweepPlan::kMaxSteps) +
-                         " steps");
-    }
+    if (const std::string fault = ThdLevelFault(cl, measure->action); !fault.empty())
+        return Error(fault);
     result.action = measure->action;
     return result;
 }
