@@ -6,6 +6,7 @@
 #include "platform/wnd/Resources.h"
 #include "res/ResourceIds.h"
 #include "res/ResourceImages.h"
+#include "res/SweepTemplate.h"
 
 namespace {
 
@@ -347,6 +348,8 @@ void RegisterProgramResources()
     ResourceTable table;
     table.dialogs = {AboutBox(),       MainDialog(),  ControlPanel(),   MeasurePage(), CalibrateDialog(),
                      SpectrumWindow(), ScopeWindow(), ResponseWindow(), InputDialog()};
+    // The distortion sweeps' window.
+    table.dialogs.push_back(SweepWindow());
     table.strings = {
         {IDS_ABOUTBOX, "关于 Morvel(&A)..."},
         // Tooltips of the toolbar buttons, found under their command ids.
