@@ -6,13 +6,16 @@
 // its range is said in the status line and starts nothing.
 #include "tests/app/MeasureFixture.h"
 
+#include "app/common/CalibrationStore.h"
 #include "app/instruments/ThdSweepWnd.h"
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -114,6 +117,43 @@ TEST_F(ThdSweepWndTest, ALevelSweepStopsWhereTheInputOverloads)
     EXPECT_EQ(wnd.Result().points.back().levelDbfs, -12);
     // A clean gain never reaches 1 %, and the output is not calibrated.
     EXPECT_NE(Status().find("1% THD+N 电平：未达到"), std::string::npos) << Status();
+}
+
+// A third harmonic of b A^3 / 4 against A + 3 b A^3 / 4 crosses 1 % where
+// solved here; with 2 V at full scale on the output, that level drives
+// (2 V * 10^(L / 20))^2 / 8 ohm.
+TEST_F(ThdSweepWndTest, TheOnePercentLevelIsMarkedWithItsWattsIntoTheLoad)
+{
+    LoopbackCircuit circuit;
+    circuit.a3 = 0.3;
+    LoopbackCard::SetCircuit(circuit);
+    for (unsigned rate : {8000u, 11025u, 16000u, 22050u, 32000u, 44100u, 48000u, 88200u, 96000u, 176400u, 192000u})
+        ASSERT_TRUE(CalibrationStore::WriteOutput(rate, 2.0));
+    CThdSweepWnd& wnd = OpenSweep();
+    wnd.m_cbMode.SetCurSel(1);
+    Set(IDC_T_FREQUENCY, "1000");
+    Set(IDC_T_FROM_LEVEL, "-20");
+    Set(IDC_T_TO_LEVEL, "-2");
+    Set(IDC_T_STEP, "1");
+    Set(IDC_T_LOAD, "8");
+    ASSERT_TRUE(Click(wnd.GetDlgItem(IDC_T_START)));
+    ASSERT_TRUE(SweepEnds()) << Status();
+    double lo = -20, hi = -2;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2, a = std::pow(10.0, mid / 20) * 32767 / 32768;
+        (circuit.a3 * a * a * a / 4 / (a + 0.75 * circuit.a3 * a * a * a) < 0.01 ? lo : hi) = mid;
+    }
+    const std::optional<double> level = wnd.Result().OnePercentLevelDbfs();
+    ASSERT_TRUE(level.has_value());
+    EXPECT_NEAR(*level, lo, 0.2);
+    const double watts = std::pow(2.0 * std::pow(10.0, *level / 20), 2) / 8;
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "1%% THD+N 电平：%.1f dBFS（%.3g W，8 Ω）", *level, watts);
+    EXPECT_NE(Status().find(expected), std::string::npos) << Status() << " / " << expected;
+    // The level axis reads in volts at the output.
+    wnd.m_view.SetCursor(wnd.m_view.XOf(wnd.Result().points.front()));
+    EXPECT_NE(std::string(wnd.m_view.CursorText().GetString()).find(" V "), std::string::npos)
+        << wnd.m_view.CursorText().GetString();
 }
 
 TEST_F(ThdSweepWndTest, AFieldOutOfRangeIsSaidAndStartsNothing)
