@@ -156,6 +156,41 @@ TEST_F(ThdSweepWndTest, TheOnePercentLevelIsMarkedWithItsWattsIntoTheLoad)
         << wnd.m_view.CursorText().GetString();
 }
 
+// Stopped, or closed while the sweep plays: its stream closes and no more
+// steps come.
+TEST_F(ThdSweepWndTest, StopAndCloseWhileItSweepsEndTheSweep)
+{
+    CThdSweepWnd& wnd = OpenSweep();
+    const int nOutputs = LoopbackCard::OpenOutputs();
+    wnd.m_cbMode.SetCurSel(1);
+    Set(IDC_T_FROM_LEVEL, "-60");
+    Set(IDC_T_TO_LEVEL, "0");
+    for (const bool bClose : {false, true}) {
+        SCOPED_TRACE(bClose);
+        ASSERT_TRUE(Click(wnd.GetDlgItem(IDC_T_START)));
+        ASSERT_TRUE(
+            WaitFor([&] { return wnd.GetState() == CThdSweepWnd::State::Sweeping && wnd.Result().points.size() >= 2; },
+                    std::chrono::seconds(20)))
+            << Status();
+        EXPECT_EQ(LoopbackCard::OpenOutputs(), nOutputs + 1);
+        if (bClose) {
+            // As the close box does: the window goes, its object stays with
+            // the page for next time.
+            wnd.DestroyWindow();
+            EXPECT_FALSE(wnd.IsOpen());
+            EXPECT_EQ(wnd.GetState(), CThdSweepWnd::State::Idle);
+        } else {
+            ASSERT_TRUE(Click(wnd.GetDlgItem(IDC_T_START))); // "停止"
+            EXPECT_EQ(wnd.GetState(), CThdSweepWnd::State::Idle);
+            EXPECT_NE(Status().find("已停止"), std::string::npos) << Status();
+            const size_t nPoints = wnd.Result().points.size();
+            PumpMessagesFor(std::chrono::milliseconds(300));
+            EXPECT_EQ(wnd.Result().points.size(), nPoints);
+        }
+        EXPECT_EQ(LoopbackCard::OpenOutputs(), nOutputs);
+    }
+}
+
 TEST_F(ThdSweepWndTest, AFieldOutOfRangeIsSaidAndStartsNothing)
 {
     CThdSweepWnd& wnd = OpenSweep();
