@@ -8,6 +8,7 @@
 #include "platform/wnd/Resources.h"
 #include "res/ResourceIds.h"
 #include "res/ResourceImages.h"
+#include "res/SweepTemplate.h"
 
 namespace {
 
@@ -385,6 +386,8 @@ void RegisterProgramResources()
     table.dialogs = {AboutBox(),       MainDialog(),  ControlPanel(),   MeasurePage(), CalibrateDialog(),
                      SpectrumWindow(), ScopeWindow(), ResponseWindow(), InputDialog(), LogWindow()};
     table.dialogs.push_back(ImdWindowTemplate());
+    // The distortion sweeps' window.
+    table.dialogs.push_back(SweepWindow());
     table.strings = {
         {IDS_ABOUTBOX, "关于 Morvel(&A)..."},
         // Tooltips of the toolbar buttons, found under their command ids.

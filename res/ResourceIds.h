@@ -16,6 +16,7 @@ constexpr unsigned IDD_SPECTRUM = 133;
 constexpr unsigned IDD_SCOPE = 134;
 constexpr unsigned IDD_RESPONSE = 135;
 constexpr unsigned IDD_INPUT = 136;
+constexpr unsigned IDD_SWEEP = 140; // the distortion sweeps ("失真扫描")
 constexpr unsigned IDD_IMD = 141;
 
 // Main dialog.
@@ -128,6 +129,24 @@ constexpr unsigned IDC_IMD_READOUT = 1657;
 constexpr unsigned IDC_IMD_STATUS = 1658;
 constexpr unsigned IDC_IMD_EXPORT_CSV = 1659;
 constexpr unsigned IDC_IMD_VIEW = 1660;
+// The distortion sweeps' window ("失真扫描").
+constexpr unsigned IDC_T_MODE = 1600;
+constexpr unsigned IDC_T_FROM = 1601;
+constexpr unsigned IDC_T_TO = 1602;
+constexpr unsigned IDC_T_STEPS = 1603;
+constexpr unsigned IDC_T_LEVEL = 1604;
+constexpr unsigned IDC_T_FREQUENCY = 1605;
+constexpr unsigned IDC_T_FROM_LEVEL = 1606;
+constexpr unsigned IDC_T_TO_LEVEL = 1607;
+constexpr unsigned IDC_T_STEP = 1608;
+constexpr unsigned IDC_T_LOAD = 1609;
+constexpr unsigned IDC_T_START = 1610;
+constexpr unsigned IDC_T_FIGURE = 1611;
+constexpr unsigned IDC_T_UNIT = 1612;
+constexpr unsigned IDC_T_EXPORT_CSV = 1613;
+constexpr unsigned IDC_T_EXPORT_PNG = 1614;
+constexpr unsigned IDC_T_STATUS = 1615;
+constexpr unsigned IDC_T_VIEW = 1616;
 
 // Calibration dialog.
 constexpr unsigned IDC_CAL_INPUT_NOW = 1120;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CommandLine.h"
 
+#include "analysis/ThdSweepPlan.h"
 #include "app/cli/GenerateOptions.h"
 #include "app/cli/ImdOptions.h"
-
 #include "platform/core/NumberText.h"
 
 #include <algorithm>
@@ -56,6 +56,11 @@ const NumberOption kNumberOptions[] = {
      " s"},
     {"--duration", &CommandLine::durationSeconds, CommandLine::kMinIntervalSeconds, CommandLine::kMaxDurationSeconds,
      " s"},
+    // The distortion sweeps.
+    {"--from-level", &CommandLine::fromLevelDbfs, CommandLine::kMinLevelDbfs, CommandLine::kMaxLevelDbfs, " dBFS"},
+    {"--to-level", &CommandLine::toLevelDbfs, CommandLine::kMinLevelDbfs, CommandLine::kMaxLevelDbfs, " dBFS"},
+    {"--step", &CommandLine::stepDb, CommandLine::kMinStepDb, CommandLine::kMaxStepDb, " dB"},
+    {"--load-ohms", &CommandLine::loadOhms, CommandLine::kMinLoadOhms, CommandLine::kMaxLoadOhms, " ohm"},
 };
 
 // The measurements, and the options only one of them takes (--level goes
@@ -73,6 +78,12 @@ const Measurement kMeasurements[] = {
     {"--log", CommandLine::Action::Log, {"--interval", "--duration"}},
     {"--measure-imd", CommandLine::Action::MeasureImd, {"--standard", "--f1", "--f2", "--ratio"}},
     {"--generate", CommandLine::Action::Generate, {"--frequency", "--duration", "--phase", "--duty", "--offset"}},
+    // The distortion sweeps: the band of --measure-response, the frequency of
+    // --measure-distortion.
+    {"--measure-thd-sweep", CommandLine::Action::MeasureThdSweep, {"--from", "--to", "--steps-per-octave"}},
+    {"--measure-thd-level",
+     CommandLine::Action::MeasureThdLevel,
+     {"--frequency", "--from-level", "--to-level", "--step", "--load-ohms"}},
 };
 
 // The log plays nothing: the options of what is played do not go with it.
@@ -154,7 +165,8 @@ const char* const kDeviceOptions[] = {"--input", "--output", "--rate", "--format
 bool TakesValue(const std::string& name)
 {
     bool takesValue = MeasurementNamed(name) != nullptr || name == "--reference" || name == "--smoothing" ||
-                      name == "--calibrate" || ImdOptions::IsOption(name) || GenerateOptions::IsOption(name);
+                      name == "--calibrate" || ImdOptions::IsOption(name) || GenerateOptions::IsOption(name) ||
+                      name == "--steps-per-octave";
     for (const char* option : kDeviceOptions)
         takesValue = takesValue || name == option;
     for (const NumberOption& option : kNumberOptions)
@@ -172,7 +184,7 @@ bool Owns(const Measurement& m, const std::string& option)
 const Measurement* OwnerOf(const std::string& option)
 {
     for (const Measurement& m : kMeasurements)
-        if (std::find(m.ownOptions.begin(), m.ownOptions.end(), option) != m.ownOptions.end())
+        if (Owns(m, option))
             return &m;
     return nullptr;
 }
@@ -313,6 +325,14 @@ bool ArgumentParse::TakeValue(const std::string& name, const std::string& value)
             value == "joined" ? CommandLine::ImpedanceCalibration::Joined : CommandLine::ImpedanceCalibration::Short;
         return true;
     }
+    // The distortion sweeps.
+    if (name == "--steps-per-octave") {
+        double number = 0;
+        if (!ParseNumber(value, number) || (number != 3 && number != 6 && number != 12))
+            return Fault("option --steps-per-octave: '" + value + "' is none of 3, 6 and 12");
+        cl.stepsPerOctave = static_cast<int>(number);
+        return true;
+    }
     if (name == "--smoothing") {
         double number = 0;
         if (!ParseNumber(value, number) || (number != 0 && number != 3 && number != 6 && number != 12))
@@ -333,6 +353,21 @@ bool ArgumentParse::TakeValue(const std::string& name, const std::string& value)
         cl.*option.value = number;
     }
     return true;
+}
+
+// The distortion sweeps: what is wrong with a level sweep's levels, or
+// nothing.
+std::string ThdLevelFault(const CommandLine& cl, CommandLine::Action action)
+{
+    if (action != CommandLine::Action::MeasureThdLevel)
+        return {};
+    if (cl.toLevelDbfs < cl.fromLevelDbfs)
+        return "option --to-level: " + Number(cl.toLevelDbfs) + " dBFS is below --from-level " +
+               Number(cl.fromLevelDbfs) + " dBFS";
+    if (ThdSweepPlan::LevelCount(cl.fromLevelDbfs, cl.toLevelDbfs, cl.stepDb) > ThdSweepPlan::kMaxSteps)
+        return "option --step: " + Number(cl.stepDb) + " dB from " + Number(cl.fromLevelDbfs) + " to " +
+               Number(cl.toLevelDbfs) + " dBFS makes more than " + Number(ThdSweepPlan::kMaxSteps) + " steps";
+    return {};
 }
 
 CommandLine ArgumentParse::Finish() const
@@ -400,6 +435,8 @@ CommandLine ArgumentParse::Finish() const
     if (generates)
         if (std::string fault = GenerateOptions::Finish(result, measureOptions); !fault.empty())
             return Error(std::move(fault));
+    if (const std::string fault = ThdLevelFault(cl, measure->action); !fault.empty())
+        return Error(fault);
     result.action = measure->action;
     return result;
 }

@@ -34,7 +34,10 @@ struct CommandLine {
         Log,               // --log FILE
         MeasureImd,        // --measure-imd FILE
         Generate,          // --generate SHAPE
-        Error,             // bad usage; error says why
+        // The distortion sweeps.
+        MeasureThdSweep, // --measure-thd-sweep FILE: THD against frequency
+        MeasureThdLevel, // --measure-thd-level FILE: THD against level
+        Error,           // bad usage; error says why
     };
 
     // Limits of the measurement options.
@@ -77,6 +80,21 @@ struct CommandLine {
     enum class ImpedanceCalibration { None, Joined, Short };
     double referenceOhms = 0;
     ImpedanceCalibration impedanceCalibration = ImpedanceCalibration::None;
+    // The distortion sweeps. Against frequency: from fromHz to toHz (the
+    // band above) at levelDbfs, stepsPerOctave steps an octave (3, 6 or 12).
+    // Against level: at frequencyHz from fromLevelDbfs up to toLevelDbfs in
+    // stepDb; loadOhms, when above 0, the load the output drives, for the
+    // power at the 1 % THD+N level.
+    static constexpr double kMinStepDb = 0.1;
+    static constexpr double kMaxStepDb = 20;
+    static constexpr double kMinLoadOhms = 0.1;
+    static constexpr double kMaxLoadOhms = 1e6;
+    int stepsPerOctave = 3;
+    double fromLevelDbfs = -60;
+    double toLevelDbfs = 0;
+    double stepDb = 1;
+    double loadOhms = 0;
+
     std::string error; // for Action::Error: what is wrong, naming the option
 
     // The log (--log): a row every intervalSeconds (0.25 to 60 s) for

@@ -11,6 +11,7 @@
 #include "app/instruments/ResponseWnd.h"
 #include "app/instruments/ScopeWnd.h"
 #include "app/instruments/SpectrumWnd.h"
+#include "app/instruments/ThdSweepWnd.h"
 #include "app/measure/CalibrateDlg.h"
 #include "app/measure/InputDlg.h"
 #include "app/measure/ReadoutText.h"
@@ -87,6 +88,7 @@ CMeasurePage::~CMeasurePage()
     m_pResponse.reset();
     m_pLog.reset();
     m_pImd.reset();
+    m_pSweep.reset();
     m_input.RemoveBufferSink(this);
     m_testTone.Stop();
 }
@@ -103,6 +105,7 @@ const CMessageMap* CMeasurePage::GetThisMessageMap()
         MapCommand<IDC_M_INPUT, &CMeasurePage::OnInput, BN_CLICKED>(),
         MapCommand<IDC_M_LOG, &CMeasurePage::OnLog, BN_CLICKED>(),
         MapCommand<IDC_M_IMD, &CMeasurePage::OnImd, BN_CLICKED>(),
+        MapCommand<IDC_M_SWEEP, &CMeasurePage::OnSweep, BN_CLICKED>(),
         // Taken when typed out (Enter, or leaving the field), not at every
         // keystroke: typing 1500 would play 1, 15 and 150 Hz on the way.
         MapCommand<IDC_M_TONE_LEVEL, &CMeasurePage::OnChangeToneLevel, EN_KILLFOCUS>(),
@@ -555,6 +558,20 @@ void CMeasurePage::OnImd()
         AfxMessageBox("无法打开互调窗口。", MB_OK | MB_ICONWARNING);
 }
 
+CThdSweepWnd* CMeasurePage::SweepWindow() const
+{
+    return m_pSweep && m_pSweep->IsOpen() ? m_pSweep.get() : nullptr;
+}
+
+void CMeasurePage::OnSweep()
+{
+    if (!m_pSweep)
+        m_pSweep = std::make_unique<CThdSweepWnd>(TopWindow(), &m_input);
+    m_pSweep->SetOutput(m_input.Choice().output, m_input.Choice().format);
+    if (!m_pSweep->Open())
+        AfxMessageBox("无法打开失真扫描窗口。", MB_OK | MB_ICONWARNING);
+}
+
 void CMeasurePage::OnInput()
 {
     CInputDlg dlg(this, m_input.Choice(), SoundDevices::List(true), SoundDevices::List(false));
@@ -573,6 +590,8 @@ void CMeasurePage::ChooseInput(const InputChoice& choice)
         m_pResponse->SetOutput(choice.output, choice.format);
     if (m_pImd)
         m_pImd->SetOutput(choice.output, choice.format);
+    if (m_pSweep)
+        m_pSweep->SetOutput(choice.output, choice.format);
     ShowReadouts();
 }
 

@@ -28,6 +28,7 @@
 class CAudioManager;
 class CAudioManagerWnd;
 class CImdWnd;
+class CThdSweepWnd;
 class CLogWnd;
 class CResponseWnd;
 class CScopeWnd;
@@ -64,6 +65,7 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     CResponseWnd* ResponseWindow() const;
     CLogWnd* LogWindow() const;
     CImdWnd* ImdWindow() const;
+    CThdSweepWnd* SweepWindow() const;
     // The rate the input (bInput) or the output is calibrated at: a chosen
     // device's, else the main window's.
     unsigned CalibrationRate(bool bInput) const;
@@ -98,6 +100,7 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     void OnInput();
     void OnLog();
     void OnImd();
+    void OnSweep();
     // The main dialog, which owns the page's windows so that they stay above it.
     CWnd* TopWindow();
 
@@ -146,6 +149,7 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     // Made on the first "频率响应…" and kept, with its last result, after it
     // is closed.
     std::unique_ptr<CResponseWnd> m_pResponse;
-    std::unique_ptr<CLogWnd> m_pLog; // made on the first "记录…", kept with its plot
-    std::unique_ptr<CImdWnd> m_pImd; // made on the first "互调…"
+    std::unique_ptr<CLogWnd> m_pLog;        // made on the first "记录…", kept with its plot
+    std::unique_ptr<CImdWnd> m_pImd;        // made on the first "互调…"
+    std::unique_ptr<CThdSweepWnd> m_pSweep; // made on the first "失真扫描…", kept with its last sweep
 };

@@ -11,6 +11,7 @@
 #include "app/cli/ImpedanceRun.h"
 #include "app/cli/LogRun.h"
 #include "app/cli/ResponseRun.h"
+#include "app/cli/ThdSweepRun.h"
 #include "platform/waveaudio/WaveAudio.h"
 #include "platform/wnd/CWinApp.h"
 
@@ -68,6 +69,10 @@ int main(int argc, char** argv)
         return Printed(ImdRun(cl, program).Run(), program);
     case CommandLine::Action::Generate:
         return Printed(GenerateRun(cl, program).Run(), program);
+    // The distortion sweeps.
+    case CommandLine::Action::MeasureThdSweep:
+    case CommandLine::Action::MeasureThdLevel:
+        return Printed(ThdSweepRun(cl, program).Run(), program);
     }
     return AfxWinMain(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "app/instruments/ResponseWnd.h"
 #include "app/instruments/ScopeWnd.h"
 #include "app/instruments/SpectrumWnd.h"
+#include "app/instruments/ThdSweepWnd.h"
 #include "platform/core/Profile.h"
 #include "platform/wnd/CHostedControl.h"
 #include "platform/wnd/SystemParameters.h"
@@ -38,6 +39,7 @@ const ToolCase kTools[] = {
     {"频率响应", IDC_M_RESPONSE, [](CMeasurePage& p) -> CWnd* { return p.ResponseWindow(); }},
     {"记录", IDC_M_LOG, [](CMeasurePage& p) -> CWnd* { return p.LogWindow(); }},
     {"互调", IDC_M_IMD, [](CMeasurePage& p) -> CWnd* { return p.ImdWindow(); }},
+    {"失真扫描", IDC_M_SWEEP, [](CMeasurePage& p) -> CWnd* { return p.SweepWindow(); }},
 };
 
 class ToolWindowsTest : public MeasureTest {
