@@ -261,6 +261,22 @@ std::string DistortionCsv(const ToneReport& report, const Calibration& calibrati
     AppendRow(text, "thdn_db", held(report.thdnDb), true, 2);
     AppendRow(text, "snr_db", held(report.snrDb), true, 2);
     AppendRow(text, "sinad_db", held(report.sinadDb), true, 2);
+    // The noise of the band the analysis sums it over, unweighted and
+    // weighted, and the tone over each.
+    AppendRow(text, "noise_band_low_hz", held(report.noiseBandLowHz), true, 0);
+    AppendRow(text, "noise_band_high_hz", held(report.noiseBandHighHz), true, 0);
+    static const struct {
+        NoiseWeighting::Curve curve;
+        const char* noise;
+        const char* snr;
+    } kWeighted[] = {{NoiseWeighting::Curve::Flat, "noise_dbfs", nullptr},
+                     {NoiseWeighting::Curve::A, "noise_a_dbfs", "snr_a_db"},
+                     {NoiseWeighting::Curve::Itu468, "noise_468_dbfs", "snr_468_db"}};
+    for (const auto& w : kWeighted) {
+        AppendRow(text, w.noise, held(report.Weighted(w.curve).noiseDbfs), true, 2);
+        if (w.snr != nullptr)
+            AppendRow(text, w.snr, held(report.Weighted(w.curve).snrDb), true, 2);
+    }
     for (size_t h = 0; h < report.harmonicDb.size(); ++h) {
         const std::string name = "h" + std::to_string(h + 2) + "_db";
         const double db = report.harmonicDb[h];

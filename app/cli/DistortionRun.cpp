@@ -14,7 +14,7 @@
 
 namespace {
 
-double PowerMean(const std::vector<ToneReport>& reports, double (*power)(const ToneReport&))
+template <typename Power> double PowerMean(const std::vector<ToneReport>& reports, Power power)
 {
     double sum = 0;
     for (const ToneReport& r : reports)
@@ -95,6 +95,15 @@ ToneReport DistortionRun::Combine(const std::vector<ToneReport>& reports)
     c.sinadDb = -c.thdnDb;
     c.snrDb = -ToDb(PowerMean(reports, [](const ToneReport& r) { return FromDb(-r.snrDb); }));
     c.floorDbfs = ToDb(PowerMean(reports, [](const ToneReport& r) { return FromDb(r.floorDbfs); }));
+    // The band's noise under each weighting, powers averaged as the SNR's.
+    c.noiseBandLowHz = reports.front().noiseBandLowHz;
+    c.noiseBandHighHz = reports.front().noiseBandHighHz;
+    for (size_t w = 0; w < c.weighted.size(); ++w) {
+        c.weighted[w].noiseDbfs =
+            ToDb(PowerMean(reports, [w](const ToneReport& r) { return FromDb(r.weighted[w].noiseDbfs); }));
+        c.weighted[w].snrDb =
+            -ToDb(PowerMean(reports, [w](const ToneReport& r) { return FromDb(-r.weighted[w].snrDb); }));
+    }
     c.harmonicsInBand = static_cast<int>(c.harmonicDb.size());
     for (const ToneReport& r : reports)
         c.harmonicsInBand = std::min(c.harmonicsInBand, r.harmonicsInBand);

@@ -149,6 +149,11 @@ TEST(MeasureExport, DistortionCsvRows)
     report.harmonicDb = {-80.004, -90, -100, -110, -120, -130, -140, NAN};
     report.harmonicsInBand = 7;
     report.floorDbfs = -100.0;
+    report.noiseBandLowHz = 20;
+    report.noiseBandHighHz = 20000;
+    report.weighted[static_cast<size_t>(NoiseWeighting::Curve::Flat)] = {-96.0, 89.98};
+    report.weighted[static_cast<size_t>(NoiseWeighting::Curve::A)] = {-98.346, 92.321};
+    report.weighted[static_cast<size_t>(NoiseWeighting::Curve::Itu468)] = {-85.5, 79.48};
 
     struct Case {
         double vrmsAtFullScale;
@@ -162,6 +167,13 @@ TEST(MeasureExport, DistortionCsvRows)
         {0, "h2_db,-80.00"},
         {0, "h9_db,"},
         {0, "status,ok"},
+        {0, "noise_band_low_hz,20"},
+        {0, "noise_band_high_hz,20000"},
+        {0, "noise_dbfs,-96.00"},
+        {0, "noise_a_dbfs,-98.35"},
+        {0, "snr_a_db,92.32"},
+        {0, "noise_468_dbfs,-85.50"},
+        {0, "snr_468_db,79.48"},
         {2, "fundamental_vrms,1"},
         {2, "floor_vrms,2e-05"},
     };
@@ -195,7 +207,8 @@ TEST(MeasureExport, DistortionCsvRows)
     ToneReport quiet;
     quiet.floorDbfs = -98.765;
     const std::vector<std::string> lines = Lines(DistortionCsv(quiet, Calibration{}));
-    for (const char* row : {"status,no_signal", "fundamental_hz,", "snr_db,", "h2_db,", "floor_dbfs,-98.77"})
+    for (const char* row :
+         {"status,no_signal", "fundamental_hz,", "snr_db,", "snr_a_db,", "h2_db,", "floor_dbfs,-98.77"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), row), lines.end()) << row;
 }
 

@@ -115,9 +115,17 @@ EOF
         near "$h3" "$exp_h3" $TOLERANCE_DB; check "h3_db $h3 near $exp_h3" $?
         thd=$(value "$work/dut.csv" thd_percent) || thd=0
         near "$thd" "$exp_thd" "$(awk -v t="$exp_thd" 'BEGIN { print t * 0.03 }')"; check "thd_percent $thd near $exp_thd" $?
-        for q in thd_db thdn_db snr_db sinad_db h4_db h5_db h6_db h7_db h8_db h9_db; do
+        for q in thd_db thdn_db snr_db sinad_db h4_db h5_db h6_db h7_db h8_db h9_db noise_dbfs noise_468_dbfs \
+            snr_468_db; do
             value "$work/dut.csv" $q >/dev/null; check "row $q" $?
         done
+        # The chain's noise is its 16-bit steps', flat: A-weighted over
+        # 20 Hz to 20 kHz it reads lower, so the tone stands higher over it.
+        snr=$(value "$work/dut.csv" snr_db) || snr=0
+        snr_a=$(value "$work/dut.csv" snr_a_db) || snr_a=0
+        awk -v a="$snr_a" -v s="$snr" 'BEGIN { exit !(a > s + 1 && a < s + 10) }'
+        check "snr_a_db $snr_a above snr_db $snr" $?
+        [ "$(value "$work/dut.csv" noise_band_high_hz)" = 20000 ]; check "the noise's band is stated" $?
         # The input's calibration turns the fundamental into volts.
         volts=$(value "$work/dut.csv" fundamental_vrms) || volts=0
         near "$volts" "$(awk -v d="$dbfs" 'BEGIN { print 2 * 10 ^ (d / 20) }')" 0.001
