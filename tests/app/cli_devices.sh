@@ -75,12 +75,7 @@ if [ "${1:-}" = --on-server ]; then
     start_dut() { # start_dut RATE
         DUT_RATE=$1 DUT_FORMAT=float32 "$dut" lab_play.monitor lab_back $DUT_A 0 </dev/null 2>"$work/dut.log" &
         dut_pid=$!
-        tries=0
-        until pactl list sink-inputs 2>/dev/null | grep -q 'application.process.binary = "dut_nonlinear"'; do
-            tries=$((tries + 1))
-            [ $tries -le 200 ] || { echo "the device under test did not start:"; cat "$work/dut.log"; exit 1; }
-            sleep 0.05
-        done
+        wait_dut "$work/dut.log"
     }
     stop_dut() {
         kill -TERM "$dut_pid" 2>/dev/null || true

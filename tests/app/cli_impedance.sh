@@ -40,28 +40,13 @@ param() { awk -v n="$1" '$1 == n { print $2; found = 1 } END { exit !found }' "$
 
 if [ "${1:-}" = --on-server ]; then
     program=$2 dut=$3 work=$4
-    pactl load-module module-null-sink sink_name=dut_out rate=48000 \
-        sink_properties=device.description=DUT-Out >/dev/null
-    pactl set-sink-volume soundlab_null 100%
-    pactl set-sink-volume dut_out 100%
-    tries=0
-    until pactl info 2>/dev/null | grep -q "^Default Source: dut_out.monitor$"; do
-        tries=$((tries + 1))
-        [ $tries -le 200 ] || { echo "dut_out.monitor did not become the default source"; exit 1; }
-        pactl set-default-source dut_out.monitor
-        sleep 0.05
-    done
+    dut_chain
     # start_dut R: the device under test behind a reference of R ohms; with
     # 0 the right input reads what the left does, as if both were joined.
     start_dut() {
         DUT_DIVIDER=$1 DUT_FORMAT=float32 "$dut" soundlab_null.monitor dut_out 0 0 </dev/null 2>"$work/dut.log" &
         dut_pid=$!
-        tries=0
-        until pactl list sink-inputs 2>/dev/null | grep -q 'application.process.binary = "dut_nonlinear"'; do
-            tries=$((tries + 1))
-            [ $tries -le 200 ] || { echo "the device under test did not start:"; cat "$work/dut.log"; exit 1; }
-            sleep 0.05
-        done
+        wait_dut "$work/dut.log"
     }
     dut_pid=
     stop_dut() {

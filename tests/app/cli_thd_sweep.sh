@@ -37,30 +37,11 @@ expected_h() {
 
 if [ "${1:-}" = --on-server ]; then
     program=$2 dut=$3 work=$4
-    pactl load-module module-null-sink sink_name=dut_out rate=48000 \
-        sink_properties=device.description=DUT-Out >/dev/null
-    pactl set-sink-volume soundlab_null 100%
-    pactl set-sink-volume dut_out 100%
-    # use_source NAME: makes NAME the default source, waiting until it is.
-    use_source() {
-        tries=0
-        until pactl info 2>/dev/null | grep -q "^Default Source: $1$"; do
-            tries=$((tries + 1))
-            [ $tries -le 200 ] || { echo "$1 did not become the default source"; exit 1; }
-            pactl set-default-source "$1"
-            sleep 0.05
-        done
-    }
-    use_source dut_out.monitor
+    dut_chain
     start_dut() {
         "$dut" soundlab_null.monitor dut_out $DUT_A $DUT_B </dev/null 2>"$work/dut.log" &
         dut_pid=$!
-        tries=0
-        until pactl list sink-inputs 2>/dev/null | grep -q 'application.process.binary = "dut_nonlinear"'; do
-            tries=$((tries + 1))
-            [ $tries -le 200 ] || { echo "the device under test did not start:"; cat "$work/dut.log"; exit 1; }
-            sleep 0.05
-        done
+        wait_dut "$work/dut.log"
     }
     stop_dut() {
         kill -TERM "$dut_pid" 2>/dev/null || true
