@@ -89,6 +89,20 @@ std::string FindOnPath(const std::string& name)
     return {};
 }
 
+} // namespace
+
+std::string PrivatePulse::ReadProcessFile(const std::string& path)
+{
+    try {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+namespace {
+
 // True while a process of the group is alive. Members that have exited but
 // not been reaped yet (their parent may be init, which reaps when it will)
 // no longer hold sockets or locks, so they do not count.
@@ -99,8 +113,7 @@ bool GroupHasLiveMembers(pid_t group)
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string stat = PrivatePulse::ReadProcessFile(entry.path() / "stat");
         // "pid (name) state ppid pgrp ...": the name may hold anything, so
         // the fields are read after its last parenthesis.
         const size_t close = stat.rfind(')');

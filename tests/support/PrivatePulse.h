@@ -44,6 +44,11 @@ class PrivatePulse {
     static const char* KindName(Kind kind);
     Kind GetKind() const { return m_kind; }
 
+    // The text of a process's file under /proc, or empty once the process
+    // has ended: a read of one that ends meanwhile fails with ESRCH, which a
+    // file stream throws rather than reports.
+    static std::string ReadProcessFile(const std::string& path);
+
     // Full path of the pulseaudio binary found on PATH, or empty.
     static std::string FindBinary();
     // The first program the kind needs that is not on PATH, or empty when

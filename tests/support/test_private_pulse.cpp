@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -45,12 +44,6 @@ std::string ServerInfo()
     return Output("timeout 3 pactl info 2>/dev/null");
 }
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Processes other than this one whose environment or command line names the
 // folder and that have not ended: every server process is given paths in it.
 int LiveProcessesUsing(const std::string& folder)
@@ -61,12 +54,12 @@ int LiveProcessesUsing(const std::string& folder)
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos || std::stol(name) == getpid())
             continue;
-        const std::string stat = ReadAll(entry.path() / "stat");
+        const std::string stat = PrivatePulse::ReadProcessFile(entry.path() / "stat");
         const size_t close = stat.rfind(')');
         if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z')
             continue;
-        if (ReadAll(entry.path() / "environ").find(folder) != std::string::npos ||
-            ReadAll(entry.path() / "cmdline").find(folder) != std::string::npos)
+        if (PrivatePulse::ReadProcessFile(entry.path() / "environ").find(folder) != std::string::npos ||
+            PrivatePulse::ReadProcessFile(entry.path() / "cmdline").find(folder) != std::string::npos)
             ++count;
     }
     return count;
