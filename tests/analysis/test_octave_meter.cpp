@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The octave-band Leq of a stream against analytic levels: a sine reads its
+// level in its band (weighted by the standard's table) and little in the
+// next, a microphone's calibration takes its deviation off, and how the
+// samples come in chunks changes nothing. That noise reads as its spectrum
+// says is the bands' own (tests/analysis/test_octave_bands.cpp).
+#include "analysis/OctaveMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Fraction = OctaveBands::Fraction;
+constexpr double kRate = 48000;
+
+std::vector<float> Sine(size_t n, double dHz, double dAmplitude)
+{
+    std::vector<float> x(n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = static_cast<float>(dAmplitude * std::sin(2 * M_PI * dHz * static_cast<double>(i) / kRate + 0.3));
+    return x;
+}
+
+size_t BandAt(const OctaveBands& bands, double dHz)
+{
+    const auto& b = bands.Bands();
+    for (size_t i = 0; i < b.size(); ++i)
+        if (dHz >= b[i].lowHz && dHz < b[i].highHz)
+            return i;
+    return b.size();
+}
+
+TEST(OctaveMeterTest, ASineReadsItsWeightedLevelInItsBandAndLittleBeside)
+{
+    // IEC 61672-1's table of weightings at the mid frequencies, dB.
+    struct Case {
+        double hz;
+        Weighting weighting;
+        double tableDb;
+    } const cases[] = {{1000, Weighting::Z, 0.0},
+                       {100, Weighting::Z, 0.0},
+                       {10000, Weighting::Z, 0.0},
+                       {100, Weighting::A, -19.1},
+                       {100, Weighting::C, -0.3},
+                       {10000, Weighting::A, -2.5},
+                       {1000 / std::pow(10.0, 1.5), Weighting::A, -39.4}};
+    for (const Case& c : cases) {
+        OctaveMeter meter(Fraction::Third, c.weighting, kRate);
+        const std::vector<float> x = Sine(OctaveMeter::kSize * 3, c.hz, 0.1); // -20 dBFS
+        meter.Push(x.data(), x.size());
+        // Each transform stands for the hop it moved on by.
+        ASSERT_EQ(meter.Transforms(), 5);
+        EXPECT_DOUBLE_EQ(meter.Leq().Elapsed(), 5.0 * OctaveMeter::kHop / kRate);
+        const BandLevels leq = meter.Leq().Leq();
+        const size_t band = BandAt(meter.Bands(), c.hz);
+        ASSERT_LT(band, leq.power.size()) << c.hz;
+        // The table rounds to 0.1 dB.
+        EXPECT_NEAR(OctaveBands::Dbfs(leq.power[band]), -20 + c.tableDb, 0.06) << c.hz << " Hz";
+        EXPECT_NEAR(OctaveBands::Dbfs(leq.overall), -20 + c.tableDb, 0.06) << c.hz << " Hz";
+        EXPECT_LT(OctaveBands::Dbfs(leq.power[band + 1]), -20 + c.tableDb - 25) << c.hz << " Hz";
+        EXPECT_LT(OctaveBands::Dbfs(leq.power[band - 1]), -20 + c.tableDb - 25) << c.hz << " Hz";
+    }
+}
+
+TEST(OctaveMeterTest, AMicrophonesDeviationIsTakenOff)
+{
+    // +6 dB around 1 kHz, 0 dB an octave away on either side.
+    const MicCalibration mic({{20, 0, 0}, {500, 0, 0}, {1000, 6, 0}, {2000, 0, 0}, {20000, 0, 0}}, false, {});
+    OctaveMeter plain(Fraction::Third, Weighting::Z, kRate);
+    OctaveMeter corrected(Fraction::Third, Weighting::Z, kRate, 0, mic);
+    for (double hz : {1000.0, 250.0}) {
+        const std::vector<float> x = Sine(OctaveMeter::kSize * 2, hz, 0.1);
+        plain.Reset();
+        corrected.Reset();
+        plain.Push(x.data(), x.size());
+        corrected.Push(x.data(), x.size());
+        const size_t band = BandAt(plain.Bands(), hz);
+        const double drop =
+            OctaveBands::Dbfs(plain.Leq().Leq().power[band]) - OctaveBands::Dbfs(corrected.Leq().Leq().power[band]);
+        EXPECT_NEAR(drop, mic.CorrectionDb(hz), 0.02) << hz << " Hz";
+    }
+}
+
+TEST(OctaveMeterTest, ChunksAndTheLeqsTimeChangeNothingButWhatIsAveraged)
+{
+    const std::vector<float> x = Sine(OctaveMeter::kSize * 4 + 1234, 440, 0.3);
+    OctaveMeter whole(Fraction::Octave, Weighting::A, kRate);
+    whole.Push(x.data(), x.size());
+    OctaveMeter pieces(Fraction::Octave, Weighting::A, kRate);
+    for (size_t at = 0; at < x.size(); at += 1000)
+        pieces.Push(x.data() + at, std::min<size_t>(1000, x.size() - at));
+    ASSERT_EQ(whole.Transforms(), 7);
+    EXPECT_EQ(pieces.Transforms(), whole.Transforms());
+    const BandLevels a = whole.Leq().Leq(), b = pieces.Leq().Leq();
+    ASSERT_EQ(a.power.size(), b.power.size());
+    for (size_t i = 0; i < a.power.size(); ++i)
+        EXPECT_DOUBLE_EQ(a.power[i], b.power[i]) << i;
+
+    // A Leq of 2 s takes the first transforms' worth and then holds, a
+    // louder tone afterwards or not; samples that are not finite are silence.
+    OctaveMeter timed(Fraction::Octave, Weighting::Z, kRate, 2.0);
+    timed.Push(x.data(), x.size());
+    const std::vector<float> loud = Sine(OctaveMeter::kSize * 2, 440, 0.9);
+    timed.Push(loud.data(), loud.size());
+    EXPECT_TRUE(timed.Leq().Complete());
+    EXPECT_NEAR(OctaveBands::Dbfs(timed.Leq().Leq().overall), 20 * std::log10(0.3), 0.05);
+    OctaveMeter broken(Fraction::Octave, Weighting::Z, kRate);
+    std::vector<float> holes = x;
+    holes[5000] = NAN;
+    holes[9000] = INFINITY;
+    broken.Push(holes.data(), holes.size());
+    EXPECT_TRUE(std::isfinite(broken.Leq().Leq().overall));
+}
+
+} // namespace
