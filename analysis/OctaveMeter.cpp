@@ -58,6 +58,8 @@ void OctaveMeter::Transform()
     if (!m_bands.Analyse(m_power, BinHz(), DbSpectrum::NoiseBandwidthBins(DbSpectrum::Window::BlackmanHarris7),
                          m_weighting, levels))
         return;
+    // The first transform stands for the samples it spans, each later one
+    // for the hop it moved on by: together, the time the transforms cover.
+    m_leq.Add(levels, (m_nTransforms == 0 ? kSize : kHop) / m_dRate);
     ++m_nTransforms;
-    m_leq.Add(levels, kHop / m_dRate);
 }

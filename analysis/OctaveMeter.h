@@ -2,8 +2,10 @@
 // The octave-band Leq of a stream of one channel's samples: transforms of
 // kSize points (7-term Blackman-Harris, DbSpectrum) every kSize / 2 samples,
 // each corrected by a measurement microphone's calibration when one is
-// given, summed into bands (OctaveBands) and averaged over time (BandLeq),
-// each transform standing for the half of its length it moves on by. The
+// given, summed into bands (OctaveBands) and averaged over time (BandLeq):
+// the first transform stands for the kSize samples it spans, each later one
+// for the kHop it moved on by, so the Leq's time is the span the transforms
+// cover (up to a hop less than what was pushed). The
 // command line's `--measure-octave` runs it on what it captures; the tests
 // feed it samples directly.
 //

@@ -4,6 +4,7 @@
 #include "analysis/ThdSweepPlan.h"
 #include "app/cli/GenerateOptions.h"
 #include "app/cli/ImdOptions.h"
+#include "app/cli/OctaveOptions.h"
 #include "platform/core/NumberText.h"
 
 #include <algorithm>
@@ -84,6 +85,10 @@ const Measurement kMeasurements[] = {
     {"--measure-thd-level",
      CommandLine::Action::MeasureThdLevel,
      {"--frequency", "--from-level", "--to-level", "--step", "--load-ohms"}},
+    // Octave bands: the log's --duration.
+    {"--measure-octave",
+     CommandLine::Action::MeasureOctave,
+     {"--bands-per-octave", "--weighting", "--duration", "--mic-calibration"}},
 };
 
 // The log plays nothing: the options of what is played do not go with it.
@@ -166,7 +171,7 @@ bool TakesValue(const std::string& name)
 {
     bool takesValue = MeasurementNamed(name) != nullptr || name == "--reference" || name == "--smoothing" ||
                       name == "--calibrate" || ImdOptions::IsOption(name) || GenerateOptions::IsOption(name) ||
-                      name == "--steps-per-octave";
+                      name == "--steps-per-octave" || OctaveOptions::IsOption(name);
     for (const char* option : kDeviceOptions)
         takesValue = takesValue || name == option;
     for (const NumberOption& option : kNumberOptions)
@@ -277,6 +282,10 @@ bool ArgumentParse::TakeValue(const std::string& name, const std::string& value)
     }
     if (GenerateOptions::IsOption(name)) {
         std::string fault = GenerateOptions::Take(cl, name, value);
+        return fault.empty() || Fault(std::move(fault));
+    }
+    if (OctaveOptions::IsOption(name)) {
+        std::string fault = OctaveOptions::Take(cl, name, value);
         return fault.empty() || Fault(std::move(fault));
     }
     if (name == "--reference") {
@@ -434,6 +443,9 @@ CommandLine ArgumentParse::Finish() const
             return Error(std::move(fault));
     if (generates)
         if (std::string fault = GenerateOptions::Finish(result, measureOptions); !fault.empty())
+            return Error(std::move(fault));
+    if (measure->action == CommandLine::Action::MeasureOctave)
+        if (std::string fault = OctaveOptions::Finish(result, measureOptions); !fault.empty())
             return Error(std::move(fault));
     if (const std::string fault = ThdLevelFault(cl, measure->action); !fault.empty())
         return Error(fault);

@@ -6,6 +6,7 @@
 // too, as --help documents them.
 #pragma once
 
+#include "analysis/BandWeighting.h"
 #include "analysis/Intermodulation.h"
 #include "audio/GeneratorSettings.h"
 #include "audio/SampleFormat.h"
@@ -37,6 +38,7 @@ struct CommandLine {
         // The distortion sweeps.
         MeasureThdSweep, // --measure-thd-sweep FILE: THD against frequency
         MeasureThdLevel, // --measure-thd-level FILE: THD against level
+        MeasureOctave,   // --measure-octave FILE: octave-band levels
         Error,           // bad usage; error says why
     };
 
@@ -114,6 +116,14 @@ struct CommandLine {
     // channels (--frequency, --level, --phase, --duty, --offset), for
     // durationSeconds or, when that is 0, until a signal stops it.
     GeneratorSettings generator;
+    // Octave bands (--measure-octave): bands of 1/bandsPerOctave octave (1,
+    // 3, 6 or 12) weighted by `weighting`, averaged over durationSeconds
+    // (kDefaultOctaveSeconds when not given), corrected by a measurement
+    // microphone's calibration file when one is named.
+    static constexpr double kDefaultOctaveSeconds = 10;
+    int bandsPerOctave = 3;
+    Weighting weighting = Weighting::Z;
+    std::string micCalibrationPath;
 
     // args: the arguments after the program's name. Options take their
     // value as the next argument or after '=' ("--frequency=440"). Arguments

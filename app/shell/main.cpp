@@ -10,6 +10,7 @@
 #include "app/cli/ImdRun.h"
 #include "app/cli/ImpedanceRun.h"
 #include "app/cli/LogRun.h"
+#include "app/cli/OctaveRun.h"
 #include "app/cli/ResponseRun.h"
 #include "app/cli/ThdSweepRun.h"
 #include "platform/waveaudio/WaveAudio.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
         return Printed(ImdRun(cl, program).Run(), program);
     case CommandLine::Action::Generate:
         return Printed(GenerateRun(cl, program).Run(), program);
+    case CommandLine::Action::MeasureOctave:
+        return Printed(OctaveRun(cl, program).Run(), program);
     // The distortion sweeps.
     case CommandLine::Action::MeasureThdSweep:
     case CommandLine::Action::MeasureThdLevel:

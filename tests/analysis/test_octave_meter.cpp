@@ -52,9 +52,9 @@ TEST(OctaveMeterTest, ASineReadsItsWeightedLevelInItsBandAndLittleBeside)
         OctaveMeter meter(Fraction::Third, c.weighting, kRate);
         const std::vector<float> x = Sine(OctaveMeter::kSize * 3, c.hz, 0.1); // -20 dBFS
         meter.Push(x.data(), x.size());
-        // Each transform stands for the hop it moved on by.
+        // The transforms stand for the samples they span together.
         ASSERT_EQ(meter.Transforms(), 5);
-        EXPECT_DOUBLE_EQ(meter.Leq().Elapsed(), 5.0 * OctaveMeter::kHop / kRate);
+        EXPECT_DOUBLE_EQ(meter.Leq().Elapsed(), 3.0 * OctaveMeter::kSize / kRate);
         const BandLevels leq = meter.Leq().Leq();
         const size_t band = BandAt(meter.Bands(), c.hz);
         ASSERT_LT(band, leq.power.size()) << c.hz;
