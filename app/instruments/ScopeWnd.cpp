@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/instruments/ScopeWnd.h"
 
-#include "analysis/MeasureExport.h"
-#include "app/common/wnd/WindowExport.h"
+#include "app/instruments/ScopeChoices.h"
+
 #include "audio/AudioTypes.h"
-#include "platform/core/CFile.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
 #include "platform/wnd/CDataExchange.h"
-#include "platform/wnd/CFileDialog.h"
-#include "platform/wnd/MessageBox.h"
 #include "res/ResourceIds.h"
 
 #include <algorithm>
@@ -23,15 +20,6 @@
 namespace {
 
 const char kSection[] = "scope";
-const double kTimebases[] = {10e-6, 20e-6, 50e-6, 100e-6, 200e-6, 500e-6, 1e-3, 2e-3,
-                             5e-3,  10e-3, 20e-3, 50e-3,  0.1,    0.2,    0.5,  1.0};
-constexpr int kDefaultTimebase = 6; // 1 ms/div
-// Vertical scales: per division, in fractions of full scale or in volts.
-const double kFsScales[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5};
-constexpr int kDefaultFsScale = 7;
-const double kVoltScales[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10};
-constexpr int kDefaultVoltScale = 8;
-constexpr int kDefaultResidualGain = 2; // x100
 const char kRunText[] = "运行";
 const char kStopText[] = "停止";
 
@@ -91,111 +79,6 @@ void CScopeWnd::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_O_XY, m_chkXY);
     DDX_Control(pDX, IDC_O_SHOW_RESIDUAL, m_chkResidual);
     DDX_Control(pDX, IDC_O_RESIDUAL_GAIN, m_cbResidualGain);
-}
-
-BOOL CScopeWnd::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    for (double d : kTimebases)
-        m_cbTimebase.AddString(CScopeReadout::TimebaseText(d));
-    for (int ch = 0; ch < 2; ++ch)
-        m_cbTriggerChannel.AddString(CScopeReadout::ChannelName(ch));
-    for (bool bFalling : {false, true})
-        m_cbSlope.AddString(CScopeReadout::SlopeName(bFalling));
-    for (int n = 0; n < 3; ++n)
-        m_cbMode.AddString(CScopeReadout::ModeName(n));
-    const int nTimebases = static_cast<int>(std::size(kTimebases));
-    m_cbTimebase.SetCurSel(SavedChoice("timebase", kDefaultTimebase, nTimebases));
-    m_cbTriggerChannel.SetCurSel(SavedChoice("trigger_channel", 0, 2));
-    m_cbSlope.SetCurSel(SavedChoice("slope", 0, 2));
-    m_cbMode.SetCurSel(SavedChoice("mode", 0, 3));
-    for (int ch = 0; ch < 2; ++ch) {
-        m_chkShow[ch].SetCheck(SavedCheck(ch == 0 ? "show_left" : "show_right", true));
-        const double d = GetProfileDouble(kSection, ch == 0 ? "offset_left" : "offset_right", 0.0);
-        m_dOffset[ch] = std::isfinite(d) ? std::clamp(d, -4.0, 4.0) : 0.0;
-    }
-    m_chkXY.SetCheck(SavedCheck("xy", false));
-    for (int nGain : CScopeResidual::kGains) {
-        CString gain;
-        gain.Format("×%d", nGain);
-        m_cbResidualGain.AddString(gain);
-    }
-    m_chkResidual.SetCheck(SavedCheck("show_residual", false));
-    m_cbResidualGain.SetCurSel(
-        SavedChoice("residual_gain", kDefaultResidualGain, static_cast<int>(std::size(CScopeResidual::kGains))));
-    const double dLevel = GetProfileDouble(kSection, "level", 0.0);
-    m_dLevel = std::isfinite(dLevel) ? std::clamp(dLevel, -1.0, 1.0) : 0.0;
-    const double dPosition = GetProfileDouble(kSection, "position", 50.0);
-    m_dPosition = std::isfinite(dPosition) ? std::clamp(dPosition, 0.0, 100.0) / 100.0 : 0.5;
-    FillScales();
-
-    static const struct {
-        UINT nID;
-        const char* pszName;
-    } names[] = {
-        {IDC_O_TIMEBASE, "时基"},          {IDC_O_TRIGGER_CHANNEL, "触发声道"},
-        {IDC_O_SLOPE, "触发沿"},           {IDC_O_LEVEL, "触发电平"},
-        {IDC_O_MODE, "触发模式"},          {IDC_O_POSITION, "触发位置 (%)"},
-        {IDC_O_SCALE_LEFT, "左声道刻度"},  {IDC_O_OFFSET_LEFT, "左声道偏移 (格)"},
-        {IDC_O_SCALE_RIGHT, "右声道刻度"}, {IDC_O_OFFSET_RIGHT, "右声道偏移 (格)"},
-        {IDC_O_MEASURE, "自动测量"},       {IDC_O_CURSORS, "光标读数"},
-        {IDC_O_RESIDUAL_GAIN, "残差增益"},
-    };
-    for (const auto& n : names)
-        if (auto* pCtl = dynamic_cast<CHostedControl*>(GetDlgItem(static_cast<int>(n.nID))))
-            pCtl->SetReadoutName(n.pszName);
-
-    RECT rows{0, 0, 4, 36}, readouts{0, 0, 4, 24};
-    MapDialogRect(&rows);
-    MapDialogRect(&readouts);
-    m_nRowsHeight = rows.bottom;
-    m_nReadoutHeight = readouts.bottom;
-    RECT rc;
-    GetClientRect(&rc);
-    m_view.Create(RECT{0, m_nRowsHeight, rc.right, std::max<int>(m_nRowsHeight + 40, rc.bottom - m_nReadoutHeight)},
-                  this, IDC_O_VIEW);
-    m_view.onTriggerLevel = [this](double dLevel) {
-        m_dLevel = dLevel;
-        WriteProfileDouble(kSection, "level", m_dLevel);
-        ShowLevelText();
-        ApplyTrigger();
-    };
-    m_view.onCursors = [this] { ShowReadouts(); };
-
-    RestoreSize();
-    GetClientRect(&rc);
-    LayOut(rc.right, rc.bottom);
-
-    m_bSettingText = true;
-    CString text;
-    text.Format("%g", m_dPosition * 100.0);
-    SetDlgItemText(IDC_O_POSITION, text);
-    for (int ch = 0; ch < 2; ++ch) {
-        text.Format("%g", m_dOffset[ch]);
-        SetDlgItemText(ch == 0 ? IDC_O_OFFSET_LEFT : IDC_O_OFFSET_RIGHT, text);
-    }
-    m_bSettingText = false;
-    ShowLevelText();
-    SetRunning(true);
-    ApplySettings();
-    return FALSE;
-}
-
-void CScopeWnd::FillScales()
-{
-    for (int ch = 0; ch < 2; ++ch) {
-        CComboBox& cb = m_cbScale[ch];
-        cb.ResetContent();
-        const double* p = m_bVolts ? kVoltScales : kFsScales;
-        const int n = m_bVolts ? static_cast<int>(std::size(kVoltScales)) : static_cast<int>(std::size(kFsScales));
-        for (int i = 0; i < n; ++i)
-            cb.AddString(CScopeReadout::ScaleText(p[i], m_bVolts));
-        // A scale for each unit: volts' and full scale's are kept apart.
-        CString entry;
-        entry.Format("scale_%s_%s", ch == 0 ? "left" : "right", m_bVolts ? "v" : "fs");
-        const int nDefault = m_bVolts ? kDefaultVoltScale : kDefaultFsScale;
-        cb.SetCurSel(SavedChoice(entry, nDefault, n));
-    }
 }
 
 void CScopeWnd::OnSize(UINT /*nType*/, int cx, int cy)
@@ -304,10 +187,10 @@ void CScopeWnd::ShowLevelText()
 
 double CScopeWnd::SweepFrames() const
 {
-    const int i = std::clamp(m_cbTimebase.GetCurSel(), 0, static_cast<int>(std::size(kTimebases)) - 1);
+    const int i = std::clamp(m_cbTimebase.GetCurSel(), 0, static_cast<int>(std::size(ScopeChoices::kTimebases)) - 1);
     const double rate = m_nRate > 0 ? m_nRate : 48000;
     // At most what the history holds, less the margins.
-    return std::min(kTimebases[i] * CScopeView::kDivisionsX * rate,
+    return std::min(ScopeChoices::kTimebases[i] * CScopeView::kDivisionsX * rate,
                     static_cast<double>(CScopeAcquisition::kHistoryFrames - 4 * CScopeAcquisition::kMargin));
 }
 
@@ -333,14 +216,16 @@ bool CScopeWnd::ResidualShown() const
 void CScopeWnd::ApplySettings()
 {
     m_view.HoldRedraw(true);
-    const int nTimebase = std::clamp(m_cbTimebase.GetCurSel(), 0, static_cast<int>(std::size(kTimebases)) - 1);
-    m_view.SetTimebase(kTimebases[nTimebase]);
+    const int nTimebase =
+        std::clamp(m_cbTimebase.GetCurSel(), 0, static_cast<int>(std::size(ScopeChoices::kTimebases)) - 1);
+    m_view.SetTimebase(ScopeChoices::kTimebases[nTimebase]);
     for (int ch = 0; ch < 2; ++ch) {
         CScopeView::Channel c;
         c.shown = m_chkShow[ch].GetCheck() == BST_CHECKED;
-        const int n = m_bVolts ? static_cast<int>(std::size(kVoltScales)) : static_cast<int>(std::size(kFsScales));
+        const int n = m_bVolts ? static_cast<int>(std::size(ScopeChoices::kVoltScales))
+                               : static_cast<int>(std::size(ScopeChoices::kFsScales));
         const int i = std::clamp(m_cbScale[ch].GetCurSel(), 0, n - 1);
-        c.fsPerDiv = m_bVolts ? kVoltScales[i] / m_dVoltsPerFs : kFsScales[i];
+        c.fsPerDiv = m_bVolts ? ScopeChoices::kVoltScales[i] / m_dVoltsPerFs : ScopeChoices::kFsScales[i];
         c.offsetDiv = m_dOffset[ch];
         m_view.SetChannel(ch, c);
     }
@@ -503,60 +388,4 @@ void CScopeWnd::ShowSourceNotice(const CString& notice)
 void CScopeWnd::OnInputLost(const CString&)
 {
     m_acquisition.Restart();
-}
-
-std::string CScopeWnd::RecordCsv() const
-{
-    const char* unit = VoltsPerFs() > 0 ? "v" : "fs";
-    std::string out = std::string("time_s,left_") + unit + ",right_" + unit + "\n";
-    const double scale = (VoltsPerFs() > 0 ? VoltsPerFs() : 1.0) / 32768.0;
-    const size_t n = m_shownFrames.size() / 2;
-    for (size_t k = 0; k < n; ++k) {
-        AppendFixed(out, static_cast<double>(k) / std::max(1, m_nRate), 7);
-        out += ',';
-        AppendFixed(out, m_shownFrames[2 * k] * scale, 6);
-        out += ',';
-        AppendFixed(out, m_shownFrames[2 * k + 1] * scale, 6);
-        out += '\n';
-    }
-    return out;
-}
-
-BOOL CScopeWnd::ExportTo(Export kind, LPCSTR lpszPath)
-{
-    if (kind != Export::Png && m_shownFrames.empty()) {
-        AfxMessageBox("还没有可导出的波形：没有收到声音。", MB_OK | MB_ICONWARNING);
-        return FALSE;
-    }
-    if (kind == Export::Png)
-        return WindowExport::SavePicture({&m_view}, lpszPath);
-    if (kind == Export::Csv)
-        return WindowExport::Save(lpszPath, RecordCsv());
-    const std::vector<uint8_t> wav =
-        WavFileBytes(m_shownFrames.data(), m_shownFrames.size() / 2, m_nRate, SampleBits(m_format));
-    return WindowExport::Save(lpszPath, std::string(wav.begin(), wav.end()));
-}
-
-void CScopeWnd::OnExportCsv()
-{
-    CFileDialog dlg(FALSE, "csv", "scope.csv", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                    "CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*||", this);
-    if (dlg.DoModal() == IDOK && !dlg.GetPathName().IsEmpty())
-        ExportTo(Export::Csv, dlg.GetPathName());
-}
-
-void CScopeWnd::OnExportWav()
-{
-    CFileDialog dlg(FALSE, "wav", "scope.wav", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                    "WAV 文件 (*.wav)|*.wav|所有文件 (*.*)|*.*||", this);
-    if (dlg.DoModal() == IDOK && !dlg.GetPathName().IsEmpty())
-        ExportTo(Export::Wav, dlg.GetPathName());
-}
-
-void CScopeWnd::OnExportPng()
-{
-    CFileDialog dlg(FALSE, "png", "scope.png", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                    "PNG 图像 (*.png)|*.png|所有文件 (*.*)|*.*||", this);
-    if (dlg.DoModal() == IDOK && !dlg.GetPathName().IsEmpty())
-        ExportTo(Export::Png, dlg.GetPathName());
 }

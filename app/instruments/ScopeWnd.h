@@ -89,6 +89,12 @@ class CScopeWnd : public CToolWindow {
     void Feed(const InputBuffer& buffer, bool bInput, const Calibration& cal);
     void ApplySettings();
     void ApplyTrigger();
+    // Opening (ScopeWndSetup.cpp): the lists filled and the settings
+    // restored, the controls named, the view made, the typed values shown.
+    void RestoreChoices();
+    void NameControls();
+    void MakeView();
+    void ShowTypedValues();
     void FillScales();
     void LayOut(int cx, int cy);
     // Shows the sweep that starts at frame dStart (fraction included).
