@@ -1,0 +1,400 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The function generator window on the loopback card, opened directly
+// beside the "测量" page, what it plays read back from the page's input:
+// the quiet first start, a change taken only once it is typed out, entries
+// it refuses naming the field and its range, a 90-degree pair, a square
+// with nothing folded back, the settings kept for next time, levels in
+// volts on a calibrated output, and the stream gone when the window closes,
+// the output is pulled out or the sound server goes away.
+#include "tests/app/MeasureFixture.h"
+
+#include "analysis/Fft.h"
+#include "analysis/SineFit.h"
+#include "app/common/CalibrationStore.h"
+#include "app/instruments/GeneratorWnd.h"
+#include "platform/core/Profile.h"
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace UiDriver;
+
+// What the page's input captured, both channels, fractions of full scale.
+struct Recorder : CBufferSink {
+    std::vector<float> left, right;
+    int rate = 0;
+    void OnInputBuffer(const InputBuffer& b) override
+    {
+        rate = b.nRate;
+        for (int i = 0; i < b.nFrames; ++i) {
+            left.push_back(b.pFrames[2 * i] / 32768.0f);
+            right.push_back(b.pFrames[2 * i + 1] / 32768.0f);
+        }
+    }
+    void OnInputLost(const CString&) override {}
+};
+
+double Db(double ratio)
+{
+    return 20 * std::log10(ratio);
+}
+
+// The strongest bin's frequency of a Hann-windowed transform, to a bin.
+double PeakHz(const std::vector<float>& x, int nRate)
+{
+    constexpr uint32_t n = 16384;
+    std::vector<double> re(n), out(n), im(n);
+    for (uint32_t i = 0; i < n; ++i)
+        re[i] = x[i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n));
+    FftCompute(n, false, re.data(), nullptr, out.data(), im.data());
+    uint32_t best = 1;
+    for (uint32_t k = 1; k < n / 2; ++k)
+        if (std::hypot(out[k], im[k]) > std::hypot(out[best], im[best]))
+            best = k;
+    return best * static_cast<double>(nRate) / n;
+}
+
+class GeneratorWndTest : public MeasureTest {
+  protected:
+    void SetUp() override
+    {
+        MeasureTest::SetUp();
+        OpenPage();
+        Page().Input().AddBufferSink(&m_rec);
+        m_nOutputs = LoopbackCard::OpenOutputs();
+        Reopen();
+    }
+    void TearDown() override
+    {
+        m_pWnd.reset();
+        Page().Input().RemoveBufferSink(&m_rec);
+        MeasureTest::TearDown();
+    }
+    // A window made afresh, as the next time it is asked for; it has seen
+    // the input's rate.
+    void Reopen()
+    {
+        m_pWnd.reset();
+        m_pWnd = std::make_unique<CGeneratorWnd>(m_pDlg.get(), &Page().Input());
+        ASSERT_TRUE(m_pWnd->Open());
+        ASSERT_TRUE(Capture(1)) << "no input";
+        ASSERT_EQ(m_pWnd->Rate(), m_rec.rate);
+    }
+    std::string Status() const { return m_pWnd->StatusText().GetString(); }
+    std::string Readout() const { return m_pWnd->ReadoutText().GetString(); }
+    std::string Text(UINT nID) const
+    {
+        CString s;
+        m_pWnd->GetDlgItemText(static_cast<int>(nID), s);
+        return s.GetString();
+    }
+    CWnd* Item(UINT nID) const { return m_pWnd->GetDlgItem(static_cast<int>(nID)); }
+    // Types text into a field and ends the input as a user does.
+    void Enter(UINT nID, const char* text)
+    {
+        ASSERT_TRUE(TypeText(Item(nID), text));
+        ASSERT_TRUE(PressKey(Item(nID), VK_RETURN));
+    }
+    void Start()
+    {
+        ASSERT_TRUE(Click(Item(IDC_G_START)));
+        ASSERT_TRUE(m_pWnd->IsPlaying()) << Status();
+    }
+    // Throws away what came so far and waits for nFrames captured from now
+    // on, after what was queued before now has passed.
+    bool Capture(size_t nFrames)
+    {
+        PumpMessagesFor(std::chrono::milliseconds(nFrames > 1 ? 400 : 0));
+        m_rec.left.clear();
+        m_rec.right.clear();
+        return WaitFor([&] { return m_rec.left.size() >= nFrames; }, std::chrono::seconds(10));
+    }
+    double CapturedHz()
+    {
+        EXPECT_TRUE(Capture(16384));
+        return PeakHz(m_rec.left, m_rec.rate);
+    }
+
+    Recorder m_rec;
+    std::unique_ptr<CGeneratorWnd> m_pWnd;
+    int m_nOutputs = 0; // streams open before the window played
+};
+
+// Both channels at -20 dBFS with nothing kept, not before 开始; the level
+// read back is the one the field shows.
+TEST_F(GeneratorWndTest, FirstStartPlaysMinus20DbfsOnBothChannels)
+{
+    EXPECT_EQ(Text(IDC_G_LEVEL_L), "-20.0");
+    EXPECT_EQ(Text(IDC_G_LEVEL_R), "-20.0");
+    EXPECT_EQ(Text(IDC_G_FREQUENCY_L), "1000.00");
+    EXPECT_FALSE(m_pWnd->IsPlaying());
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), m_nOutputs) << "opened, it plays nothing";
+    Start();
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), m_nOutputs + 1);
+    ASSERT_TRUE(Capture(24000));
+    for (const std::vector<float>* ch : {&m_rec.left, &m_rec.right}) {
+        const SineFit::Result fit = SineFit::Fit(ch->data(), 24000, m_rec.rate, 1000);
+        ASSERT_TRUE(fit.ok);
+        EXPECT_NEAR(fit.frequencyHz, 1000, 0.01);
+        EXPECT_NEAR(Db(fit.amplitude), -20, 0.05);
+    }
+    EXPECT_NE(Readout().find("左：正弦 1000.00 Hz -20.0 dBFS；右：正弦 1000.00 Hz -20.0 dBFS"), std::string::npos)
+        << Readout();
+}
+
+// Typing 1500 plays no 1, 15 or 150 Hz on the way: the frequency changes
+// when Enter ends the input, or when the field is left.
+TEST_F(GeneratorWndTest, ATypedChangeTakesEffectOnlyWhenTypedOut)
+{
+    Start();
+    CWnd* pFrequency = Item(IDC_G_FREQUENCY_L);
+    for (const char* typed : {"1", "15", "150", "1500"})
+        ASSERT_TRUE(TypeText(pFrequency, typed));
+    EXPECT_NEAR(CapturedHz(), 1000, 3) << "typed, not yet taken";
+    EXPECT_EQ(m_pWnd->Settings().left.frequencyHz, 1000);
+    ASSERT_TRUE(PressKey(pFrequency, VK_RETURN));
+    EXPECT_NEAR(CapturedHz(), 1500, 3);
+    EXPECT_TRUE(m_pWnd->IsPlaying());
+
+    ASSERT_TRUE(TypeText(pFrequency, "2500"));
+    EXPECT_NEAR(CapturedHz(), 1500, 3);
+    ASSERT_TRUE(PressKey(pFrequency, VK_TAB)); // on to the next field
+    EXPECT_NEAR(CapturedHz(), 2500, 3);
+    EXPECT_EQ(Text(IDC_G_FREQUENCY_L), "2500.00");
+}
+
+// An entry that is no number or out of range is refused, naming the field
+// and its range; the field shows the last good value again and what plays
+// stays as it was.
+TEST_F(GeneratorWndTest, ABadEntryIsRefusedSayingWhyAndThePreviousValueKept)
+{
+    Start();
+    const struct {
+        UINT nID;
+        const char* typed;
+        const char* said;
+        const char* kept;
+    } cases[] = {
+        {IDC_G_FREQUENCY_L, "abc", "左声道频率不是数字：应在 1.00 Hz 到 ", "1000.00"},
+        {IDC_G_FREQUENCY_L, "0.5", "左声道频率超出范围：应在 1.00 Hz 到 ", "1000.00"},
+        {IDC_G_FREQUENCY_L, "30000", "左声道频率超出范围：应在 1.00 Hz 到 ", "1000.00"},
+        {IDC_G_LEVEL_R, "3", "右声道电平超出范围：应在 -120.0 dBFS 到 0.0 dBFS 之间", "-20.0"},
+        {IDC_G_LEVEL_L, "-20dB", "左声道电平不是数字", "-20.0"},
+        {IDC_G_PHASE, "400", "相位超出范围：应在 -360.00 度 到 360.00 度 之间", "0.00"},
+        {IDC_G_OFFSET_L, "150", "左声道直流偏置超出范围", "0.0"},
+        // In range by itself, but the offset would take the sine past full
+        // scale: the engine's own check, and nothing plays clipped.
+        {IDC_G_OFFSET_L, "95", "左声道：电平加直流偏置会超过满幅", "0.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Enter(c.nID, c.typed);
+        EXPECT_NE(Status().find(c.said), std::string::npos) << Status();
+        EXPECT_EQ(Text(c.nID), c.kept);
+    }
+    EXPECT_TRUE(m_pWnd->IsPlaying());
+    ASSERT_TRUE(Capture(24000));
+    const SineFit::Result fit = SineFit::Fit(m_rec.left.data(), 24000, m_rec.rate, 1000);
+    ASSERT_TRUE(fit.ok);
+    EXPECT_NEAR(fit.frequencyHz, 1000, 0.01);
+    EXPECT_NEAR(Db(fit.amplitude), -20, 0.05);
+    EXPECT_NEAR(fit.dc, 0, 1e-4);
+    // The profile has only good values.
+    EXPECT_EQ(GetProfileDouble("generator", "left_hz", 1000), 1000);
+    EXPECT_EQ(GetProfileDouble("generator", "right_dbfs", -20), -20);
+}
+
+// The right channel 90 degrees ahead of the left, read back from what the
+// input captured within 0.05 degree.
+TEST_F(GeneratorWndTest, PlaysAPairNinetyDegreesApart)
+{
+    Enter(IDC_G_PHASE, "90");
+    EXPECT_EQ(Text(IDC_G_PHASE), "90.00");
+    Start();
+    ASSERT_TRUE(Capture(24000));
+    const SineFit::Result l = SineFit::Fit(m_rec.left.data(), 24000, m_rec.rate, 1000);
+    const SineFit::Result r = SineFit::Fit(m_rec.right.data(), 24000, m_rec.rate, 1000);
+    ASSERT_TRUE(l.ok && r.ok);
+    double dDegrees = (r.phase - l.phase) * 180 / std::numbers::pi;
+    dDegrees = std::remainder(dDegrees, 360.0);
+    EXPECT_NEAR(dDegrees, 90, 0.05);
+    EXPECT_NE(Readout().find("超前左声道 90.00 度"), std::string::npos) << Readout();
+}
+
+// A square wave's captured spectrum: its harmonics, and nothing else above
+// -100 dBFS (a harmonic past half the rate folded back would show up
+// between them, the 21st of 1234.56 Hz at -44 dBFS).
+TEST_F(GeneratorWndTest, ASquareWaveHasNothingFoldedBack)
+{
+    ASSERT_TRUE(PressKey(&m_pWnd->m_cbShape[0], VK_DOWN)); // 方波
+    ASSERT_EQ(m_pWnd->Settings().left.shape, GeneratorShape::Square);
+    Enter(IDC_G_FREQUENCY_L, "1234.56");
+    Start();
+    constexpr uint32_t n = 65536;
+    ASSERT_TRUE(Capture(n));
+    const double dRate = m_rec.rate;
+    // Blackman-Harris (four terms): side lobes 92 dB down.
+    std::vector<double> re(n), out(n), im(n);
+    double dSum = 0, dEnergy = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double t = 2 * std::numbers::pi * i / n;
+        const double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+        re[i] = m_rec.left[i] * w;
+        dSum += w;
+        dEnergy += w * w;
+    }
+    FftCompute(n, false, re.data(), nullptr, out.data(), im.data());
+    const double dBin = dRate / n, f0 = 1234.56;
+    double dWorst = -400, dWorstHz = 0, dFundamentalPower = 0;
+    for (uint32_t k = 12; k < n / 2; ++k) {
+        const double hz = k * dBin;
+        const double power = out[k] * out[k] + im[k] * im[k];
+        const double harmonic = std::round(hz / f0);
+        if (std::fabs(hz - harmonic * f0) <= 12 * dBin) {
+            if (harmonic == 1)
+                dFundamentalPower += power;
+            continue;
+        }
+        const double db = Db(2 * std::sqrt(power) / dSum);
+        if (db > dWorst)
+            dWorst = db, dWorstHz = hz;
+    }
+    // Its whole main lobe: a sine of peak A gives (A/2)^2 n sum(w^2).
+    const double dFundamental = Db(2 * std::sqrt(dFundamentalPower / (n * dEnergy)));
+    // The fundamental of a square of peak 0.1: 0.1 * 4 / pi.
+    EXPECT_NEAR(dFundamental, Db(0.4 / std::numbers::pi), 0.1);
+    EXPECT_LT(dWorst, -100) << "at " << dWorstHz << " Hz";
+}
+
+// What is taken is kept in the "generator" section and comes back in the
+// next window, which does not start by itself; a kept level that would be
+// too loud is not played, the quiet start is.
+TEST_F(GeneratorWndTest, KeepsItsSettingsForNextTime)
+{
+    ASSERT_TRUE(PressKey(&m_pWnd->m_cbShape[1], VK_DOWN));
+    Enter(IDC_G_LEVEL_R, "-12.5");
+    Enter(IDC_G_FREQUENCY_L, "440");
+    Enter(IDC_G_PHASE, "45.25");
+    ASSERT_TRUE(Click(&m_pWnd->m_chkBurst));
+    Enter(IDC_G_BURST_ON, "3");
+    Reopen();
+    EXPECT_FALSE(m_pWnd->IsPlaying());
+    EXPECT_EQ(m_pWnd->m_cbShape[1].GetCurSel(), 1);
+    EXPECT_EQ(Text(IDC_G_LEVEL_R), "-12.5");
+    EXPECT_EQ(Text(IDC_G_LEVEL_L), "-20.0");
+    EXPECT_EQ(Text(IDC_G_FREQUENCY_L), "440.00");
+    EXPECT_EQ(Text(IDC_G_PHASE), "45.25");
+    EXPECT_EQ(m_pWnd->m_chkBurst.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(Text(IDC_G_BURST_ON), "3");
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), m_nOutputs);
+
+    ASSERT_TRUE(WriteProfileDouble("generator", "left_dbfs", 3.0));
+    Reopen();
+    EXPECT_EQ(Text(IDC_G_LEVEL_L), "-20.0");
+    EXPECT_EQ(Text(IDC_G_LEVEL_R), "-20.0");
+    EXPECT_EQ(Text(IDC_G_FREQUENCY_L), "1000.00");
+}
+
+// On a calibrated output (2 Vrms at full scale) a level is typed and shown
+// in Vrms or Vpp, and plays the dBFS it stands for.
+TEST_F(GeneratorWndTest, LevelsInVoltsOnACalibratedOutput)
+{
+    EXPECT_EQ(m_pWnd->m_cbUnit.GetCount(), 1) << "volts only once calibrated";
+    ASSERT_TRUE(CalibrationStore::WriteOutput(static_cast<unsigned>(m_rec.rate), 2.0));
+    Reopen();
+    ASSERT_EQ(m_pWnd->m_cbUnit.GetCount(), 3);
+    const struct {
+        int nUnit;
+        const char* shown; // -20 dBFS
+        const char* typed;
+        double dbfs;
+    } cases[] = {
+        {1, "0.2", "0.5", Db(0.25)},
+        {2, "0.5657", "2", Db(1 / (2 * std::sqrt(2.0)))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Enter(IDC_G_LEVEL_L, "-20");
+        m_pWnd->m_cbUnit.SetFocus();
+        while (m_pWnd->m_cbUnit.GetCurSel() < c.nUnit)
+            ASSERT_TRUE(PressKey(&m_pWnd->m_cbUnit, VK_DOWN));
+        EXPECT_EQ(Text(IDC_G_LEVEL_L), c.shown);
+        Enter(IDC_G_LEVEL_L, c.typed);
+        EXPECT_NEAR(m_pWnd->Settings().left.levelDbfs, c.dbfs, 1e-9);
+        EXPECT_EQ(Text(IDC_G_LEVEL_L), c.typed);
+        ASSERT_TRUE(PressKey(&m_pWnd->m_cbUnit, VK_UP));
+        ASSERT_TRUE(PressKey(&m_pWnd->m_cbUnit, VK_UP));
+        ASSERT_EQ(m_pWnd->m_cbUnit.GetCurSel(), 0);
+    }
+    Start();
+    ASSERT_TRUE(Capture(24000));
+    const SineFit::Result fit = SineFit::Fit(m_rec.left.data(), 24000, m_rec.rate, 1000);
+    ASSERT_TRUE(fit.ok);
+    EXPECT_NEAR(Db(fit.amplitude), Db(1 / (2 * std::sqrt(2.0))), 0.05);
+}
+
+// Closed while playing: its stream is closed too; destroyed while playing,
+// the same.
+TEST_F(GeneratorWndTest, StopsWhenTheWindowCloses)
+{
+    Start();
+    ASSERT_TRUE(RequestClose(m_pWnd.get()));
+    ASSERT_TRUE(WaitFor([&] { return !m_pWnd->IsOpen(); }));
+    EXPECT_FALSE(m_pWnd->IsPlaying());
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), m_nOutputs);
+    ASSERT_TRUE(m_pWnd->Open());
+    EXPECT_FALSE(m_pWnd->IsPlaying()) << "opened again, it does not start by itself";
+    Start();
+    m_pWnd.reset();
+    EXPECT_EQ(LoopbackCard::OpenOutputs(), m_nOutputs);
+}
+
+// The output pulled out, or the sound server gone, under the playing
+// stream: it stops, says so once in the status line, leaves no stream open
+// and does not start again when the device or the server is back.
+TEST_F(GeneratorWndTest, StopsOnALostOutputOrServer)
+{
+    struct Loss {
+        const char* what;
+        void (*lose)();
+        void (*restore)();
+        const char* said;
+    };
+    const Loss losses[] = {
+        {"output pulled out", [] { ASSERT_TRUE(LoopbackCard::Unplug("loopback.playback")); },
+         [] { ASSERT_TRUE(LoopbackCard::Replug("loopback.playback")); }, "已停止：声音服务器已断开或没有输出设备了"},
+        {"server gone",
+         [] {
+             LoopbackFaults f = LoopbackCard::Faults();
+             f.serverGone = true;
+             LoopbackCard::SetFaults(f);
+         },
+         [] { LoopbackCard::SetFaults(LoopbackFaults{}); }, "已停止：声音服务器已断开或没有输出设备了"},
+    };
+    for (const Loss& l : losses) {
+        SCOPED_TRACE(l.what);
+        Start();
+        const auto before = std::chrono::steady_clock::now();
+        l.lose();
+        ASSERT_TRUE(WaitFor([&] { return !m_pWnd->IsPlaying(); }, std::chrono::seconds(5))) << Status();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+        const std::string said = Status();
+        const size_t at = said.find(l.said);
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(l.said, at + 1), std::string::npos) << "said once: " << said;
+        EXPECT_EQ(LoopbackCard::OpenOutputs(), m_nOutputs);
+        l.restore();
+        PumpMessagesFor(std::chrono::milliseconds(1500));
+        EXPECT_FALSE(m_pWnd->IsPlaying());
+        EXPECT_EQ(LoopbackCard::OpenOutputs(), m_nOutputs);
+        EXPECT_NE(Status().find(l.said), std::string::npos) << Status();
+    }
+}
+
+} // namespace
