@@ -362,23 +362,40 @@ TEST_F(GeneratorWndTest, StopsOnALostOutputOrServer)
 {
     struct Loss {
         const char* what;
+        const char* output; // chosen; empty: the default
         void (*lose)();
         void (*restore)();
         const char* said;
     };
     const Loss losses[] = {
-        {"output pulled out", [] { ASSERT_TRUE(LoopbackCard::Unplug("loopback.playback")); },
+        {"the default output pulled out", "", [] { ASSERT_TRUE(LoopbackCard::Unplug("loopback.playback")); },
          [] { ASSERT_TRUE(LoopbackCard::Replug("loopback.playback")); }, "已停止：声音服务器已断开或没有输出设备了"},
-        {"server gone",
+        {"server gone", "",
          [] {
              LoopbackFaults f = LoopbackCard::Faults();
              f.serverGone = true;
              LoopbackCard::SetFaults(f);
          },
          [] { LoopbackCard::SetFaults(LoopbackFaults{}); }, "已停止：声音服务器已断开或没有输出设备了"},
+        {"a chosen output pulled out, another left", "loopback.playback",
+         [] { ASSERT_TRUE(LoopbackCard::Unplug("loopback.playback")); },
+         [] { ASSERT_TRUE(LoopbackCard::Replug("loopback.playback")); }, "已停止：输出设备已断开"},
     };
+    // A second output beside the one the input hears.
+    const auto device = [](const char* name, const char* wiredTo) {
+        LoopbackDevice d;
+        d.name = name;
+        d.description = name;
+        d.wiredTo = wiredTo;
+        return d;
+    };
+    const LoopbackDevice capture = device("loopback.capture", "loopback.playback");
+    const LoopbackDevice played = device("loopback.playback", ""), spare = device("spare", "");
     for (const Loss& l : losses) {
         SCOPED_TRACE(l.what);
+        if (*l.output != 0)
+            LoopbackCard::SetDevices({capture}, {played, spare});
+        m_pWnd->SetOutput(l.output, SampleFormat::S16);
         Start();
         const auto before = std::chrono::steady_clock::now();
         l.lose();
@@ -395,6 +412,38 @@ TEST_F(GeneratorWndTest, StopsOnALostOutputOrServer)
         EXPECT_EQ(LoopbackCard::OpenOutputs(), m_nOutputs);
         EXPECT_NE(Status().find(l.said), std::string::npos) << Status();
     }
+}
+
+// The burst and the sweep chosen in the window reach the stream: 5 cycles
+// of 1 kHz on and 5 off leave half of the 1 ms blocks silent; a sweep once
+// from 200 Hz to 2 kHz in a second stays at 2 kHz.
+TEST_F(GeneratorWndTest, BurstAndSweepReachTheStream)
+{
+    ASSERT_TRUE(Click(&m_pWnd->m_chkBurst));
+    Enter(IDC_G_BURST_ON, "5");
+    Enter(IDC_G_BURST_OFF, "5");
+    Start();
+    ASSERT_TRUE(Capture(48000));
+    const size_t nBlock = static_cast<size_t>(m_rec.rate / 1000);
+    int nSilent = 0, nBlocks = 0;
+    for (size_t at = 0; at + nBlock <= m_rec.left.size(); at += nBlock, ++nBlocks) {
+        double dPeak = 0;
+        for (size_t i = at; i < at + nBlock; ++i)
+            dPeak = std::max(dPeak, static_cast<double>(std::fabs(m_rec.left[i])));
+        nSilent += dPeak < 1e-3 ? 1 : 0;
+    }
+    EXPECT_NEAR(static_cast<double>(nSilent) / nBlocks, 0.5, 0.1) << nSilent << " of " << nBlocks;
+    EXPECT_NE(Readout().find("猝发：开 5 个周期，关 5 个周期"), std::string::npos) << Readout();
+
+    ASSERT_TRUE(Click(&m_pWnd->m_chkBurst));
+    ASSERT_TRUE(Click(&m_pWnd->m_chkSweep));
+    Enter(IDC_G_SWEEP_FROM, "200");
+    Enter(IDC_G_SWEEP_TO, "2000");
+    Enter(IDC_G_SWEEP_TIME, "1");
+    ASSERT_TRUE(m_pWnd->Settings().sweep.enabled);
+    PumpMessagesFor(std::chrono::milliseconds(1200));
+    EXPECT_NEAR(CapturedHz(), 2000, 3);
+    EXPECT_NE(Readout().find("扫频（对数）200.00 Hz 到 2000.00 Hz，1.00 秒，一次"), std::string::npos) << Readout();
 }
 
 } // namespace
