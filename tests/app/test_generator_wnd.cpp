@@ -2,129 +2,24 @@
 // The function generator window on the loopback card, opened directly
 // beside the "测量" page, what it plays read back from the page's input:
 // the quiet first start, a change taken only once it is typed out, entries
-// it refuses naming the field and its range, a 90-degree pair, a square
-// with nothing folded back, the settings kept for next time, levels in
-// volts on a calibrated output, and the stream gone when the window closes,
-// the output is pulled out or the sound server goes away.
-#include "tests/app/MeasureFixture.h"
+// it refuses naming the field and its range, the settings kept for next
+// time, levels in volts on a calibrated output, the burst and the sweep,
+// and the stream gone when the window closes, the output is pulled out or
+// the sound server goes away.
+#include "tests/app/GeneratorFixture.h"
 
-#include "analysis/Fft.h"
 #include "analysis/SineFit.h"
 #include "app/common/CalibrationStore.h"
-#include "app/instruments/GeneratorWnd.h"
 #include "platform/core/Profile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <memory>
-#include <numbers>
 #include <string>
-#include <vector>
 
 namespace {
 
 using namespace UiDriver;
-
-// What the page's input captured, both channels, fractions of full scale.
-struct Recorder : CBufferSink {
-    std::vector<float> left, right;
-    int rate = 0;
-    void OnInputBuffer(const InputBuffer& b) override
-    {
-        rate = b.nRate;
-        for (int i = 0; i < b.nFrames; ++i) {
-            left.push_back(b.pFrames[2 * i] / 32768.0f);
-            right.push_back(b.pFrames[2 * i + 1] / 32768.0f);
-        }
-    }
-    void OnInputLost(const CString&) override {}
-};
-
-double Db(double ratio)
-{
-    return 20 * std::log10(ratio);
-}
-
-// The strongest bin's frequency of a Hann-windowed transform, to a bin.
-double PeakHz(const std::vector<float>& x, int nRate)
-{
-    constexpr uint32_t n = 16384;
-    std::vector<double> re(n), out(n), im(n);
-    for (uint32_t i = 0; i < n; ++i)
-        re[i] = x[i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n));
-    FftCompute(n, false, re.data(), nullptr, out.data(), im.data());
-    uint32_t best = 1;
-    for (uint32_t k = 1; k < n / 2; ++k)
-        if (std::hypot(out[k], im[k]) > std::hypot(out[best], im[best]))
-            best = k;
-    return best * static_cast<double>(nRate) / n;
-}
-
-class GeneratorWndTest : public MeasureTest {
-  protected:
-    void SetUp() override
-    {
-        MeasureTest::SetUp();
-        OpenPage();
-        Page().Input().AddBufferSink(&m_rec);
-        m_nOutputs = LoopbackCard::OpenOutputs();
-        Reopen();
-    }
-    void TearDown() override
-    {
-        m_pWnd.reset();
-        Page().Input().RemoveBufferSink(&m_rec);
-        MeasureTest::TearDown();
-    }
-    // A window made afresh, as the next time it is asked for; it has seen
-    // the input's rate.
-    void Reopen()
-    {
-        m_pWnd.reset();
-        m_pWnd = std::make_unique<CGeneratorWnd>(m_pDlg.get(), &Page().Input());
-        ASSERT_TRUE(m_pWnd->Open());
-        ASSERT_TRUE(Capture(1)) << "no input";
-        ASSERT_EQ(m_pWnd->Rate(), m_rec.rate);
-    }
-    std::string Status() const { return m_pWnd->StatusText().GetString(); }
-    std::string Readout() const { return m_pWnd->ReadoutText().GetString(); }
-    std::string Text(UINT nID) const
-    {
-        CString s;
-        m_pWnd->GetDlgItemText(static_cast<int>(nID), s);
-        return s.GetString();
-    }
-    CWnd* Item(UINT nID) const { return m_pWnd->GetDlgItem(static_cast<int>(nID)); }
-    // Types text into a field and ends the input as a user does.
-    void Enter(UINT nID, const char* text)
-    {
-        ASSERT_TRUE(TypeText(Item(nID), text));
-        ASSERT_TRUE(PressKey(Item(nID), VK_RETURN));
-    }
-    void Start()
-    {
-        ASSERT_TRUE(Click(Item(IDC_G_START)));
-        ASSERT_TRUE(m_pWnd->IsPlaying()) << Status();
-    }
-    // Throws away what came so far and waits for nFrames captured from now
-    // on, after what was queued before now has passed.
-    bool Capture(size_t nFrames)
-    {
-        PumpMessagesFor(std::chrono::milliseconds(nFrames > 1 ? 400 : 0));
-        m_rec.left.clear();
-        m_rec.right.clear();
-        return WaitFor([&] { return m_rec.left.size() >= nFrames; }, std::chrono::seconds(10));
-    }
-    double CapturedHz()
-    {
-        EXPECT_TRUE(Capture(16384));
-        return PeakHz(m_rec.left, m_rec.rate);
-    }
-
-    Recorder m_rec;
-    std::unique_ptr<CGeneratorWnd> m_pWnd;
-    int m_nOutputs = 0; // streams open before the window played
-};
 
 // Both channels at -20 dBFS with nothing kept, not before 开始; the level
 // read back is the one the field shows.
@@ -208,68 +103,6 @@ TEST_F(GeneratorWndTest, ABadEntryIsRefusedSayingWhyAndThePreviousValueKept)
     // The profile has only good values.
     EXPECT_EQ(GetProfileDouble("generator", "left_hz", 1000), 1000);
     EXPECT_EQ(GetProfileDouble("generator", "right_dbfs", -20), -20);
-}
-
-// The right channel 90 degrees ahead of the left, read back from what the
-// input captured within 0.05 degree.
-TEST_F(GeneratorWndTest, PlaysAPairNinetyDegreesApart)
-{
-    Enter(IDC_G_PHASE, "90");
-    EXPECT_EQ(Text(IDC_G_PHASE), "90.00");
-    Start();
-    ASSERT_TRUE(Capture(24000));
-    const SineFit::Result l = SineFit::Fit(m_rec.left.data(), 24000, m_rec.rate, 1000);
-    const SineFit::Result r = SineFit::Fit(m_rec.right.data(), 24000, m_rec.rate, 1000);
-    ASSERT_TRUE(l.ok && r.ok);
-    double dDegrees = (r.phase - l.phase) * 180 / std::numbers::pi;
-    dDegrees = std::remainder(dDegrees, 360.0);
-    EXPECT_NEAR(dDegrees, 90, 0.05);
-    EXPECT_NE(Readout().find("超前左声道 90.00 度"), std::string::npos) << Readout();
-}
-
-// A square wave's captured spectrum: its harmonics, and nothing else above
-// -100 dBFS (a harmonic past half the rate folded back would show up
-// between them, the 21st of 1234.56 Hz at -44 dBFS).
-TEST_F(GeneratorWndTest, ASquareWaveHasNothingFoldedBack)
-{
-    ASSERT_TRUE(PressKey(&m_pWnd->m_cbShape[0], VK_DOWN)); // 方波
-    ASSERT_EQ(m_pWnd->Settings().left.shape, GeneratorShape::Square);
-    Enter(IDC_G_FREQUENCY_L, "1234.56");
-    Start();
-    constexpr uint32_t n = 65536;
-    ASSERT_TRUE(Capture(n));
-    const double dRate = m_rec.rate;
-    // Blackman-Harris (four terms): side lobes 92 dB down.
-    std::vector<double> re(n), out(n), im(n);
-    double dSum = 0, dEnergy = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const double t = 2 * std::numbers::pi * i / n;
-        const double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
-        re[i] = m_rec.left[i] * w;
-        dSum += w;
-        dEnergy += w * w;
-    }
-    FftCompute(n, false, re.data(), nullptr, out.data(), im.data());
-    const double dBin = dRate / n, f0 = 1234.56;
-    double dWorst = -400, dWorstHz = 0, dFundamentalPower = 0;
-    for (uint32_t k = 12; k < n / 2; ++k) {
-        const double hz = k * dBin;
-        const double power = out[k] * out[k] + im[k] * im[k];
-        const double harmonic = std::round(hz / f0);
-        if (std::fabs(hz - harmonic * f0) <= 12 * dBin) {
-            if (harmonic == 1)
-                dFundamentalPower += power;
-            continue;
-        }
-        const double db = Db(2 * std::sqrt(power) / dSum);
-        if (db > dWorst)
-            dWorst = db, dWorstHz = hz;
-    }
-    // Its whole main lobe: a sine of peak A gives (A/2)^2 n sum(w^2).
-    const double dFundamental = Db(2 * std::sqrt(dFundamentalPower / (n * dEnergy)));
-    // The fundamental of a square of peak 0.1: 0.1 * 4 / pi.
-    EXPECT_NEAR(dFundamental, Db(0.4 / std::numbers::pi), 0.1);
-    EXPECT_LT(dWorst, -100) << "at " << dWorstHz << " Hz";
 }
 
 // What is taken is kept in the "generator" section and comes back in the
