@@ -9,12 +9,14 @@
 #include "res/ResourceIds.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <iterator>
+#include <string>
 
 namespace {
 
 const char* const kUnitNames[] = {"dBFS", "Vrms", "Vpp"};
-const UINT kShapeIds[2] = {IDC_G_SHAPE_L, IDC_G_SHAPE_R};
 
 bool IsNumberField(UINT nID)
 {
@@ -31,6 +33,25 @@ bool HasFrequency(GeneratorShape shape)
 bool HasDuty(GeneratorShape shape)
 {
     return shape == GeneratorShape::Square || shape == GeneratorShape::Pulse;
+}
+
+// How far the setting changed may go when a level and an offset together
+// would pass full scale; empty for any other problem.
+std::string FullScaleRoom(UINT nID, const GeneratorSettings& s, const GeneratorCheck& check)
+{
+    if (check.problem != GeneratorProblem::LevelOverFullScale || check.channel < 0)
+        return std::string();
+    const GeneratorChannel& ch = check.channel == 0 ? s.left : s.right;
+    const double dPeak = PeakFactor(ch.shape);
+    char text[96];
+    if (nID == IDC_G_OFFSET_L || nID == IDC_G_OFFSET_R) {
+        const double dRoom = std::max(0.0, 1 - std::pow(10.0, ch.levelDbfs / 20) * dPeak) * 100;
+        std::snprintf(text, sizeof text, "；此电平下直流偏置应在 ±%.1f%% 之内", std::floor(dRoom * 10) / 10);
+    } else {
+        const double dMax = 20 * std::log10(std::max(1e-6, 1 - std::fabs(ch.dcOffset)) / dPeak);
+        std::snprintf(text, sizeof text, "；此波形和偏置下电平最高 %.1f dBFS", std::floor(dMax * 10) / 10);
+    }
+    return text;
 }
 
 } // namespace
@@ -213,7 +234,8 @@ void CGeneratorWnd::OnChange(UINT nID)
         check = m_pGenerator->Apply(s); // the periodic noises' own peak too
     if (check.problem != GeneratorProblem::None) {
         Show();
-        ShowStatus(CString((GeneratorProblemTextZh(check, dRate) + "：仍按原设置播放。").c_str()));
+        const std::string why = GeneratorProblemTextZh(check, dRate) + FullScaleRoom(nID, s, check);
+        ShowStatus(CString((why + (IsPlaying() ? "。仍按原设置播放。" : "。原设置不变。")).c_str()));
         return;
     }
     m_settings = s;

@@ -85,7 +85,8 @@ TEST_F(GeneratorWndTest, ABadEntryIsRefusedSayingWhyAndThePreviousValueKept)
         {IDC_G_OFFSET_L, "150", "左声道直流偏置超出范围", "0.0"},
         // In range by itself, but the offset would take the sine past full
         // scale: the engine's own check, and nothing plays clipped.
-        {IDC_G_OFFSET_L, "95", "左声道：电平加直流偏置会超过满幅", "0.0"},
+        {IDC_G_OFFSET_L, "95", "左声道：电平加直流偏置会超过满幅；此电平下直流偏置应在 ±90.0% 之内。仍按原设置播放",
+         "0.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -248,7 +249,7 @@ TEST_F(GeneratorWndTest, StopsOnALostOutputOrServer)
 }
 
 // The burst and the sweep chosen in the window reach the stream: 5 cycles
-// of 1 kHz on and 5 off leave half of the 1 ms blocks silent; a sweep once
+// of 1 kHz on and 5 off leave half of what is captured silent; a sweep once
 // from 200 Hz to 2 kHz in a second stays at 2 kHz.
 TEST_F(GeneratorWndTest, BurstAndSweepReachTheStream)
 {
@@ -257,15 +258,19 @@ TEST_F(GeneratorWndTest, BurstAndSweepReachTheStream)
     Enter(IDC_G_BURST_OFF, "5");
     Start();
     ASSERT_TRUE(Capture(48000));
-    const size_t nBlock = static_cast<size_t>(m_rec.rate / 1000);
-    int nSilent = 0, nBlocks = 0;
-    for (size_t at = 0; at + nBlock <= m_rec.left.size(); at += nBlock, ++nBlocks) {
-        double dPeak = 0;
-        for (size_t i = at; i < at + nBlock; ++i)
-            dPeak = std::max(dPeak, static_cast<double>(std::fabs(m_rec.left[i])));
-        nSilent += dPeak < 1e-3 ? 1 : 0;
+    // Silent: a sample with three either side all within 0.1 % of full
+    // scale, which the sine at 1 kHz, moving 1.3 % a sample, never is.
+    const std::vector<float>& x = m_rec.left;
+    size_t nSilent = 0, nCounted = 0;
+    for (size_t i = 3; i + 3 < x.size(); ++i, ++nCounted) {
+        bool bQuiet = true;
+        for (size_t j = i - 3; j <= i + 3 && bQuiet; ++j)
+            bQuiet = std::fabs(x[j]) < 1e-3;
+        nSilent += bQuiet ? 1 : 0;
     }
-    EXPECT_NEAR(static_cast<double>(nSilent) / nBlocks, 0.5, 0.1) << nSilent << " of " << nBlocks;
+    // Off for half of each 10 ms, less the three samples at each end.
+    EXPECT_NEAR(static_cast<double>(nSilent) / nCounted, 0.5 - 6.0 / (m_rec.rate / 100.0), 0.02)
+        << nSilent << " of " << nCounted;
     EXPECT_NE(Readout().find("猝发：开 5 个周期，关 5 个周期"), std::string::npos) << Readout();
 
     ASSERT_TRUE(Click(&m_pWnd->m_chkBurst));
