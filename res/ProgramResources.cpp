@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "res/ProgramResources.h"
 
+#include "res/GeneratorResources.h"
 #include "res/ImdResources.h"
 
 #include "platform/wnd/CWnd.h"
@@ -388,6 +389,8 @@ void RegisterProgramResources()
     table.dialogs.push_back(ImdWindowTemplate());
     // The distortion sweeps' window.
     table.dialogs.push_back(SweepWindow());
+    // The function generator.
+    table.dialogs.push_back(GeneratorWindowTemplate());
     table.strings = {
         {IDS_ABOUTBOX, "关于 Morvel(&A)..."},
         // Tooltips of the toolbar buttons, found under their command ids.

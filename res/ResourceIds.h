@@ -173,6 +173,39 @@ constexpr unsigned IDC_L_START = 1703;
 constexpr unsigned IDC_L_STATUS = 1704;
 constexpr unsigned IDC_L_VIEW = 1705;
 
+// The function generator's window ("信号发生器"). The settings' controls lie
+// in one run of ids (IDC_G_FIRST to IDC_G_LAST), which the window maps to
+// one handler: each takes effect when it is typed out or chosen.
+constexpr unsigned IDD_GENERATOR = 143;
+constexpr unsigned IDC_G_UNIT = 1800;
+constexpr unsigned IDC_G_SHAPE_L = 1801;
+constexpr unsigned IDC_G_FREQUENCY_L = 1802;
+constexpr unsigned IDC_G_LEVEL_L = 1803;
+constexpr unsigned IDC_G_OFFSET_L = 1804;
+constexpr unsigned IDC_G_DUTY_L = 1805;
+constexpr unsigned IDC_G_SHAPE_R = 1806;
+constexpr unsigned IDC_G_FREQUENCY_R = 1807;
+constexpr unsigned IDC_G_LEVEL_R = 1808;
+constexpr unsigned IDC_G_OFFSET_R = 1809;
+constexpr unsigned IDC_G_DUTY_R = 1810;
+constexpr unsigned IDC_G_LINK = 1811;
+constexpr unsigned IDC_G_PHASE = 1812;
+constexpr unsigned IDC_G_BURST = 1813;
+constexpr unsigned IDC_G_BURST_ON = 1814;
+constexpr unsigned IDC_G_BURST_OFF = 1815;
+constexpr unsigned IDC_G_SWEEP = 1816;
+constexpr unsigned IDC_G_SWEEP_SCALE = 1817;
+constexpr unsigned IDC_G_SWEEP_FROM = 1818;
+constexpr unsigned IDC_G_SWEEP_TO = 1819;
+constexpr unsigned IDC_G_SWEEP_TIME = 1820;
+constexpr unsigned IDC_G_SWEEP_REPEAT = 1821;
+constexpr unsigned IDC_G_FIRST = IDC_G_UNIT;
+constexpr unsigned IDC_G_LAST = IDC_G_SWEEP_REPEAT;
+constexpr unsigned IDC_G_START = 1840;
+constexpr unsigned IDC_G_STOP = 1841;
+constexpr unsigned IDC_G_READOUT = 1842;
+constexpr unsigned IDC_G_STATUS = 1843;
+
 // Toolbar buttons whose tooltips come from the string table.
 constexpr unsigned IDS_TB_PLAY = 1000;
 constexpr unsigned IDS_TB_STOP = 1001;

@@ -6,6 +6,7 @@
 // window.
 #include "tests/app/MeasureFixture.h"
 
+#include "app/instruments/GeneratorWnd.h"
 #include "app/instruments/ImdWnd.h"
 #include "app/instruments/LogWnd.h"
 #include "app/instruments/ResponseWnd.h"
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -29,9 +31,19 @@ using namespace UiDriver;
 
 struct ToolCase {
     const char* pszName;
-    UINT nButton;
+    UINT nButton; // 0: a window the page has no button for yet, which `window` opens itself
     std::function<CWnd*(CMeasurePage&)> window;
 };
+
+// The function generator, opened directly on the page's input until the
+// page opens it.
+std::unique_ptr<CGeneratorWnd> g_pGenerator;
+CWnd* OpenGenerator(CMeasurePage& page)
+{
+    if (!g_pGenerator)
+        g_pGenerator = std::make_unique<CGeneratorWnd>(&page, &page.Input());
+    return g_pGenerator->Open() ? g_pGenerator.get() : nullptr;
+}
 
 const ToolCase kTools[] = {
     {"频谱", IDC_M_SPECTRUM, [](CMeasurePage& p) -> CWnd* { return p.SpectrumWindow(); }},
@@ -40,10 +52,23 @@ const ToolCase kTools[] = {
     {"记录", IDC_M_LOG, [](CMeasurePage& p) -> CWnd* { return p.LogWindow(); }},
     {"互调", IDC_M_IMD, [](CMeasurePage& p) -> CWnd* { return p.ImdWindow(); }},
     {"失真扫描", IDC_M_SWEEP, [](CMeasurePage& p) -> CWnd* { return p.SweepWindow(); }},
+    {"信号发生器", 0, OpenGenerator},
 };
 
 class ToolWindowsTest : public MeasureTest {
   protected:
+    void TearDown() override
+    {
+        g_pGenerator.reset();
+        MeasureTest::TearDown();
+    }
+    // Opens the tool as its button on the page does.
+    CWnd* OpenTool(const ToolCase& c)
+    {
+        if (c.nButton != 0 && !Click(Page().GetDlgItem(static_cast<int>(c.nButton))))
+            return nullptr;
+        return c.window(Page());
+    }
     static RECT WorkArea()
     {
         RECT rc{};
@@ -81,8 +106,7 @@ TEST_F(ToolWindowsTest, OpenWithinTheWorkAreaFromTheMainDialogAtItsCorner)
     m_pDlg->GetWindowRect(&rcMain);
     m_pDlg->MoveWindow(area.left, area.top, rcMain.right - rcMain.left, rcMain.bottom - rcMain.top, TRUE);
     for (const ToolCase& c : kTools) {
-        ASSERT_TRUE(Click(Page().GetDlgItem(static_cast<int>(c.nButton)))) << c.pszName;
-        CWnd* pWnd = c.window(Page());
+        CWnd* pWnd = OpenTool(c);
         ASSERT_NE(pWnd, nullptr) << c.pszName;
         RECT rc;
         pWnd->GetWindowRect(&rc);
@@ -135,8 +159,7 @@ TEST_F(ToolWindowsTest, TheListsShowTheirChoicesWhole)
     OpenPage();
     int nLists = 0;
     for (const ToolCase& t : kTools) {
-        ASSERT_TRUE(Click(Page().GetDlgItem(static_cast<int>(t.nButton)))) << t.pszName;
-        CWnd* pWnd = t.window(Page());
+        CWnd* pWnd = OpenTool(t);
         ASSERT_NE(pWnd, nullptr) << t.pszName;
         for (CWnd* p = pWnd->GetWindow(GW_CHILD); p != nullptr; p = p->GetWindow(GW_HWNDNEXT)) {
             auto* pHosted = dynamic_cast<CHostedControl*>(p);
@@ -159,8 +182,7 @@ TEST_F(ToolWindowsTest, MadeAsSmallAsTheFrameGoesEveryControlStaysInside)
 {
     OpenPage();
     for (const ToolCase& c : kTools) {
-        ASSERT_TRUE(Click(Page().GetDlgItem(static_cast<int>(c.nButton)))) << c.pszName;
-        CWnd* pWnd = c.window(Page());
+        CWnd* pWnd = OpenTool(c);
         ASSERT_NE(pWnd, nullptr) << c.pszName;
         QWidget* pHost = pWnd->GetHostWidget();
         ASSERT_NE(pHost, nullptr);
