@@ -64,6 +64,7 @@ constexpr unsigned IDC_M_DISTORTION = 1119;
 constexpr unsigned IDC_M_SWEEP = 1190;
 constexpr unsigned IDC_M_IMD = 1191;
 constexpr unsigned IDC_M_LOG = 1192;
+constexpr unsigned IDC_M_GENERATOR = 1193;
 
 // The spectrum analyser window.
 constexpr unsigned IDC_S_SIZE = 1200;

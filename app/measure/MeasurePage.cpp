@@ -6,6 +6,7 @@
 #include "analysis/VoltLevels.h"
 #include "app/common/CalibrationStore.h"
 #include "app/common/wnd/WindowExport.h"
+#include "app/instruments/GeneratorWnd.h"
 #include "app/instruments/ImdWnd.h"
 #include "app/instruments/LogWnd.h"
 #include "app/instruments/ResponseWnd.h"
@@ -89,6 +90,7 @@ CMeasurePage::~CMeasurePage()
     m_pLog.reset();
     m_pImd.reset();
     m_pSweep.reset();
+    m_pGenerator.reset();
     m_input.RemoveBufferSink(this);
     m_testTone.Stop();
 }
@@ -106,6 +108,7 @@ const CMessageMap* CMeasurePage::GetThisMessageMap()
         MapCommand<IDC_M_LOG, &CMeasurePage::OnLog, BN_CLICKED>(),
         MapCommand<IDC_M_IMD, &CMeasurePage::OnImd, BN_CLICKED>(),
         MapCommand<IDC_M_SWEEP, &CMeasurePage::OnSweep, BN_CLICKED>(),
+        MapCommand<IDC_M_GENERATOR, &CMeasurePage::OnGenerator, BN_CLICKED>(),
         // Taken when typed out (Enter, or leaving the field), not at every
         // keystroke: typing 1500 would play 1, 15 and 150 Hz on the way.
         MapCommand<IDC_M_TONE_LEVEL, &CMeasurePage::OnChangeToneLevel, EN_KILLFOCUS>(),
@@ -572,6 +575,20 @@ void CMeasurePage::OnSweep()
         AfxMessageBox("无法打开失真扫描窗口。", MB_OK | MB_ICONWARNING);
 }
 
+CGeneratorWnd* CMeasurePage::GeneratorWindow() const
+{
+    return m_pGenerator && m_pGenerator->IsOpen() ? m_pGenerator.get() : nullptr;
+}
+
+void CMeasurePage::OnGenerator()
+{
+    if (!m_pGenerator)
+        m_pGenerator = std::make_unique<CGeneratorWnd>(TopWindow(), &m_input);
+    m_pGenerator->SetOutput(m_input.Choice().output, m_input.Choice().format);
+    if (!m_pGenerator->Open())
+        AfxMessageBox("无法打开信号发生器窗口。", MB_OK | MB_ICONWARNING);
+}
+
 void CMeasurePage::OnInput()
 {
     CInputDlg dlg(this, m_input.Choice(), SoundDevices::List(true), SoundDevices::List(false));
@@ -592,6 +609,8 @@ void CMeasurePage::ChooseInput(const InputChoice& choice)
         m_pImd->SetOutput(choice.output, choice.format);
     if (m_pSweep)
         m_pSweep->SetOutput(choice.output, choice.format);
+    if (m_pGenerator)
+        m_pGenerator->SetOutput(choice.output, choice.format);
     ShowReadouts();
 }
 

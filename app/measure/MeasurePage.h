@@ -29,6 +29,7 @@ class CAudioManager;
 class CAudioManagerWnd;
 class CImdWnd;
 class CThdSweepWnd;
+class CGeneratorWnd;
 class CLogWnd;
 class CResponseWnd;
 class CScopeWnd;
@@ -66,6 +67,7 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     CLogWnd* LogWindow() const;
     CImdWnd* ImdWindow() const;
     CThdSweepWnd* SweepWindow() const;
+    CGeneratorWnd* GeneratorWindow() const;
     // The rate the input (bInput) or the output is calibrated at: a chosen
     // device's, else the main window's.
     unsigned CalibrationRate(bool bInput) const;
@@ -101,6 +103,7 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     void OnLog();
     void OnImd();
     void OnSweep();
+    void OnGenerator();
     // The main dialog, which owns the page's windows so that they stay above it.
     CWnd* TopWindow();
 
@@ -149,7 +152,8 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     // Made on the first "频率响应…" and kept, with its last result, after it
     // is closed.
     std::unique_ptr<CResponseWnd> m_pResponse;
-    std::unique_ptr<CLogWnd> m_pLog;        // made on the first "记录…", kept with its plot
-    std::unique_ptr<CImdWnd> m_pImd;        // made on the first "互调…"
-    std::unique_ptr<CThdSweepWnd> m_pSweep; // made on the first "失真扫描…", kept with its last sweep
+    std::unique_ptr<CLogWnd> m_pLog;             // made on the first "记录…", kept with its plot
+    std::unique_ptr<CImdWnd> m_pImd;             // made on the first "互调…"
+    std::unique_ptr<CThdSweepWnd> m_pSweep;      // made on the first "失真扫描…", kept with its last sweep
+    std::unique_ptr<CGeneratorWnd> m_pGenerator; // made on the first "信号发生器…"
 };

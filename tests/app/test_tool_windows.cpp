@@ -35,16 +35,6 @@ struct ToolCase {
     std::function<CWnd*(CMeasurePage&)> window;
 };
 
-// The function generator, opened directly on the page's input until the
-// page opens it.
-std::unique_ptr<CGeneratorWnd> g_pGenerator;
-CWnd* OpenGenerator(CMeasurePage& page)
-{
-    if (!g_pGenerator)
-        g_pGenerator = std::make_unique<CGeneratorWnd>(&page, &page.Input());
-    return g_pGenerator->Open() ? g_pGenerator.get() : nullptr;
-}
-
 const ToolCase kTools[] = {
     {"频谱", IDC_M_SPECTRUM, [](CMeasurePage& p) -> CWnd* { return p.SpectrumWindow(); }},
     {"示波器", IDC_M_SCOPE, [](CMeasurePage& p) -> CWnd* { return p.ScopeWindow(); }},
@@ -52,16 +42,11 @@ const ToolCase kTools[] = {
     {"记录", IDC_M_LOG, [](CMeasurePage& p) -> CWnd* { return p.LogWindow(); }},
     {"互调", IDC_M_IMD, [](CMeasurePage& p) -> CWnd* { return p.ImdWindow(); }},
     {"失真扫描", IDC_M_SWEEP, [](CMeasurePage& p) -> CWnd* { return p.SweepWindow(); }},
-    {"信号发生器", 0, OpenGenerator},
+    {"信号发生器", IDC_M_GENERATOR, [](CMeasurePage& p) -> CWnd* { return p.GeneratorWindow(); }},
 };
 
 class ToolWindowsTest : public MeasureTest {
   protected:
-    void TearDown() override
-    {
-        g_pGenerator.reset();
-        MeasureTest::TearDown();
-    }
     // Opens the tool as its button on the page does.
     CWnd* OpenTool(const ToolCase& c)
     {
