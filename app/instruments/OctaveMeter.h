@@ -10,10 +10,12 @@
 //
 // Accuracy: OctaveBands' at the transform length used. With the window's
 // default 8192 points at 48000 Hz (5.86 Hz a bin) the 1/3-octave bands are
-// resolved (6 bins wide or more) from 160 Hz up; there pink noise averaged
-// over 10 s reads flat within 0.3 dB per band (the spread of an estimate
-// of about 1900 transforms a band's few bins), and a tone at a band's centre
-// reads its level within 0.05 dB. FirstResolvedBand says where that starts;
+// resolved (6 bins wide or more) from 160 Hz up; there periodic pink noise
+// (audio/PeriodicNoise, a period of 65536 samples) averaged over 10 s reads
+// flat within 0.3 dB per band (held by tests/app), and a tone at a band's
+// centre reads its level within 0.1 dB. Random noise adds the spread of its
+// estimate, about 4.3 / sqrt(B T) dB for a band B Hz wide averaged T s:
+// 0.1 dB in the 160 Hz band (37 Hz) takes 60 s. FirstResolvedBand says where that starts;
 // bands below it are drawn but a tone there spreads into its neighbours.
 #pragma once
 
