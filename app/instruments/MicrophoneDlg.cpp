@@ -40,25 +40,25 @@ void CMicrophoneDlg::OnLoad()
     CFileDialog dlg(TRUE, "txt", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
                     "校准文件 (*.txt;*.cal;*.frd)|*.txt;*.cal;*.frd|所有文件 (*.*)|*.*||", this);
     if (dlg.DoModal() == IDOK && !dlg.GetPathName().IsEmpty())
-        m_pWnd->LoadMicrophone(dlg.GetPathName().Str());
+        m_pWnd->Octave().LoadMicrophone(dlg.GetPathName().Str());
     ShowState();
 }
 
 void CMicrophoneDlg::OnClear()
 {
-    m_pWnd->ClearMicrophone();
+    m_pWnd->Octave().ClearMicrophone();
     ShowState();
 }
 
 void CMicrophoneDlg::OnSpl94()
 {
-    m_pWnd->CalibrateSpl(94.0);
+    m_pWnd->Octave().CalibrateSpl(94.0);
     ShowState();
 }
 
 void CMicrophoneDlg::OnSpl114()
 {
-    m_pWnd->CalibrateSpl(114.0);
+    m_pWnd->Octave().CalibrateSpl(114.0);
     ShowState();
 }
 

@@ -53,12 +53,32 @@ OctaveMeter::Settings CSpectrumOctave::SettingsOf(int nShow, int nWeighting, int
     return s;
 }
 
-CSpectrumOctave::CSpectrumOctave()
+CSpectrumOctave::CSpectrumOctave(const DbSpectrum& spectrum, CDbSpectrumView& spectrumView)
+    : m_spectrum(spectrum), m_spectrumView(spectrumView)
 {
     MicrophoneStore::Microphone mic = MicrophoneStore::Read();
     m_mic = std::move(mic.calibration);
     m_strMicPath = std::move(mic.path);
     m_meter.SetMicrophone(m_mic);
+    m_spectrumView.SetMicrophone(m_mic);
+}
+
+void CSpectrumOctave::SetScale(double dTopDbfs, double dRangeDb)
+{
+    m_dTopDbfs = dTopDbfs;
+    m_dRangeDb = dRangeDb;
+    m_dShownTopDb = NAN;
+    ApplyScale();
+}
+
+void CSpectrumOctave::ApplyScale()
+{
+    // dB SPL and dBV sit above dBFS by the level of full scale in them.
+    const double dTop = m_dTopDbfs + m_meter.ToUnit(1.0);
+    if (dTop == m_dShownTopDb)
+        return;
+    m_dShownTopDb = dTop;
+    m_view.SetScale(dTop, m_dRangeDb);
 }
 
 void CSpectrumOctave::FollowRate(unsigned nRate)
@@ -69,15 +89,16 @@ void CSpectrumOctave::FollowRate(unsigned nRate)
     m_spl = MicrophoneStore::ReadSpl(nRate);
 }
 
-void CSpectrumOctave::Add(const DbSpectrum& spectrum, double dSeconds, const Calibration& cal, bool bShow)
+void CSpectrumOctave::Add(double dSeconds, const Calibration& cal, bool bShow)
 {
-    const double dRate = spectrum.SampleRate();
+    const double dRate = m_spectrum.SampleRate();
     FollowRate(static_cast<unsigned>(std::lround(dRate)));
     m_meter.SetUnit(cal.inputVrmsAtFullScale, m_spl);
-    const bool bAdded = m_meter.Add(spectrum.Power(), dRate, spectrum.BinHz(),
-                                    DbSpectrum::NoiseBandwidthBins(spectrum.GetSettings().window), dSeconds);
+    const bool bAdded = m_meter.Add(m_spectrum.Power(), dRate, m_spectrum.BinHz(),
+                                    DbSpectrum::NoiseBandwidthBins(m_spectrum.GetSettings().window), dSeconds);
     if (!bAdded || !bShow || m_meter.Bands() == nullptr)
         return;
+    ApplyScale();
     std::vector<std::string> labels;
     for (const OctaveBands::Band& b : m_meter.Bands()->Bands())
         labels.push_back(b.label);
@@ -117,6 +138,7 @@ bool CSpectrumOctave::LoadMicrophone(const std::string& path)
     m_mic = std::move(mic);
     m_strMicPath = path;
     m_meter.SetMicrophone(m_mic);
+    m_spectrumView.SetMicrophone(m_mic);
     return true;
 }
 
@@ -126,6 +148,7 @@ void CSpectrumOctave::ClearMicrophone()
     m_mic = MicCalibration{};
     m_strMicPath.clear();
     m_meter.SetMicrophone(m_mic);
+    m_spectrumView.SetMicrophone(m_mic);
 }
 
 CString CSpectrumOctave::MicrophoneText() const
@@ -137,12 +160,14 @@ CString CSpectrumOctave::MicrophoneText() const
     return text;
 }
 
-bool CSpectrumOctave::CalibrateSpl(const DbSpectrum& spectrum, double dReferenceDbSpl)
+bool CSpectrumOctave::CalibrateSpl(double dReferenceDbSpl)
 {
+    const DbSpectrum& spectrum = m_spectrum;
     const double dRate = spectrum.SampleRate();
     OctaveBands bands(OctaveBands::Fraction::Third, dRate);
     BandLevels levels;
     const DbSpectrum::Peak peak = spectrum.StrongestPeak();
+    // Before the first spectrum there are no bands either.
     size_t nBand = bands.Bands().size();
     for (size_t i = 0; i < bands.Bands().size(); ++i)
         if (bands.Bands()[i].lowHz <= kCalibratorHz && kCalibratorHz < bands.Bands()[i].highHz)

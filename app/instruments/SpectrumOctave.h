@@ -5,7 +5,8 @@
 // MicrophoneStore, so it survives a restart and a moved file) and the SPL
 // calibration against a calibrator's 1 kHz tone for the input's rate.
 // CSpectrumWnd owns one and hands it its spectra; the "麦克风…" dialog
-// (CMicrophoneDlg) loads, clears and calibrates through it.
+// (CMicrophoneDlg) loads, clears and calibrates through it, and the
+// window's spectrum view follows the microphone applied.
 //
 // The SPL calibration reads the calibrator's tone as the 1/3-octave band
 // around 1 kHz of the window's current spectrum without weighting (the tone
@@ -18,8 +19,10 @@
 #include "app/instruments/OctaveMeter.h"
 #include "platform/core/CString.h"
 #include "platform/wnd/CComboBox.h"
+#include "views/DbSpectrumView.h"
 #include "views/OctaveBandView.h"
 
+#include <cmath>
 #include <string>
 
 class CSpectrumOctave {
@@ -27,8 +30,10 @@ class CSpectrumOctave {
     // The calibrator's frequency.
     static constexpr double kCalibratorHz = 1000;
 
-    // Reads the microphone kept in the settings.
-    CSpectrumOctave();
+    // spectrum: the window's, which the SPL calibration reads; spectrumView:
+    // its picture, which takes the microphone's deviation off. Neither is
+    // owned. Reads the microphone kept in the settings.
+    CSpectrumOctave(const DbSpectrum& spectrum, CDbSpectrumView& spectrumView);
 
     COctaveBandView m_view;
 
@@ -41,9 +46,11 @@ class CSpectrumOctave {
     static OctaveMeter::Settings SettingsOf(int nShow, int nWeighting, int nLeq);
 
     void SetSettings(const OctaveMeter::Settings& s) { m_meter.SetSettings(s); }
-    // One spectrum of the window standing for dSeconds of input at dRate
-    // Hz; cal: the input's volts calibration. bShow: draw the new average.
-    void Add(const DbSpectrum& spectrum, double dSeconds, const Calibration& cal, bool bShow);
+    // The bands' scale: top in dBFS, shown in the unit the levels are in.
+    void SetScale(double dTopDbfs, double dRangeDb);
+    // The window's spectrum, just updated, standing for dSeconds of input;
+    // cal: the input's volts calibration. bShow: draw the new average.
+    void Add(double dSeconds, const Calibration& cal, bool bShow);
     // Starts the average again (复位, a break in the input).
     void Reset();
     const OctaveMeter& Meter() const { return m_meter; }
@@ -58,10 +65,10 @@ class CSpectrumOctave {
     // The file applied, or what says there is none.
     CString MicrophoneText() const;
 
-    // Takes the calibrator's tone in the spectrum as dReferenceDbSpl and
-    // keeps it for the spectrum's rate; a failure says why in a box and
-    // keeps the calibration there was.
-    bool CalibrateSpl(const DbSpectrum& spectrum, double dReferenceDbSpl);
+    // Takes the calibrator's tone in the window's spectrum as
+    // dReferenceDbSpl and keeps it for the spectrum's rate; a failure says
+    // why in a box and keeps the calibration there was.
+    bool CalibrateSpl(double dReferenceDbSpl);
     void ClearSpl();
     // The SPL calibration for the rate of the last spectrum.
     const SplCalibration& Spl() const { return m_spl; }
@@ -71,6 +78,14 @@ class CSpectrumOctave {
     // The rate's SPL calibration, read when the rate changes.
     void FollowRate(unsigned nRate);
 
+    // The scale in the unit shown, drawn when it changes.
+    void ApplyScale();
+
+    const DbSpectrum& m_spectrum;    // not owned
+    CDbSpectrumView& m_spectrumView; // not owned
+    double m_dTopDbfs = 0;
+    double m_dRangeDb = 120;
+    double m_dShownTopDb = NAN; // the view's top, in its unit
     OctaveMeter m_meter;
     MicCalibration m_mic;
     std::string m_strMicPath;

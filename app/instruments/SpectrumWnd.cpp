@@ -52,7 +52,7 @@ constexpr int kInputBits = 16;
 } // namespace
 
 CSpectrumWnd::CSpectrumWnd(CWnd* pOwner, CBufferSource* pSource, const CCalibrationSource* pCalibration)
-    : CToolWindow(IDD_SPECTRUM, kSection, pOwner, pSource), m_pCalibration(pCalibration)
+    : CToolWindow(IDD_SPECTRUM, kSection, pOwner, pSource), m_octave(m_spectrum, m_view), m_pCalibration(pCalibration)
 {
     m_view.SetFloor(FloorDbfs());
 }
@@ -142,7 +142,6 @@ BOOL CSpectrumWnd::OnInitDialog()
     const RECT rcView{0, m_nRowHeight, rc.right, std::max<int>(m_nRowHeight + 40, rc.bottom)};
     m_view.Create(rcView, this, IDC_S_VIEW);
     m_octave.m_view.Create(rcView, this, IDC_S_OCTAVE_VIEW);
-    m_view.SetMicrophone(m_octave.Microphone());
 
     // The size it had last time, within reason.
     RestoreSize();
@@ -251,29 +250,6 @@ void CSpectrumWnd::OnMicrophone()
     dlg.DoModal();
 }
 
-bool CSpectrumWnd::LoadMicrophone(const std::string& path)
-{
-    if (!m_octave.LoadMicrophone(path))
-        return false;
-    m_view.SetMicrophone(m_octave.Microphone());
-    return true;
-}
-
-void CSpectrumWnd::ClearMicrophone()
-{
-    m_octave.ClearMicrophone();
-    m_view.SetMicrophone(m_octave.Microphone());
-}
-
-bool CSpectrumWnd::CalibrateSpl(double dReferenceDbSpl)
-{
-    if (m_spectrum.Updates() == 0) {
-        AfxMessageBox("没有测到校准音（无信号）。", MB_OK | MB_ICONWARNING);
-        return false;
-    }
-    return m_octave.CalibrateSpl(m_spectrum, dReferenceDbSpl);
-}
-
 void CSpectrumWnd::ApplyAxis()
 {
     const double dHigh = (m_history.Rate() > 0 ? m_history.Rate() : 48000) / 2.0;
@@ -284,10 +260,8 @@ void CSpectrumWnd::ApplyAxis()
 void CSpectrumWnd::ApplyScale()
 {
     m_view.SetScale(m_dTopDb, m_dRangeDb, m_bVolts ? "dBV" : "dBFS", m_bVolts ? m_dVoltsOffsetDb : 0.0);
-    // The bands' scale in their own unit: dB SPL sits higher than dBFS.
-    const double dSplTop = m_octave.Spl().Calibrated() ? m_octave.Spl().OffsetDb() : 0.0;
-    m_octave.m_view.SetScale(m_dTopDb + (m_bVolts && !m_octave.Spl().Calibrated() ? m_dVoltsOffsetDb : dSplTop),
-                             m_dRangeDb);
+    // The bands' top in dBFS: the spectrum's is in its unit.
+    m_octave.SetScale(m_dTopDb - (m_bVolts ? m_dVoltsOffsetDb : 0.0), m_dRangeDb);
 }
 
 void CSpectrumWnd::OnInputBuffer(const InputBuffer& buffer)
@@ -332,7 +306,7 @@ void CSpectrumWnd::Feed(const float* pFrames, int nFrames, int nRate, bool bInpu
     const bool bPicture = m_dPictureCredit >= kPictureSeconds;
     if (OctaveShown()) {
         // Each transform stands for the buffer's time: transforms overlap.
-        m_octave.Add(m_spectrum, static_cast<double>(nFrames) / nRate, cal, bPicture);
+        m_octave.Add(static_cast<double>(nFrames) / nRate, cal, bPicture);
         if (bPicture) {
             m_dPictureCredit -= kPictureSeconds;
             ++m_nRedraws;
@@ -396,8 +370,9 @@ std::string CSpectrumWnd::SpectrumCsv() const
 
 BOOL CSpectrumWnd::ExportTo(bool bPng, LPCSTR lpszPath)
 {
+    // The picture shown: the spectrum's or the bands'.
     if (bPng)
-        return WindowExport::SavePicture({&m_view}, lpszPath);
+        return WindowExport::SavePicture({OctaveShown() ? static_cast<CWnd*>(&m_octave.m_view) : &m_view}, lpszPath);
     if (m_spectrum.Levels().empty()) {
         AfxMessageBox("还没有可导出的频谱：没有收到声音。", MB_OK | MB_ICONWARNING);
         return FALSE;

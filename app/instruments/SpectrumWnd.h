@@ -69,16 +69,11 @@ class CSpectrumWnd : public CToolWindow {
     CComboBox m_cbWeighting;
     CComboBox m_cbLeq;
 
-    // The octave analyser and the microphone; OctaveShown: the bands are
-    // shown in place of the spectrum.
+    // The octave analyser and the microphone, which "麦克风…" loads, clears
+    // and calibrates; OctaveShown: the bands are shown in place of the
+    // spectrum.
     CSpectrumOctave& Octave() { return m_octave; }
     bool OctaveShown() const;
-    // What "麦克风…" does, here so that both pictures follow: a calibration
-    // file loaded (a bad one refused in a box, keeping the old), cleared; the
-    // SPL calibration from the calibrator's tone in the current spectrum.
-    bool LoadMicrophone(const std::string& path);
-    void ClearMicrophone();
-    bool CalibrateSpl(double dReferenceDbSpl);
 
     static const CMessageMap* GetThisMessageMap();
     const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }

@@ -68,19 +68,19 @@ TEST_F(MicrophoneWndTest, TheFilesDeviationComesOffTheSpectrumAndTheBands)
         StartTone(Text(c.dHz).c_str(), "-20");
         double dPeak = 0, dBand = 0;
         ReadTone(*pWnd, c.dHz, dPeak, dBand);
-        ASSERT_TRUE(pWnd->LoadMicrophone(path));
+        ASSERT_TRUE(pWnd->Octave().LoadMicrophone(path));
         double dPeakMic = 0, dBandMic = 0;
         ReadTone(*pWnd, c.dHz, dPeakMic, dBandMic);
         EXPECT_NEAR(dPeakMic, dPeak - c.dDeviationDb, 0.05);
         EXPECT_NEAR(dBandMic, dBand - c.dDeviationDb, 0.05);
         EXPECT_NEAR(dBand, -20, 0.1);
         EXPECT_NE(pWnd->Octave().m_view.SummaryText().Str().find("已应用麦克风校准"), std::string::npos);
-        pWnd->ClearMicrophone();
+        pWnd->Octave().ClearMicrophone();
         ASSERT_TRUE(Click(Page().GetDlgItem(IDC_M_TONE))); // stops it
     }
 
     // Kept: the next window applies it, the file gone or not.
-    ASSERT_TRUE(pWnd->LoadMicrophone(path));
+    ASSERT_TRUE(pWnd->Octave().LoadMicrophone(path));
     std::filesystem::remove(path);
     ASSERT_TRUE(RequestClose(pWnd));
     ASSERT_TRUE(WaitFor([&] { return Page().SpectrumWindow() == nullptr; }));
@@ -96,7 +96,7 @@ TEST_F(MicrophoneWndTest, ABadFileIsRefusedInABoxAndTheOneAppliedIsKept)
     CSpectrumWnd* pWnd = OpenSpectrum();
     ASSERT_NE(pWnd, nullptr);
     const std::string good = WriteFile("good.txt", kPeakAt1k);
-    ASSERT_TRUE(pWnd->LoadMicrophone(good));
+    ASSERT_TRUE(pWnd->Octave().LoadMicrophone(good));
     const struct {
         const char* pszName;
         const char* pszText; // null: no such file
@@ -111,7 +111,7 @@ TEST_F(MicrophoneWndTest, ABadFileIsRefusedInABoxAndTheOneAppliedIsKept)
         std::string why;
         ASSERT_FALSE(MicCalibrationFile::Load(path, none, why));
         ClearBoxes();
-        EXPECT_FALSE(pWnd->LoadMicrophone(path));
+        EXPECT_FALSE(pWnd->Octave().LoadMicrophone(path));
         ASSERT_EQ(BoxTexts().size(), 1u);
         EXPECT_NE(BoxTexts()[0].find(why), std::string::npos) << BoxTexts()[0];
         EXPECT_EQ(pWnd->Octave().Microphone().Points().size(), 3u);
@@ -167,12 +167,12 @@ TEST_F(MicrophoneWndTest, ACalibratorsToneTakenAs94dBReads94dBSpl)
     for (bool bMic : {false, true}) {
         SCOPED_TRACE(bMic);
         if (bMic) {
-            ASSERT_TRUE(pWnd->LoadMicrophone(WriteFile("mic.txt", kPeakAt1k)));
+            ASSERT_TRUE(pWnd->Octave().LoadMicrophone(WriteFile("mic.txt", kPeakAt1k)));
         }
         StartTone("1000", "-26.5");
         MeasureAgain(*pWnd, std::chrono::seconds(10));
         ClearBoxes();
-        ASSERT_TRUE(pWnd->CalibrateSpl(94.0)) << (BoxTexts().empty() ? "" : BoxTexts()[0]);
+        ASSERT_TRUE(pWnd->Octave().CalibrateSpl(94.0)) << (BoxTexts().empty() ? "" : BoxTexts()[0]);
         MeasureAgain(*pWnd, std::chrono::seconds(10));
         const OctaveMeter& meter = pWnd->Octave().Meter();
         EXPECT_STREQ(meter.Unit(), "dB SPL");
@@ -188,7 +188,7 @@ TEST_F(MicrophoneWndTest, ACalibratorsToneTakenAs94dBReads94dBSpl)
     StartTone("500", "-26.5");
     PumpMessagesFor(std::chrono::milliseconds(600));
     ClearBoxes();
-    EXPECT_FALSE(pWnd->CalibrateSpl(114.0));
+    EXPECT_FALSE(pWnd->Octave().CalibrateSpl(114.0));
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts()[0].find("不是 1 kHz 的校准音"), std::string::npos) << BoxTexts()[0];
     EXPECT_EQ(pWnd->Octave().Spl().OffsetDb(), dOffset);
