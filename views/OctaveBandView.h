@@ -43,6 +43,7 @@ class COctaveBandView : public CPlotView {
     // Forgets the bars (a new band set, a reset).
     void Clear();
 
+    double TopDb() const { return m_dTopDb; }
     const CString& SummaryText() const { return m_strSummary; }
     const CString& CursorText() const { return m_strCursor; }
     // The band under client column x, or -1.

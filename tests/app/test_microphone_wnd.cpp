@@ -130,8 +130,12 @@ TEST_F(MicrophoneWndTest, TheDialogLoadsThroughTheFileChooserAndClears)
         EXPECT_TRUE(r.bOpen);
         return path;
     });
+    // A calibrator's tone for "94 dB".
+    StartTone("1000", "-30");
+    ASSERT_TRUE(WaitFor([&] { return pWnd->Redraws() > 10; }, std::chrono::seconds(10)));
+    PumpMessagesFor(std::chrono::milliseconds(400));
     CMicrophoneDlg dlg(pWnd);
-    std::string shown, cleared;
+    std::string shown, cleared, spl;
     PostUntilDone([&] {
         if (dlg.GetSafeHwnd() == nullptr)
             return false;
@@ -145,6 +149,11 @@ TEST_F(MicrophoneWndTest, TheDialogLoadsThroughTheFileChooserAndClears)
         Click(dlg.GetDlgItem(IDC_MIC_CLEAR));
         dlg.GetDlgItemText(IDC_MIC_FILE, text);
         cleared = text.Str();
+        dlg.GetDlgItemText(IDC_MIC_SPL, text);
+        EXPECT_NE(text.Str().find("未校准"), std::string::npos) << text.Str();
+        Click(dlg.GetDlgItem(IDC_MIC_SPL_94));
+        dlg.GetDlgItemText(IDC_MIC_SPL, text);
+        spl = text.Str();
         Click(dlg.GetDlgItem(IDCANCEL));
         return true;
     });
@@ -154,6 +163,9 @@ TEST_F(MicrophoneWndTest, TheDialogLoadsThroughTheFileChooserAndClears)
     EXPECT_EQ(cleared, "未应用麦克风校准");
     EXPECT_TRUE(pWnd->Octave().Microphone().Empty());
     EXPECT_TRUE(MicrophoneStore::Read().calibration.Empty());
+    // -30 dBFS taken as 94 dB SPL: 0 dBFS is 124 dB SPL.
+    EXPECT_NE(spl.find("0 dBFS = 124.0 dB SPL"), std::string::npos) << spl;
+    EXPECT_NEAR(MicrophoneStore::ReadSpl(48000).OffsetDb(), 124.0, 0.1);
 }
 
 TEST_F(MicrophoneWndTest, ACalibratorsToneTakenAs94dBReads94dBSpl)
@@ -176,6 +188,8 @@ TEST_F(MicrophoneWndTest, ACalibratorsToneTakenAs94dBReads94dBSpl)
         MeasureAgain(*pWnd, std::chrono::seconds(10));
         const OctaveMeter& meter = pWnd->Octave().Meter();
         EXPECT_STREQ(meter.Unit(), "dB SPL");
+        // The scale's top, 0 dBFS, in dB SPL: the bars stand where they read.
+        EXPECT_NEAR(pWnd->Octave().m_view.TopDb(), pWnd->Octave().Spl().OffsetDb(), 1e-9);
         EXPECT_NEAR(meter.BandDb()[BandOf(meter, 1000)], 94.0, 0.05);
         EXPECT_NEAR(meter.OverallDb(), 94.0, 0.05);
         EXPECT_TRUE(MicrophoneStore::ReadSpl(48000).Calibrated());
