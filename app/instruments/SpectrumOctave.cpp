@@ -89,11 +89,11 @@ void CSpectrumOctave::FollowRate(unsigned nRate)
     m_spl = MicrophoneStore::ReadSpl(nRate);
 }
 
-void CSpectrumOctave::Add(double dSeconds, const Calibration& cal, bool bShow)
+void CSpectrumOctave::Add(double dSeconds, const Calibration& cal, bool bInput, bool bShow)
 {
     const double dRate = m_spectrum.SampleRate();
     FollowRate(static_cast<unsigned>(std::lround(dRate)));
-    m_meter.SetUnit(cal.inputVrmsAtFullScale, m_spl);
+    m_meter.SetUnit(cal.inputVrmsAtFullScale, bInput ? m_spl : SplCalibration{});
     const bool bAdded = m_meter.Add(m_spectrum.Power(), dRate, m_spectrum.BinHz(),
                                     DbSpectrum::NoiseBandwidthBins(m_spectrum.GetSettings().window), dSeconds);
     if (!bAdded || !bShow || m_meter.Bands() == nullptr)

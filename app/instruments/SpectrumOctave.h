@@ -49,8 +49,10 @@ class CSpectrumOctave {
     // The bands' scale: top in dBFS, shown in the unit the levels are in.
     void SetScale(double dTopDbfs, double dRangeDb);
     // The window's spectrum, just updated, standing for dSeconds of input;
-    // cal: the input's volts calibration. bShow: draw the new average.
-    void Add(double dSeconds, const Calibration& cal, bool bShow);
+    // cal: the input's volts calibration; bInput: a captured signal, which
+    // the SPL calibration holds for (a played one reads in dBFS or dBV).
+    // bShow: draw the new average.
+    void Add(double dSeconds, const Calibration& cal, bool bInput, bool bShow);
     // Starts the average again (复位, a break in the input).
     void Reset();
     const OctaveMeter& Meter() const { return m_meter; }

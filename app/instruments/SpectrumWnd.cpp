@@ -306,7 +306,7 @@ void CSpectrumWnd::Feed(const float* pFrames, int nFrames, int nRate, bool bInpu
     const bool bPicture = m_dPictureCredit >= kPictureSeconds;
     if (OctaveShown()) {
         // Each transform stands for the buffer's time: transforms overlap.
-        m_octave.Add(static_cast<double>(nFrames) / nRate, cal, bPicture);
+        m_octave.Add(static_cast<double>(nFrames) / nRate, bVolts ? cal : Calibration{}, bInput, bPicture);
         if (bPicture) {
             m_dPictureCredit -= kPictureSeconds;
             ++m_nRedraws;

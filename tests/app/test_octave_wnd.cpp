@@ -6,6 +6,7 @@
 #include "tests/app/MeasureFixture.h"
 
 #include "analysis/BandWeighting.h"
+#include "app/common/CalibrationStore.h"
 #include "app/instruments/SpectrumWnd.h"
 #include "audio/PeriodicNoise.h"
 #include "audio/PlayStream.h"
@@ -145,6 +146,23 @@ TEST_F(OctaveWndTest, TheLeqHoldsOnceItsTimeIsFullUntilReset)
     EXPECT_FALSE(meter.Complete());
     ASSERT_TRUE(Click(pWnd->GetDlgItem(IDC_S_LEQ_RESET)));
     EXPECT_LT(meter.Elapsed(), 0.5);
+}
+
+TEST_F(OctaveWndTest, WithTheInputCalibratedTheBandsReadDbv)
+{
+    CSpectrumWnd* pWnd = OpenSpectrum();
+    ASSERT_NE(pWnd, nullptr);
+    Choose(pWnd->m_cbBands, 2);
+    Choose(pWnd->m_cbLeq, 0);
+    // 2 V RMS at full scale: a tone at -20 dBFS is 0.2 V, -13.98 dBV.
+    ASSERT_TRUE(CalibrationStore::WriteInput(48000, 2.0));
+    StartTone("1000", "-20");
+    MeasureAgain(*pWnd, std::chrono::seconds(10));
+    const OctaveMeter& meter = pWnd->Octave().Meter();
+    EXPECT_STREQ(meter.Unit(), "dBV");
+    EXPECT_NEAR(meter.BandDb()[BandOf(meter, 1000)], 20 * std::log10(0.2), 0.1);
+    EXPECT_NEAR(meter.OverallDb(), 20 * std::log10(0.2), 0.1);
+    EXPECT_NE(pWnd->Octave().m_view.SummaryText().Str().find("dBV"), std::string::npos);
 }
 
 } // namespace
