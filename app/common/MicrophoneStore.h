@@ -11,7 +11,7 @@
 //   "spl_<rate>"    the SPL calibration made at that input rate, as
 //                   "calibrator dB SPL,tone dBFS,microphone's deviation dB",
 //                   from which SplCalibration::FromTone makes it again.
-// A damaged entry reads as no calibration rather than as part of one.
+// A damaged entry reads as no calibration, never as some of one.
 #pragma once
 
 #include "analysis/MicCalibration.h"
