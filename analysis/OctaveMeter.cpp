@@ -1,65 +1,85 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/OctaveMeter.h"
 
-#include <algorithm>
 #include <cmath>
-#include <utility>
 
-OctaveMeter::OctaveMeter(OctaveBands::Fraction fraction, Weighting weighting, double dSampleRate, double dSeconds,
-                         MicCalibration mic)
-    : m_bands(fraction, dSampleRate), m_weighting(weighting), m_dRate(dSampleRate), m_mic(std::move(mic)),
-      m_leq(dSeconds), m_window(static_cast<size_t>(kSize))
+void OctaveMeter::SetSettings(const Settings& s)
 {
-    DbSpectrum::Settings s;
-    s.size = kSize;
-    s.window = DbSpectrum::Window::BlackmanHarris7;
-    s.averaging = DbSpectrum::Averaging::None;
-    m_spectrum.SetSettings(s);
+    m_settings = s;
+    m_leq.SetSeconds(s.leqSeconds >= 0 && std::isfinite(s.leqSeconds) ? s.leqSeconds : 0);
+    m_pBands.reset();
+    Reset();
+}
+
+void OctaveMeter::SetMicrophone(const MicCalibration& mic)
+{
+    m_mic = mic;
+    Reset();
 }
 
 void OctaveMeter::Reset()
 {
-    m_nFilled = 0;
-    m_nTransforms = 0;
     m_leq.Reset();
-    m_spectrum.Reset();
 }
 
-void OctaveMeter::Push(const float* pSamples, size_t nSamples)
+bool OctaveMeter::Add(const std::vector<double>& power, double dRate, double dBinHz, double dEnbwBins, double dSeconds)
 {
-    if (pSamples == nullptr || !(m_dRate > 0))
-        return;
-    const size_t size = m_window.size();
-    while (nSamples > 0) {
-        // A full window moves on by a hop to take the next samples.
-        if (m_nFilled == size) {
-            std::move(m_window.begin() + kHop, m_window.end(), m_window.begin());
-            m_nFilled = size - kHop;
-        }
-        const size_t n = std::min(size - m_nFilled, nSamples);
-        for (size_t i = 0; i < n; ++i)
-            m_window[m_nFilled + i] = std::isfinite(pSamples[i]) ? pSamples[i] : 0.0f;
-        m_nFilled += n;
-        pSamples += n;
-        nSamples -= n;
-        if (m_nFilled == size)
-            Transform();
+    if (!(dSeconds > 0) || !std::isfinite(dSeconds))
+        return false;
+    if (m_pBands == nullptr || m_pBands->SampleRate() != dRate || m_dBinHz != dBinHz) {
+        // Another rate makes other bands; another transform length another
+        // resolution: the average starts again either way.
+        m_pBands = std::make_unique<OctaveBands>(m_settings.fraction, dRate);
+        m_dBinHz = dBinHz;
+        m_leq.Reset();
     }
+    const std::vector<double>* pPower = &power;
+    if (!m_mic.Empty()) {
+        m_corrected = power;
+        m_mic.ApplyToPower(m_corrected, dBinHz);
+        pPower = &m_corrected;
+    }
+    if (!m_pBands->Analyse(*pPower, dBinHz, dEnbwBins, m_settings.weighting, m_levels))
+        return false;
+    return m_leq.Add(m_levels, dSeconds);
 }
 
-void OctaveMeter::Transform()
+size_t OctaveMeter::FirstResolvedBand() const
 {
-    if (!m_spectrum.Update(m_window.data(), m_dRate))
-        return;
-    m_power = m_spectrum.Power();
-    if (!m_mic.Empty())
-        m_mic.ApplyToPower(m_power, BinHz());
-    BandLevels levels;
-    if (!m_bands.Analyse(m_power, BinHz(), DbSpectrum::NoiseBandwidthBins(DbSpectrum::Window::BlackmanHarris7),
-                         m_weighting, levels))
-        return;
-    // The first transform stands for the samples it spans, each later one
-    // for the hop it moved on by: together, the time the transforms cover.
-    m_leq.Add(levels, (m_nTransforms == 0 ? kSize : kHop) / m_dRate);
-    ++m_nTransforms;
+    return m_pBands != nullptr ? m_pBands->FirstResolvedBand(m_dBinHz) : 0;
+}
+
+std::vector<double> OctaveMeter::BandDb() const
+{
+    std::vector<double> db;
+    for (double p : m_leq.Leq().power)
+        db.push_back(ToUnit(p));
+    return db;
+}
+
+double OctaveMeter::OverallDb() const
+{
+    return m_leq.Elapsed() > 0 ? ToUnit(m_leq.Leq().overall) : -INFINITY;
+}
+
+void OctaveMeter::SetUnit(double dInputVrmsAtFullScale, const SplCalibration& spl)
+{
+    m_bVolts = dInputVrmsAtFullScale > 0 && std::isfinite(dInputVrmsAtFullScale);
+    m_dVoltsDb = m_bVolts ? 20 * std::log10(dInputVrmsAtFullScale) : 0;
+    m_spl = spl;
+}
+
+const char* OctaveMeter::Unit() const
+{
+    if (m_spl.Calibrated())
+        return "dB SPL";
+    return m_bVolts ? "dBV" : "dBFS";
+}
+
+double OctaveMeter::ToUnit(double dPower) const
+{
+    const double dDbfs = OctaveBands::Dbfs(dPower);
+    if (m_spl.Calibrated())
+        return m_spl.ToDbSpl(dDbfs);
+    return m_bVolts ? dDbfs + m_dVoltsDb : dDbfs;
 }

@@ -1,71 +1,86 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The octave-band Leq of a stream of one channel's samples: transforms of
-// kSize points (7-term Blackman-Harris, DbSpectrum) every kSize / 2 samples,
-// each corrected by a measurement microphone's calibration when one is
-// given, summed into bands (OctaveBands) and averaged over time (BandLeq):
-// the first transform stands for the kSize samples it spans, each later one
-// for the kHop it moved on by, so the Leq's time is the span the transforms
-// cover (up to a hop less than what was pushed). The
-// command line's `--measure-octave` runs it on what it captures; the tests
-// feed it samples directly.
+// The spectrum window's octave analyser: it takes each power spectrum the
+// window's DbSpectrum makes, takes the measurement microphone's deviation
+// off it (when one is applied), sums it into fractional-octave bands with a
+// weighting (OctaveBands) and averages the bands over the time chosen
+// (BandLeq). The spectrum window (CSpectrumOctave) feeds it its spectra,
+// OctaveStream those it makes of a stream of samples for the command line;
+// a test can drive it with spectra alone.
 //
-// Resolution: at 48000 Hz the transform's bins are 0.73 Hz wide, so every
-// 1/3-octave band from 20 Hz up holds its figures (OctaveBands'
-// FirstResolvedBand; at 96000 Hz from 31.5 Hz, at 192000 Hz from 63 Hz);
-// the bands below are given and marked. Accuracy (tests/analysis): a sine at
-// a band's mid frequency reads its level in its band within 0.05 dB, the
-// weighting's within the standard's table's rounding. Noise reads as
-// OctaveBands says of its spectrum, within what the averaging time allows:
-// a band's level spreads by about 4.3 dB / sqrt(bandwidth x time), 0.3 dB
-// for the 20 Hz third-octave band over a minute, 0.06 dB over 20 minutes.
-// A periodic noise of the transform's length does not read flatter: the
-// window mixes each bin with its neighbours, whose random phases then stay
-// the same from one transform to the next.
+// Levels: dB SPL once an SPL calibration is made for the input's rate, else
+// dBV once the input is calibrated in volts, else dBFS (AES17).
+//
+// Accuracy: OctaveBands' at the transform length used. With the window's
+// default 8192 points at 48000 Hz (5.86 Hz a bin) the 1/3-octave bands are
+// resolved (6 bins wide or more) from 160 Hz up; there periodic pink noise
+// (audio/PeriodicNoise, a period of 65536 samples) averaged over 10 s reads
+// flat within 0.3 dB per band (held by tests/app), and a tone at a band's
+// centre reads its level within 0.1 dB. Random noise adds the spread of its
+// estimate, about 4.3 / sqrt(B T) dB for a band B Hz wide averaged T s:
+// 0.1 dB in the 160 Hz band (37 Hz) takes 60 s. FirstResolvedBand says where that starts;
+// bands below it are drawn but a tone there spreads into its neighbours.
 #pragma once
 
 #include "analysis/BandLeq.h"
-#include "analysis/DbSpectrum.h"
 #include "analysis/MicCalibration.h"
 #include "analysis/OctaveBands.h"
+#include "analysis/SplCalibration.h"
 
-#include <cstddef>
+#include <memory>
+#include <string>
 #include <vector>
 
 class OctaveMeter {
   public:
-    static constexpr int kSize = DbSpectrum::kMaxSize;
-    static constexpr int kHop = kSize / 2;
+    struct Settings {
+        OctaveBands::Fraction fraction = OctaveBands::Fraction::Third;
+        Weighting weighting = Weighting::Z;
+        double leqSeconds = 0; // 0: until Reset
+    };
 
-    // dSeconds: the Leq's time (0: everything until Reset); mic: the
-    // microphone's calibration (empty: none).
-    OctaveMeter(OctaveBands::Fraction fraction, Weighting weighting, double dSampleRate, double dSeconds = 0,
-                MicCalibration mic = MicCalibration());
+    // New settings start the average again.
+    void SetSettings(const Settings& s);
+    const Settings& GetSettings() const { return m_settings; }
+    // The microphone's calibration to take off each spectrum (copied; an
+    // empty one applies none). Starts the average again.
+    void SetMicrophone(const MicCalibration& mic);
+    bool MicrophoneApplied() const { return !m_mic.Empty(); }
 
-    // Adds samples (fractions of full scale, one channel); a transform every
-    // kHop of them once kSize have come. Samples that are not finite count
-    // as silence.
-    void Push(const float* pSamples, size_t nSamples);
-    // Forgets the samples and the average.
+    // One power spectrum (DbSpectrum::Power() of a transform at dRate Hz,
+    // bin width dBinHz, window noise bandwidth dEnbwBins) standing for
+    // dSeconds of input. A new rate starts again. False, adding nothing,
+    // for a spectrum OctaveBands refuses or a time that is not positive.
+    bool Add(const std::vector<double>& power, double dRate, double dBinHz, double dEnbwBins, double dSeconds);
     void Reset();
 
-    const OctaveBands& Bands() const { return m_bands; }
-    const BandLeq& Leq() const { return m_leq; }
-    int Transforms() const { return m_nTransforms; }
-    double BinHz() const { return m_dRate / kSize; }
-    // Index of the first band that holds its figures at this rate.
-    size_t FirstResolvedBand() const { return m_bands.FirstResolvedBand(BinHz()); }
+    // The bands of the spectra added (null before the first).
+    const OctaveBands* Bands() const { return m_pBands.get(); }
+    // The first band of Bands() that holds a tone's level at the last
+    // spectrum's bin width.
+    size_t FirstResolvedBand() const;
+    // The average so far: one level per band and the overall level, in
+    // Unit(); empty before the first spectrum.
+    std::vector<double> BandDb() const;
+    double OverallDb() const;
+    double Elapsed() const { return m_leq.Elapsed(); }
+    bool Complete() const { return m_leq.Complete(); }
+
+    // The unit levels are given in, and how: a calibration in volts (0 for
+    // none) and an SPL calibration for the input.
+    void SetUnit(double dInputVrmsAtFullScale, const SplCalibration& spl);
+    const char* Unit() const;
+    // The level in Unit() of an AES17 power.
+    double ToUnit(double dPower) const;
 
   private:
-    void Transform();
-
-    OctaveBands m_bands;
-    Weighting m_weighting;
-    double m_dRate;
+    Settings m_settings;
     MicCalibration m_mic;
-    DbSpectrum m_spectrum;
+    std::unique_ptr<OctaveBands> m_pBands;
     BandLeq m_leq;
-    std::vector<float> m_window; // the newest kSize samples, oldest first
-    size_t m_nFilled = 0;        // of m_window
-    int m_nTransforms = 0;
-    std::vector<double> m_power;
+    BandLevels m_levels;
+    std::vector<double> m_corrected;
+    double m_dBinHz = 0;
+    double m_dVoltsDb = 0; // dBV minus dBFS, when calibrated in volts
+    bool m_bVolts = false;
+    SplCalibration m_spl;
 };

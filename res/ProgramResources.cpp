@@ -3,6 +3,7 @@
 
 #include "res/GeneratorResources.h"
 #include "res/ImdResources.h"
+#include "res/MicrophoneResources.h"
 
 #include "platform/wnd/CWnd.h"
 #include "platform/wnd/MessageBox.h"
@@ -221,8 +222,9 @@ DialogTemplate InputDialog()
     };
 }
 
-// "频谱…": the dB spectrum of the measured side, resizable; the view takes
-// the room below the row of controls.
+// "频谱…": the dB spectrum of the measured side, resizable; the view (the
+// spectrum's or the octave bands') takes the room below the two rows of
+// controls, the second the octave analyser's and the microphone's.
 DialogTemplate SpectrumWindow()
 {
     constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
@@ -257,6 +259,14 @@ DialogTemplate SpectrumWindow()
             {IDC_S_WATERFALL, "Button", "瀑布图", kCheck, 0, 424, 5, 38, 10},
             {IDC_S_EXPORT_CSV, "Button", "CSV…", kPushButton, 0, 466, 4, 34, 12},
             {IDC_S_EXPORT_PNG, "Button", "PNG…", kPushButton, 0, 504, 4, 34, 12},
+            {IDC_STATIC, "Static", "显示", SS_LEFT, 0, 4, 24, 18, 8},
+            {IDC_S_BANDS, "ComboBox", "", kList, 0, 22, 22, 56, 80},
+            {IDC_STATIC, "Static", "计权", SS_LEFT, 0, 82, 24, 18, 8},
+            {IDC_S_WEIGHTING, "ComboBox", "", kList, 0, 100, 22, 28, 60},
+            {IDC_STATIC, "Static", "Leq", SS_LEFT, 0, 132, 24, 14, 8},
+            {IDC_S_LEQ, "ComboBox", "", kList, 0, 146, 22, 40, 80},
+            {IDC_S_LEQ_RESET, "Button", "复位", kPushButton, 0, 190, 22, 26, 12},
+            {IDC_S_MICROPHONE, "Button", "麦克风…", kPushButton, 0, 220, 22, 40, 12},
         },
     };
 }
@@ -388,6 +398,7 @@ void RegisterProgramResources()
     table.dialogs = {AboutBox(),       MainDialog(),  ControlPanel(),   MeasurePage(), CalibrateDialog(),
                      SpectrumWindow(), ScopeWindow(), ResponseWindow(), InputDialog(), LogWindow()};
     table.dialogs.push_back(ImdWindowTemplate());
+    table.dialogs.push_back(MicrophoneDialogTemplate());
     // The distortion sweeps' window.
     table.dialogs.push_back(SweepWindow());
     // The function generator.

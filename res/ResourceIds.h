@@ -211,3 +211,20 @@ constexpr unsigned IDC_G_STATUS = 1843;
 constexpr unsigned IDS_TB_PLAY = 1000;
 constexpr unsigned IDS_TB_STOP = 1001;
 constexpr unsigned IDS_TB_RECORD = 1005;
+
+// The spectrum window's octave analyser and the measurement microphone's
+// dialog ("麦克风…").
+constexpr unsigned IDD_MICROPHONE = 144;
+constexpr unsigned IDC_S_BANDS = 1850;
+constexpr unsigned IDC_S_WEIGHTING = 1851;
+constexpr unsigned IDC_S_LEQ = 1852;
+constexpr unsigned IDC_S_LEQ_RESET = 1853;
+constexpr unsigned IDC_S_MICROPHONE = 1854;
+constexpr unsigned IDC_S_OCTAVE_VIEW = 1855;
+constexpr unsigned IDC_MIC_FILE = 1860;
+constexpr unsigned IDC_MIC_LOAD = 1861;
+constexpr unsigned IDC_MIC_CLEAR = 1862;
+constexpr unsigned IDC_MIC_SPL = 1863;
+constexpr unsigned IDC_MIC_SPL_94 = 1864;
+constexpr unsigned IDC_MIC_SPL_114 = 1865;
+constexpr unsigned IDC_MIC_SPL_CLEAR = 1866;

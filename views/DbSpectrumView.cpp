@@ -94,11 +94,24 @@ void CDbSpectrumView::ShowSpectrum(const DbSpectrum& spectrum, double dEndSecond
         m_held.clear();
     m_dBinHz = spectrum.BinHz();
     m_peak = spectrum.StrongestPeak();
+    // The microphone's deviation comes off what is drawn and read, the
+    // analysis' own powers stay as measured.
+    if (!m_mic.Empty()) {
+        m_mic.ApplyToPower(m_power, m_dBinHz);
+        m_mic.ApplyToPower(m_held, m_dBinHz);
+        if (m_peak.found)
+            m_peak.dbfs -= m_mic.CorrectionDb(m_peak.frequencyHz);
+    }
     if (std::isfinite(dEndSeconds))
         m_dSeconds = dEndSeconds;
     if (m_bWaterfall)
         PushWaterfallRow(m_dSeconds);
     Redraw();
+}
+
+void CDbSpectrumView::SetMicrophone(const MicCalibration& mic)
+{
+    m_mic = mic;
 }
 
 void CDbSpectrumView::SetWaterfall(bool bWaterfall)

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "analysis/DbSpectrum.h"
+#include "analysis/MicCalibration.h"
 #include "platform/gdi/CBitmap.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CFont.h"
@@ -76,6 +77,10 @@ class CDbSpectrumView : public CPlotView {
     // The cursor (SetCursor) reads the spectrum's level at the bin nearest
     // to its frequency.
     // The waterfall instead of the trace (the history starts empty).
+    // The measurement microphone's calibration, taken off the spectra shown
+    // from the next one on (their trace, peak and cursor); an empty one
+    // takes nothing off.
+    void SetMicrophone(const MicCalibration& mic);
     void SetWaterfall(bool bWaterfall);
     bool Waterfall() const { return m_bWaterfall; }
     // Forgets the waterfall's rows: after a break in the signal, whose rows
@@ -146,6 +151,7 @@ class CDbSpectrumView : public CPlotView {
     std::vector<double> m_held;  // per bin, as HeldPower(); empty without peak hold
     double m_dBinHz = 0;
     DbSpectrum::Peak m_peak;
+    MicCalibration m_mic;
     bool m_bWaterfall = false;
     // The grid and its labels, drawn when the size, scale or axis change.
     CDC m_dcGrid;

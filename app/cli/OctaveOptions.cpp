@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/OctaveOptions.h"
 
-#include "analysis/OctaveMeter.h"
+#include "analysis/OctaveStream.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,9 +62,9 @@ std::string OctaveOptions::Finish(CommandLine& cl, const std::vector<std::string
     if (cl.durationSeconds == 0)
         cl.durationSeconds = CommandLine::kDefaultOctaveSeconds;
     // At least one transform.
-    const double least = static_cast<double>(OctaveMeter::kSize) / cl.rate;
+    const double least = static_cast<double>(OctaveStream::kSize) / cl.rate;
     if (cl.durationSeconds < least)
         return "option --duration: " + Number(cl.durationSeconds) + " s is shorter than one transform of " +
-               Number(OctaveMeter::kSize) + " samples (" + Number(least) + " s at " + Number(cl.rate) + " Hz)";
+               Number(OctaveStream::kSize) + " samples (" + Number(least) + " s at " + Number(cl.rate) + " Hz)";
     return {};
 }

@@ -4,6 +4,7 @@
 #include "analysis/MicCalibrationFile.h"
 #include "app/cli/StopSignals.h"
 #include "app/common/CalibrationStore.h"
+#include "app/common/MicrophoneStore.h"
 
 #include <charconv>
 #include <cmath>
@@ -37,17 +38,20 @@ OctaveRun::OctaveRun(const CommandLine& options, std::string program)
 {
 }
 
-std::string OctaveRun::Csv(const OctaveMeter& meter, const Calibration& calibration)
+std::string OctaveRun::Csv(const OctaveMeter& meter, const Calibration& calibration, const SplCalibration& spl)
 {
-    std::string text = "nominal_hz,mid_hz,low_hz,high_hz,level_dbfs,level_dbv,resolved\n";
-    const BandLevels leq = meter.Leq().Leq();
-    const auto& bands = meter.Bands().Bands();
+    std::string text = "nominal_hz,mid_hz,low_hz,high_hz,level_dbfs,level_dbv,level_dbspl,resolved\n";
+    if (meter.Bands() == nullptr)
+        return text;
+    const std::vector<double> dbfs = meter.BandDb();
+    const auto& bands = meter.Bands()->Bands();
     const size_t resolved = meter.FirstResolvedBand();
-    for (size_t i = 0; i < bands.size() && i < leq.power.size(); ++i) {
+    const double voltsDb = calibration.InputCalibrated() ? 20 * std::log10(calibration.inputVrmsAtFullScale) : NAN;
+    for (size_t i = 0; i < bands.size() && i < dbfs.size(); ++i) {
         const OctaveBands::Band& b = bands[i];
         text += b.label + ',' + Fixed(b.midHz, 3) + ',' + Fixed(b.lowHz, 3) + ',' + Fixed(b.highHz, 3) + ',' +
-                Fixed(OctaveBands::Dbfs(leq.power[i]), 2) + ',' +
-                Fixed(OctaveBands::Dbv(leq.power[i], calibration), 2) + ',' + (i >= resolved ? "1" : "0") + '\n';
+                Fixed(dbfs[i], 2) + ',' + Fixed(dbfs[i] + voltsDb, 2) + ',' +
+                Fixed(spl.Calibrated() ? spl.ToDbSpl(dbfs[i]) : NAN, 2) + ',' + (i >= resolved ? "1" : "0") + '\n';
     }
     return text;
 }
@@ -56,7 +60,9 @@ int OctaveRun::Run()
 {
     if (!OpenFile())
         return kExitFile;
-    MicCalibration mic;
+    // The microphone the settings keep (the spectrum window's "麦克风…"),
+    // unless a file is named.
+    MicCalibration mic = MicrophoneStore::Read().calibration;
     if (!m_options.micCalibrationPath.empty()) {
         std::string error;
         if (!MicCalibrationFile::Load(m_options.micCalibrationPath, mic, error)) {
@@ -66,7 +72,10 @@ int OctaveRun::Run()
         }
     }
     const double rate = m_options.rate;
-    OctaveMeter meter(static_cast<OctaveBands::Fraction>(m_options.bandsPerOctave), m_options.weighting, rate, 0, mic);
+    OctaveMeter::Settings bands;
+    bands.fraction = static_cast<OctaveBands::Fraction>(m_options.bandsPerOctave);
+    bands.weighting = m_options.weighting;
+    OctaveStream stream(bands, rate, mic);
     const StopSignals stop;
     const auto wanted = static_cast<uint64_t>(std::llround(m_options.durationSeconds * rate));
     uint64_t taken = 0;
@@ -85,7 +94,7 @@ int OctaveRun::Run()
             overload = overload || std::fabs(s) >= kOverloadSteps;
             channel[i] = s * (1.0f / 32768.0f);
         }
-        meter.Push(channel.data(), n);
+        stream.Push(channel.data(), n);
         taken += n;
         return taken < wanted && !overload;
     });
@@ -98,18 +107,21 @@ int OctaveRun::Run()
     if (StopSignals::Caught() != 0)
         Fail(std::string("stopped by ") + StopSignals::Name(StopSignals::Caught()) + " after " +
              Fixed(static_cast<double>(taken) / rate, 1) + " s");
-    if (meter.Transforms() == 0) {
-        Fail("nothing measured: the input gave less than one transform of " + std::to_string(OctaveMeter::kSize) +
+    if (stream.Transforms() == 0) {
+        Fail("nothing measured: the input gave less than one transform of " + std::to_string(OctaveStream::kSize) +
              " samples");
         return kExitNoSignal;
     }
-    if (!WriteFile(Csv(meter, CalibrationStore::Read(m_options.rate, m_options.rate))))
+    const OctaveMeter& meter = stream.Meter();
+    const SplCalibration spl = MicrophoneStore::ReadSpl(m_options.rate);
+    if (!WriteFile(Csv(meter, CalibrationStore::Read(m_options.rate, m_options.rate), spl)))
         return kExitFile;
-    const auto& bands = meter.Bands().Bands();
-    std::printf("Leq (%s) %s dBFS over %s s, %zu bands of 1/%d octave from %s to %s Hz%s\n",
-                WeightingName(m_options.weighting), Fixed(OctaveBands::Dbfs(meter.Leq().Leq().overall), 2).c_str(),
-                Fixed(meter.Leq().Elapsed(), 1).c_str(), bands.size(), m_options.bandsPerOctave,
-                bands.front().label.c_str(), bands.back().label.c_str(),
-                mic.Empty() ? "" : ", the microphone's calibration taken off");
+    const auto& list = meter.Bands()->Bands();
+    const double overall = meter.OverallDb();
+    const std::string splText = spl.Calibrated() ? ", " + Fixed(spl.ToDbSpl(overall), 2) + " dB SPL" : "";
+    std::printf("Leq (%s) %s dBFS%s over %s s, %zu bands of 1/%d octave from %s to %s Hz%s\n",
+                WeightingName(m_options.weighting), Fixed(overall, 2).c_str(), splText.c_str(),
+                Fixed(meter.Elapsed(), 1).c_str(), list.size(), m_options.bandsPerOctave, list.front().label.c_str(),
+                list.back().label.c_str(), mic.Empty() ? "" : ", the microphone's calibration taken off");
     return kExitOk;
 }

@@ -5,6 +5,7 @@
 #include "app/instruments/ResponseReadout.h"
 
 #include "analysis/MeasureExport.h"
+#include "app/common/MicrophoneStore.h"
 #include "app/common/wnd/WindowExport.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioTypes.h"
@@ -478,11 +479,17 @@ void CResponseWnd::ShowResult()
     m_shown = m_raw;
     // The reference divided out where its points are the result's.
     const bool bDivided = m_reference.DivideOut(m_shown);
+    // The measurement microphone's deviation comes off what is shown; a
+    // reference measured through it has already divided it out.
+    const MicCalibration mic = bDivided ? MicCalibration{} : MicrophoneStore::Read().calibration;
+    mic.ApplyToResponse(m_shown.points);
     ++m_nResults;
     FitScale();
     m_view.ShowResponse(m_shown.points);
     m_strReadout = CResponseReadout::ResultText(m_shown, ChosenReference() == SweepResponse::Reference::Right, bDivided,
                                                 m_nRecRate, m_recTone, m_nRecChannel);
+    if (!mic.Empty())
+        m_strReadout += "\n已应用麦克风校准";
     ShowStatus(m_strReadout);
 }
 

@@ -2,6 +2,7 @@
 #include "app/instruments/SpectrumWnd.h"
 
 #include "app/common/wnd/WindowExport.h"
+#include "app/instruments/MicrophoneDlg.h"
 #include "audio/AudioTypes.h"
 #include "platform/core/CFile.h"
 #include "platform/core/NumberText.h"
@@ -51,7 +52,7 @@ constexpr int kInputBits = 16;
 } // namespace
 
 CSpectrumWnd::CSpectrumWnd(CWnd* pOwner, CBufferSource* pSource, const CCalibrationSource* pCalibration)
-    : CToolWindow(IDD_SPECTRUM, kSection, pOwner, pSource), m_pCalibration(pCalibration)
+    : CToolWindow(IDD_SPECTRUM, kSection, pOwner, pSource), m_octave(m_spectrum, m_view), m_pCalibration(pCalibration)
 {
     m_view.SetFloor(FloorDbfs());
 }
@@ -82,6 +83,11 @@ const CMessageMap* CSpectrumWnd::GetThisMessageMap()
         MapCommand<IDC_S_RANGE, &CSpectrumWnd::OnScaleChanged, EN_CHANGE>(),
         MapCommand<IDC_S_EXPORT_CSV, &CSpectrumWnd::OnExportCsv, BN_CLICKED>(),
         MapCommand<IDC_S_EXPORT_PNG, &CSpectrumWnd::OnExportPng, BN_CLICKED>(),
+        MapCommand<IDC_S_BANDS, &CSpectrumWnd::OnSettingsChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_S_WEIGHTING, &CSpectrumWnd::OnSettingsChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_S_LEQ, &CSpectrumWnd::OnSettingsChanged, CBN_SELCHANGE>(),
+        MapCommand<IDC_S_LEQ_RESET, &CSpectrumWnd::OnLeqReset, BN_CLICKED>(),
+        MapCommand<IDC_S_MICROPHONE, &CSpectrumWnd::OnMicrophone, BN_CLICKED>(),
     };
     static const CMessageMap map{&CToolWindow::GetThisMessageMap, entries, std::size(entries)};
     return &map;
@@ -96,6 +102,9 @@ void CSpectrumWnd::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_S_PEAK_HOLD, m_chkPeakHold);
     DDX_Control(pDX, IDC_S_LOG_AXIS, m_chkLogAxis);
     DDX_Control(pDX, IDC_S_WATERFALL, m_chkWaterfall);
+    DDX_Control(pDX, IDC_S_BANDS, m_cbBands);
+    DDX_Control(pDX, IDC_S_WEIGHTING, m_cbWeighting);
+    DDX_Control(pDX, IDC_S_LEQ, m_cbLeq);
 }
 
 BOOL CSpectrumWnd::OnInitDialog()
@@ -110,6 +119,7 @@ BOOL CSpectrumWnd::OnInitDialog()
         m_cbWindow.AddString(p);
     for (const AveragingChoice& a : kAveraging)
         m_cbAveraging.AddString(a.pszName);
+    CSpectrumOctave::FillChoices(m_cbBands, m_cbWeighting, m_cbLeq);
 
     m_cbSize.SetCurSel(SavedChoice("size_index", kDefaultSizeIndex, static_cast<int>(std::size(kSizes))));
     m_cbWindow.SetCurSel(SavedChoice("window", 1, static_cast<int>(std::size(kWindowNames))));
@@ -117,16 +127,21 @@ BOOL CSpectrumWnd::OnInitDialog()
     m_chkPeakHold.SetCheck(SavedCheck("peak_hold", false));
     m_chkLogAxis.SetCheck(SavedCheck("log_axis", false));
     m_chkWaterfall.SetCheck(SavedCheck("waterfall", false));
+    m_cbBands.SetCurSel(SavedChoice("bands", 0, CSpectrumOctave::kShowChoices));
+    m_cbWeighting.SetCurSel(SavedChoice("weighting", 0, CSpectrumOctave::kWeightingChoices));
+    m_cbLeq.SetCurSel(SavedChoice("leq", 1, CSpectrumOctave::kLeqChoices));
     m_dTopDb = std::clamp(GetProfileDouble(kSection, "top_db", 0.0), kMinTop, kMaxTop);
     m_dRangeDb = std::clamp(GetProfileDouble(kSection, "range_db", 120.0), kMinRange, kMaxRange);
 
-    // The view under the row of controls, which is 20 dialog units high.
-    RECT row{0, 0, 4, 20};
+    // The view under the two rows of controls, 36 dialog units high.
+    RECT row{0, 0, 4, 36};
     MapDialogRect(&row);
     m_nRowHeight = row.bottom;
     RECT rc;
     GetClientRect(&rc);
-    m_view.Create(RECT{0, m_nRowHeight, rc.right, std::max<int>(m_nRowHeight + 40, rc.bottom)}, this, IDC_S_VIEW);
+    const RECT rcView{0, m_nRowHeight, rc.right, std::max<int>(m_nRowHeight + 40, rc.bottom)};
+    m_view.Create(rcView, this, IDC_S_VIEW);
+    m_octave.m_view.Create(rcView, this, IDC_S_OCTAVE_VIEW);
 
     // The size it had last time, within reason.
     RestoreSize();
@@ -149,6 +164,8 @@ void CSpectrumWnd::LayOutView(int cx, int cy)
 {
     if (m_view.m_hWnd != nullptr)
         m_view.MoveWindow(0, m_nRowHeight, std::max(cx, 40), std::max(cy - m_nRowHeight, 40), TRUE);
+    if (m_octave.m_view.m_hWnd != nullptr)
+        m_octave.m_view.MoveWindow(0, m_nRowHeight, std::max(cx, 40), std::max(cy - m_nRowHeight, 40), TRUE);
 }
 
 void CSpectrumWnd::OnDestroy()
@@ -165,6 +182,9 @@ void CSpectrumWnd::OnSettingsChanged()
     WriteProfileInt(kSection, "peak_hold", m_chkPeakHold.GetCheck() == BST_CHECKED);
     WriteProfileInt(kSection, "log_axis", m_chkLogAxis.GetCheck() == BST_CHECKED);
     WriteProfileInt(kSection, "waterfall", m_chkWaterfall.GetCheck() == BST_CHECKED);
+    WriteProfileInt(kSection, "bands", m_cbBands.GetCurSel());
+    WriteProfileInt(kSection, "weighting", m_cbWeighting.GetCurSel());
+    WriteProfileInt(kSection, "leq", m_cbLeq.GetCurSel());
     ApplySettings();
 }
 
@@ -201,6 +221,33 @@ void CSpectrumWnd::ApplySettings()
     m_view.SetWaterfall(m_chkWaterfall.GetCheck() == BST_CHECKED);
     ApplyAxis();
     ApplyScale();
+    ApplyOctave();
+}
+
+bool CSpectrumWnd::OctaveShown() const
+{
+    return m_cbBands.GetCurSel() > 0;
+}
+
+void CSpectrumWnd::ApplyOctave()
+{
+    m_octave.SetSettings(
+        CSpectrumOctave::SettingsOf(m_cbBands.GetCurSel(), m_cbWeighting.GetCurSel(), m_cbLeq.GetCurSel()));
+    m_octave.Reset();
+    // One picture at a time, in the same place.
+    m_view.ShowWindow(OctaveShown() ? SW_HIDE : SW_SHOW);
+    m_octave.m_view.ShowWindow(OctaveShown() ? SW_SHOW : SW_HIDE);
+}
+
+void CSpectrumWnd::OnLeqReset()
+{
+    m_octave.Reset();
+}
+
+void CSpectrumWnd::OnMicrophone()
+{
+    CMicrophoneDlg dlg(this);
+    dlg.DoModal();
 }
 
 void CSpectrumWnd::ApplyAxis()
@@ -213,6 +260,8 @@ void CSpectrumWnd::ApplyAxis()
 void CSpectrumWnd::ApplyScale()
 {
     m_view.SetScale(m_dTopDb, m_dRangeDb, m_bVolts ? "dBV" : "dBFS", m_bVolts ? m_dVoltsOffsetDb : 0.0);
+    // The bands' top in dBFS: the spectrum's is in its unit.
+    m_octave.SetScale(m_dTopDb - (m_bVolts ? m_dVoltsOffsetDb : 0.0), m_dRangeDb);
 }
 
 void CSpectrumWnd::OnInputBuffer(const InputBuffer& buffer)
@@ -223,6 +272,7 @@ void CSpectrumWnd::OnInputBuffer(const InputBuffer& buffer)
         m_nChannel = buffer.nChannel;
         m_history.Clear();
         m_spectrum.Reset();
+        m_octave.Reset();
         m_bSignalBroken = true;
     }
     Feed(buffer.pFrames, buffer.nFrames, buffer.nRate, buffer.nSide == AUDIO_DIR_RECORD, cal);
@@ -251,7 +301,19 @@ void CSpectrumWnd::Feed(const float* pFrames, int nFrames, int nRate, bool bInpu
     // Every transform goes into the averages; pictures come at most 21 a
     // second of signal, however short the buffers.
     m_dPictureCredit = std::min(m_dPictureCredit + static_cast<double>(nFrames) / nRate, 2 * kPictureSeconds);
-    if (m_spectrum.Update(m_samples.data(), nRate) && m_dPictureCredit >= kPictureSeconds) {
+    if (!m_spectrum.Update(m_samples.data(), nRate))
+        return;
+    const bool bPicture = m_dPictureCredit >= kPictureSeconds;
+    if (OctaveShown()) {
+        // Each transform stands for the buffer's time: transforms overlap.
+        m_octave.Add(static_cast<double>(nFrames) / nRate, bVolts ? cal : Calibration{}, bInput, bPicture);
+        if (bPicture) {
+            m_dPictureCredit -= kPictureSeconds;
+            ++m_nRedraws;
+        }
+        return;
+    }
+    if (bPicture) {
         m_dPictureCredit -= kPictureSeconds;
         // The waterfall's time axis counts seconds of signal: pictures come
         // a buffer or two apart, not a transform apart. Rows from before a
@@ -268,6 +330,7 @@ void CSpectrumWnd::OnInputLost(const CString&)
 {
     m_history.Clear();
     m_spectrum.Reset();
+    m_octave.Reset();
     m_bSignalBroken = true;
 }
 
@@ -307,8 +370,9 @@ std::string CSpectrumWnd::SpectrumCsv() const
 
 BOOL CSpectrumWnd::ExportTo(bool bPng, LPCSTR lpszPath)
 {
+    // The picture shown: the spectrum's or the bands'.
     if (bPng)
-        return WindowExport::SavePicture({&m_view}, lpszPath);
+        return WindowExport::SavePicture({OctaveShown() ? static_cast<CWnd*>(&m_octave.m_view) : &m_view}, lpszPath);
     if (m_spectrum.Levels().empty()) {
         AfxMessageBox("还没有可导出的频谱：没有收到声音。", MB_OK | MB_ICONWARNING);
         return FALSE;

@@ -3,8 +3,12 @@
 // resizable top-level window with the dB spectrum view of the channel
 // measured (the left one unless "输入…" chose the right) under a row of
 // controls (transform size, window, averaging, peak hold, log axis, scale
-// top and range, waterfall) and CSV and PNG export. Its size and settings
-// are kept in the profile's "spectrum" section. The measurement page creates
+// top and range, waterfall) and CSV and PNG export; or, chosen under "显示",
+// the octave analyser's bands (1/1 to 1/12 octave, A, C or Z weighted, Leq
+// over a time or until 复位) in place of the spectrum, and "麦克风…" for the
+// measurement microphone's calibrations (CSpectrumOctave), which apply to
+// both pictures. Its size and settings are kept in the profile's "spectrum"
+// section. The measurement page creates
 // it and closes it when the page goes; the page's measured input hands it
 // the buffers while it is open.
 #pragma once
@@ -13,6 +17,7 @@
 #include "analysis/DbSpectrum.h"
 #include "app/common/SignalHistory.h"
 #include "app/instruments/CalibrationSource.h"
+#include "app/instruments/SpectrumOctave.h"
 #include "app/instruments/ToolWindow.h"
 #include "platform/wnd/CButton.h"
 #include "platform/wnd/CComboBox.h"
@@ -60,6 +65,15 @@ class CSpectrumWnd : public CToolWindow {
     CButton m_chkPeakHold;
     CButton m_chkLogAxis;
     CButton m_chkWaterfall;
+    CComboBox m_cbBands;
+    CComboBox m_cbWeighting;
+    CComboBox m_cbLeq;
+
+    // The octave analyser and the microphone, which "麦克风…" loads, clears
+    // and calibrates; OctaveShown: the bands are shown in place of the
+    // spectrum.
+    CSpectrumOctave& Octave() { return m_octave; }
+    bool OctaveShown() const;
 
     static const CMessageMap* GetThisMessageMap();
     const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }
@@ -74,6 +88,8 @@ class CSpectrumWnd : public CToolWindow {
     void OnScaleChanged();
     void OnExportCsv();
     void OnExportPng();
+    void OnLeqReset();
+    void OnMicrophone();
 
   private:
     // One buffer: nBytes of interleaved 16-bit stereo at nRate Hz; cal gives
@@ -83,17 +99,19 @@ class CSpectrumWnd : public CToolWindow {
     void ApplySettings();
     void ApplyAxis();
     void ApplyScale();
+    void ApplyOctave();
     void LayOutView(int cx, int cy);
     void ShowSourceNotice(const CString& notice) override;
 
     DbSpectrum m_spectrum;
+    CSpectrumOctave m_octave;
     SignalHistory m_history{DbSpectrum::kMaxSize}; // at the buffers' rate (0: none yet)
     std::vector<float> m_samples;                  // the newest transform's samples
     bool m_bVolts = false;                         // levels shown in dBV
     double m_dVoltsOffsetDb = 0;                   // dBV minus dBFS when m_bVolts
     double m_dTopDb = 0;                           // scale top, in the unit shown
     double m_dRangeDb = 120;                       // scale range, dB
-    int m_nRowHeight = 0;                          // pixels above the view: the controls' row
+    int m_nRowHeight = 0;                          // pixels above the view: the controls' rows
     int m_nRedraws = 0;
     CString m_strTitle;                             // the template's, without a notice; empty until one is shown
     double m_dPictureCredit = 0;                    // seconds of signal not yet spent on pictures

@@ -5,8 +5,8 @@
 # on a private sound server, what the generator (--generate) plays into the
 # default null sink, measured from its monitor by a second process: a sine
 # in its third-octave band within 0.1 dB and 25 dB above its neighbours,
-# A-weighted by the standard's amount, 6 dB lower through a microphone
-# calibration of +6 dB; pink noise level from band to band; and SIGINT
+# in dBV and dB SPL with the calibrations kept, A-weighted by the standard's
+# amount, 6 dB lower through a microphone calibration of +6 dB; pink noise level from band to band; and SIGINT
 # ending a long measurement with what it measured written.
 #   cli_octave.sh PROGRAM
 # SOUNDLAB_SOUND_SERVER chooses the kind of server (see tools/private-pulse.sh).
@@ -49,6 +49,11 @@ if [ "${1:-}" = --on-server ]; then
     pactl set-sink-volume soundlab_null 100%
     trap 'kill $gen 2>/dev/null; wait $gen 2>/dev/null' EXIT
 
+    # Calibrated input, 2 V RMS at full scale, and an SPL calibration that
+    # took a tone of -20 dBFS for 94 dB SPL.
+    mkdir -p "$XDG_CONFIG_HOME/soundlab"
+    printf '[calibration]\ninput_48000=2\n[microphone]\nspl_48000=94,-20,0\n' \
+        >"$XDG_CONFIG_HOME/soundlab/soundlab.ini"
     start_generator sine --frequency 1000 --level -20
     status=0
     "$program" --measure-octave "$work/sine.csv" --duration 3 >"$work/out" 2>"$work/err" || status=$?
@@ -67,7 +72,12 @@ if [ "${1:-}" = --on-server ]; then
         awk -v a="${beside:-0}" 'BEGIN { exit !(a < -45) }'
         check "its neighbour $next reads $beside dBFS, 25 dB lower or more" $?
     done
-    grep -q "^Leq (Z) -20.0[0-9] dBFS over 2.[7-9] s, 34 bands of 1/3 octave from 10 to 20k Hz$" "$work/out"
+    dbv=$(awk -F, '$1 == "1k" { print $6 }' "$work/sine.csv")
+    near "${dbv:-0}" -13.98 0.1; check "in volts it reads $dbv dBV, -20 dBFS at 2 V full scale" $?
+    spl=$(awk -F, '$1 == "1k" { print $7 }' "$work/sine.csv")
+    near "${spl:-0}" 94 0.1; check "and $spl dB SPL through the SPL calibration kept" $?
+    grep -q "^Leq (Z) -20.0[0-9] dBFS, 9[34].[0-9][0-9] dB SPL over 2.[7-9] s, 34 bands of 1/3 octave from 10 to 20k Hz$" \
+        "$work/out"
     check "it prints the overall Leq" $?
     corrected=$(band "$work/mic.csv" 1k)
     near "${corrected:-0}" -26 0.1; check "through +6 dB of the microphone it reads $corrected dBFS" $?
