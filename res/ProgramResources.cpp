@@ -2,6 +2,7 @@
 #include "res/ProgramResources.h"
 
 #include "res/ImdResources.h"
+#include "res/ImpedanceResources.h"
 
 #include "platform/wnd/CWnd.h"
 #include "platform/wnd/MessageBox.h"
@@ -388,6 +389,7 @@ void RegisterProgramResources()
     table.dialogs.push_back(ImdWindowTemplate());
     // The distortion sweeps' window.
     table.dialogs.push_back(SweepWindow());
+    table.dialogs.push_back(ImpedanceWindowTemplate());
     table.strings = {
         {IDS_ABOUTBOX, "关于 Morvel(&A)..."},
         // Tooltips of the toolbar buttons, found under their command ids.

@@ -173,6 +173,29 @@ constexpr unsigned IDC_L_START = 1703;
 constexpr unsigned IDC_L_STATUS = 1704;
 constexpr unsigned IDC_L_VIEW = 1705;
 
+// The impedance window ("阻抗").
+constexpr unsigned IDD_IMPEDANCE = 145;
+constexpr unsigned IDC_Z_REFERENCE = 1900;
+constexpr unsigned IDC_Z_LEVEL = 1901;
+constexpr unsigned IDC_Z_MEASURE = 1902;
+constexpr unsigned IDC_Z_CAL_JOINED = 1903;
+constexpr unsigned IDC_Z_CAL_SHORT = 1904;
+constexpr unsigned IDC_Z_CAL_CLEAR = 1905;
+constexpr unsigned IDC_Z_CAL_STATE = 1906;
+constexpr unsigned IDC_Z_METHOD = 1907;
+constexpr unsigned IDC_Z_MASS = 1908;
+constexpr unsigned IDC_Z_SD = 1909;
+constexpr unsigned IDC_Z_VOLUME = 1910;
+constexpr unsigned IDC_Z_MEASURE_SECOND = 1911;
+constexpr unsigned IDC_Z_LOG_OHMS = 1912;
+constexpr unsigned IDC_Z_EXPORT_CSV = 1913;
+constexpr unsigned IDC_Z_EXPORT_ZMA = 1914;
+constexpr unsigned IDC_Z_EXPORT_PNG = 1915;
+constexpr unsigned IDC_Z_PARAMS = 1916;
+constexpr unsigned IDC_Z_STATUS = 1917;
+constexpr unsigned IDC_Z_VIEW = 1918;
+constexpr unsigned IDC_Z_WIRING = 1919;
+
 // Toolbar buttons whose tooltips come from the string table.
 constexpr unsigned IDS_TB_PLAY = 1000;
 constexpr unsigned IDS_TB_STOP = 1001;
