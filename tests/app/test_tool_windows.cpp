@@ -7,6 +7,7 @@
 #include "tests/app/MeasureFixture.h"
 
 #include "app/instruments/ImdWnd.h"
+#include "app/instruments/ImpedanceWnd.h"
 #include "app/instruments/LogWnd.h"
 #include "app/instruments/ResponseWnd.h"
 #include "app/instruments/ScopeWnd.h"
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -29,9 +31,19 @@ using namespace UiDriver;
 
 struct ToolCase {
     const char* pszName;
-    UINT nButton;
+    UINT nButton; // 0: no button on the page yet; window opens it directly
     std::function<CWnd*(CMeasurePage&)> window;
 };
+
+// A window the page has no button for yet, made with the page's input and
+// opened as the page would; closed with the fixture.
+std::unique_ptr<CImpedanceWnd> g_pImpedance;
+CWnd* OpenImpedance(CMeasurePage& page)
+{
+    if (!g_pImpedance)
+        g_pImpedance = std::make_unique<CImpedanceWnd>(&page, &page.Input());
+    return g_pImpedance->Open() ? g_pImpedance.get() : nullptr;
+}
 
 const ToolCase kTools[] = {
     {"频谱", IDC_M_SPECTRUM, [](CMeasurePage& p) -> CWnd* { return p.SpectrumWindow(); }},
@@ -40,10 +52,21 @@ const ToolCase kTools[] = {
     {"记录", IDC_M_LOG, [](CMeasurePage& p) -> CWnd* { return p.LogWindow(); }},
     {"互调", IDC_M_IMD, [](CMeasurePage& p) -> CWnd* { return p.ImdWindow(); }},
     {"失真扫描", IDC_M_SWEEP, [](CMeasurePage& p) -> CWnd* { return p.SweepWindow(); }},
+    {"阻抗", 0, OpenImpedance},
 };
 
 class ToolWindowsTest : public MeasureTest {
   protected:
+    void TearDown() override
+    {
+        g_pImpedance.reset();
+        MeasureTest::TearDown();
+    }
+    // Opens the case's window by its button on the page, when it has one.
+    bool ClickTool(const ToolCase& c)
+    {
+        return c.nButton == 0 || Click(Page().GetDlgItem(static_cast<int>(c.nButton)));
+    }
     static RECT WorkArea()
     {
         RECT rc{};
@@ -81,7 +104,7 @@ TEST_F(ToolWindowsTest, OpenWithinTheWorkAreaFromTheMainDialogAtItsCorner)
     m_pDlg->GetWindowRect(&rcMain);
     m_pDlg->MoveWindow(area.left, area.top, rcMain.right - rcMain.left, rcMain.bottom - rcMain.top, TRUE);
     for (const ToolCase& c : kTools) {
-        ASSERT_TRUE(Click(Page().GetDlgItem(static_cast<int>(c.nButton)))) << c.pszName;
+        ASSERT_TRUE(ClickTool(c)) << c.pszName;
         CWnd* pWnd = c.window(Page());
         ASSERT_NE(pWnd, nullptr) << c.pszName;
         RECT rc;
@@ -135,7 +158,7 @@ TEST_F(ToolWindowsTest, TheListsShowTheirChoicesWhole)
     OpenPage();
     int nLists = 0;
     for (const ToolCase& t : kTools) {
-        ASSERT_TRUE(Click(Page().GetDlgItem(static_cast<int>(t.nButton)))) << t.pszName;
+        ASSERT_TRUE(ClickTool(t)) << t.pszName;
         CWnd* pWnd = t.window(Page());
         ASSERT_NE(pWnd, nullptr) << t.pszName;
         for (CWnd* p = pWnd->GetWindow(GW_CHILD); p != nullptr; p = p->GetWindow(GW_HWNDNEXT)) {
@@ -159,7 +182,7 @@ TEST_F(ToolWindowsTest, MadeAsSmallAsTheFrameGoesEveryControlStaysInside)
 {
     OpenPage();
     for (const ToolCase& c : kTools) {
-        ASSERT_TRUE(Click(Page().GetDlgItem(static_cast<int>(c.nButton)))) << c.pszName;
+        ASSERT_TRUE(ClickTool(c)) << c.pszName;
         CWnd* pWnd = c.window(Page());
         ASSERT_NE(pWnd, nullptr) << c.pszName;
         QWidget* pHost = pWnd->GetHostWidget();
