@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/instruments/ImpedanceReadout.h"
 
+#include "analysis/SweepResponse.h"
+
 CString CImpedanceReadout::ProblemText(ThieleSmall::Problem problem)
 {
     switch (problem) {
@@ -52,4 +54,21 @@ CString CImpedanceReadout::Calibrations(const ImpedanceCurve::Corrections& c, in
     s.Format("两输入并联：%s  器件短路：%s（%d Hz）", c.joined.empty() ? "未做" : "已做",
              c.leads.empty() ? "未做" : "已做", nRate);
     return s;
+}
+
+CString CImpedanceReadout::SweepProblem(const ResponseResult& result)
+{
+    switch (result.status) {
+    case ResponseResult::Status::Ok:
+        return CString();
+    case ResponseResult::Status::Overload:
+        return "输入过载（样本达到满量程）：请降低电平后再测。";
+    case ResponseResult::Status::Truncated:
+        return "扫频信号回来得太晚，没能完整录下。";
+    case ResponseResult::Status::TooWeak:
+        break;
+    }
+    if (result.snrDb >= SweepResponse::kMinSnrDb)
+        return "左输入没有收到扫频信号：它是否接在参考电阻的输出一侧？";
+    return "右输入没有收到扫频信号，或太弱：它是否跨接在器件两端，器件是否接到参考电阻和输出的地？";
 }

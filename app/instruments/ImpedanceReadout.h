@@ -7,11 +7,15 @@
 #pragma once
 
 #include "analysis/ImpedanceCurve.h"
+#include "analysis/SweepResponse.h"
 #include "analysis/ThieleSmall.h"
 #include "platform/core/CString.h"
 
 class CImpedanceReadout {
   public:
+    // Why a sweep's analysis gives no curve (which input to look at);
+    // empty when it gives one.
+    static CString SweepProblem(const ResponseResult& result);
     // Why a curve (or a pair of curves) gives no parameters.
     static CString ProblemText(ThieleSmall::Problem problem);
     // The electrical parameters one a line, or why there are none.

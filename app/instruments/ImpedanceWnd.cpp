@@ -5,13 +5,10 @@
 
 #include "analysis/ImpedanceCurve.h"
 #include "app/common/ImpedanceStore.h"
-#include "app/common/wnd/WindowExport.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Profile.h"
 #include "platform/wnd/CDataExchange.h"
-#include "platform/wnd/CFileDialog.h"
 #include "platform/wnd/CHostedControl.h"
-#include "platform/wnd/MessageBox.h"
 #include "res/ResourceIds.h"
 
 #include <algorithm>
@@ -256,23 +253,6 @@ void CImpedanceWnd::OnInputLost(const CString& /*why*/)
     }
 }
 
-CString CImpedanceWnd::ResultWords(const ResponseResult& result) const
-{
-    switch (result.status) {
-    case ResponseResult::Status::Ok:
-        return CString();
-    case ResponseResult::Status::Overload:
-        return "输入过载（样本达到满量程）：请降低电平后再测。";
-    case ResponseResult::Status::Truncated:
-        return "扫频信号回来得太晚，没能完整录下。";
-    case ResponseResult::Status::TooWeak:
-        break;
-    }
-    if (result.snrDb >= SweepResponse::kMinSnrDb)
-        return "左输入没有收到扫频信号：它是否接在参考电阻的输出一侧？";
-    return "右输入没有收到扫频信号，或太弱：它是否跨接在器件两端，器件是否接到参考电阻和输出的地？";
-}
-
 LRESULT CImpedanceWnd::OnJobDone(WPARAM wParam, LPARAM /*lParam*/)
 {
     std::optional<CSweepWorker::Outcome> outcome = m_sweep.Finish(static_cast<unsigned>(wParam));
@@ -287,7 +267,7 @@ LRESULT CImpedanceWnd::OnJobDone(WPARAM wParam, LPARAM /*lParam*/)
         ShowStatus(text);
         return 0;
     }
-    const CString words = ResultWords(outcome->result);
+    const CString words = CImpedanceReadout::SweepProblem(outcome->result);
     if (!words.IsEmpty()) {
         ShowStatus(words);
         return 0;
@@ -419,31 +399,10 @@ CString CImpedanceWnd::StatusText() const
 
 BOOL CImpedanceWnd::ExportTo(Export kind, LPCSTR lpszPath)
 {
-    if (m_curve.empty()) {
-        AfxMessageBox("还没有可导出的阻抗曲线：请先测量。", MB_OK | MB_ICONWARNING);
-        return FALSE;
-    }
-    if (kind == Export::Png)
-        return WindowExport::SavePicture({&m_view}, lpszPath);
-    return WindowExport::Save(lpszPath,
-                              kind == Export::Zma ? ImpedanceCurve::Zma(m_curve) : ImpedanceCurve::Csv(m_curve));
+    return CImpedanceExport::Write(kind, m_curve, &m_view, lpszPath);
 }
 
 void CImpedanceWnd::AskAndExport(Export kind)
 {
-    if (m_curve.empty()) {
-        AfxMessageBox("还没有可导出的阻抗曲线：请先测量。", MB_OK | MB_ICONWARNING);
-        return;
-    }
-    static const struct {
-        const char* pszExt;
-        const char* pszName;
-        const char* pszFilter;
-    } kFiles[] = {{"csv", "impedance.csv", "CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*||"},
-                  {"zma", "impedance.zma", "ZMA 文件 (*.zma)|*.zma|所有文件 (*.*)|*.*||"},
-                  {"png", "impedance.png", "PNG 图像 (*.png)|*.png|所有文件 (*.*)|*.*||"}};
-    const auto& f = kFiles[static_cast<int>(kind)];
-    CFileDialog dlg(FALSE, f.pszExt, f.pszName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, f.pszFilter, this);
-    if (dlg.DoModal() == IDOK && !dlg.GetPathName().IsEmpty())
-        ExportTo(kind, dlg.GetPathName());
+    CImpedanceExport::Ask(kind, m_curve, &m_view, this);
 }

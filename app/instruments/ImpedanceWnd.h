@@ -16,6 +16,7 @@
 #pragma once
 
 #include "analysis/ThieleSmall.h"
+#include "app/instruments/ImpedanceExport.h"
 #include "app/instruments/ImpedanceSweep.h"
 #include "app/instruments/ToolWindow.h"
 #include "platform/wnd/CButton.h"
@@ -35,7 +36,7 @@ class CImpedanceWnd : public CToolWindow {
         Short,  // the shorted-device calibration
         Second, // the device again with its added mass or in its box
     };
-    enum class Export { Csv, Zma, Png };
+    using Export = CImpedanceExport::Kind;
     // The reference resistor's range, ohms.
     static constexpr double kMinReferenceOhms = 10;
     static constexpr double kMaxReferenceOhms = 1000;
@@ -106,7 +107,6 @@ class CImpedanceWnd : public CToolWindow {
     // What the finished sweep of m_step gives.
     void TakeCurve(const std::vector<ResponsePoint>& points, int nRate);
     void TakeCalibration(const std::vector<ResponsePoint>& points, int nRate);
-    CString ResultWords(const ResponseResult& result) const;
     void ShowCalibrations();
     void ShowParameters();
     void ShowStatus(const CString& text);

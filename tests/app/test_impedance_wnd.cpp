@@ -34,11 +34,18 @@ constexpr double kReference = 10;
 // The woofer: Re 3.2 ohm, Le 0.27 mH, fs 42.7 Hz, Qms 5.11, Res 39.4 ohm.
 constexpr double kRe = 3.2, kLe = 0.27e-3, kFs = 42.7, kQms = 5.11, kRes = 39.4;
 
-cd Model(double hz)
+// The motional part's resonance and its Q: the free woofer's, or with a
+// mass on its cone or in a box.
+struct Motion {
+    double fs = kFs;
+    double qms = kQms;
+};
+
+cd Model(double hz, const Motion& m = {})
 {
     const cd s(0, 2 * M_PI * hz);
-    const double w0 = 2 * M_PI * kFs;
-    return kRe + s * kLe + kRes * (s * w0 / kQms) / (s * s + s * w0 / kQms + w0 * w0);
+    const double w0 = 2 * M_PI * m.fs;
+    return kRe + s * kLe + kRes * (s * w0 / m.qms) / (s * s + s * w0 / m.qms + w0 * w0);
 }
 
 // What the digital circuit reads at hz: the model at the bilinear
@@ -105,9 +112,9 @@ std::array<double, 3> Deflate(const Cubic& c, double root)
 // right's biquad, the right over the left being the ratio; scaled so that
 // neither passes more than the source. leftGain and rightDelay add a
 // mismatch of the inputs.
-LoopbackCircuit Divider(double leftGain = 1, int rightDelay = 0)
+LoopbackCircuit Divider(double leftGain = 1, int rightDelay = 0, const Motion& m = {})
 {
-    const double w0 = 2 * M_PI * kFs, q = kQms;
+    const double w0 = 2 * M_PI * m.fs, q = m.qms;
     const Cubic nz{kRe * w0 * w0, kRe * w0 / q + kLe * w0 * w0 + kRes * w0 / q, kRe + kLe * w0 / q, kLe};
     const Cubic den{nz[0] + kReference * w0 * w0, nz[1] + kReference * w0 / q, nz[2] + kReference, nz[3]};
     const Cubic p = Bilinear(nz), d = Bilinear(den);
@@ -269,6 +276,64 @@ TEST_F(ImpedanceWndTest, TheJoinedInputsCalibrationTakesOutTheirMismatch)
     EXPECT_NE(Text(IDC_Z_CAL_STATE).find("两输入并联：未做"), std::string::npos) << Text(IDC_Z_CAL_STATE);
     ASSERT_TRUE(Sweep(IDC_Z_MEASURE)) << Status();
     EXPECT_GT(WorstError(m_pWnd->Curve()).first, 0.03);
+}
+
+// The woofer's mechanics behind the model: a moving mass of 20 g with the
+// compliance, losses and force factor that give fs, Qms and Res; a cone of
+// 130 cm^2. A mass on the cone lowers fs, a box's air stiffens it; neither
+// changes Res.
+TEST_F(ImpedanceWndTest, ReadsTheMechanicalParametersByAddedMassOrClosedBox)
+{
+    constexpr double kMms = 0.02, kSd = 0.013;
+    const double w0 = 2 * M_PI * kFs;
+    const double cms = 1 / (w0 * w0 * kMms), rms = w0 * kMms / kQms, bl = std::sqrt(kRes * rms);
+    const double vas = ThieleSmall::kRho * ThieleSmall::kSoundSpeed * ThieleSmall::kSoundSpeed * cms * kSd * kSd;
+    // The driver as it is measured again: its mass and compliance then.
+    auto motion = [&](double mass, double compliance) {
+        const double w = 1 / std::sqrt(mass * compliance);
+        return Motion{w / (2 * M_PI), w * mass / rms};
+    };
+    struct Case {
+        const char* what;
+        int method; // the list's choice
+        UINT nID;   // where the mass or the volume is typed
+        const char* typed;
+        Motion second;
+    };
+    const double cb = 0.010 / (ThieleSmall::kRho * ThieleSmall::kSoundSpeed * ThieleSmall::kSoundSpeed * kSd * kSd);
+    const Case cases[] = {
+        {"10 g added", 0, IDC_Z_MASS, "10", motion(kMms + 0.010, cms)},
+        {"10 L box", 1, IDC_Z_VOLUME, "10", motion(kMms, cms * cb / (cms + cb))},
+    };
+    // Before the free woofer's curve there is nothing to compare with.
+    ASSERT_FALSE(m_pWnd->Measure(CImpedanceWnd::Step::Second));
+    EXPECT_NE(Status().find("请先测量"), std::string::npos) << Status();
+    ASSERT_TRUE(Sweep(IDC_Z_MEASURE)) << Status();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_pWnd->m_cbMethod.SetCurSel(c.method);
+        Type(c.nID, c.typed);
+        Type(IDC_Z_SD, "130");
+        LoopbackCard::SetCircuit(Divider(1, 0, c.second));
+        ASSERT_TRUE(Sweep(IDC_Z_MEASURE_SECOND)) << Status();
+        const ThieleSmall::Mechanical& m = m_pWnd->MechanicalParameters();
+        ASSERT_TRUE(m.valid) << m_pWnd->ParametersText().GetString();
+        EXPECT_NEAR(m.mms / kMms, 1, 0.02);
+        EXPECT_NEAR(m.cms / cms, 1, 0.02);
+        EXPECT_NEAR(m.bl / bl, 1, 0.02);
+        EXPECT_NEAR(m.vas / vas, 1, 0.02);
+        EXPECT_NE(m_pWnd->ParametersText().Str().find("Vas"), std::string::npos);
+        // The free woofer's curve and parameters stay what is shown.
+        EXPECT_NEAR(m_pWnd->Parameters().fs / kFs, 1, 0.005);
+        LoopbackCard::SetCircuit(Divider());
+    }
+    // A mass that is no mass is refused, nothing measured.
+    m_pWnd->m_cbMethod.SetCurSel(0);
+    for (const char* typed : {"0", "-5", "x"}) {
+        Type(IDC_Z_MASS, typed);
+        EXPECT_FALSE(m_pWnd->Measure(CImpedanceWnd::Step::Second)) << typed;
+        EXPECT_NE(Status().find("附加质量无效"), std::string::npos) << Status();
+    }
 }
 
 TEST_F(ImpedanceWndTest, ExportsTheCurveAsCsvZmaAndPicture)
