@@ -13,6 +13,7 @@
 #include "analysis/ImpedanceCurve.h"
 #include "app/common/ImpedanceStore.h"
 #include "app/instruments/ImpedanceWnd.h"
+#include "platform/core/Profile.h"
 
 #include <array>
 #include <chrono>
@@ -112,10 +113,11 @@ std::array<double, 3> Deflate(const Cubic& c, double root)
 // right's biquad, the right over the left being the ratio; scaled so that
 // neither passes more than the source. leftGain and rightDelay add a
 // mismatch of the inputs.
-LoopbackCircuit Divider(double leftGain = 1, int rightDelay = 0, const Motion& m = {})
+// leadOhms adds leads' resistance in series with the woofer.
+LoopbackCircuit Divider(double leftGain = 1, int rightDelay = 0, const Motion& m = {}, double leadOhms = 0)
 {
-    const double w0 = 2 * M_PI * m.fs, q = m.qms;
-    const Cubic nz{kRe * w0 * w0, kRe * w0 / q + kLe * w0 * w0 + kRes * w0 / q, kRe + kLe * w0 / q, kLe};
+    const double w0 = 2 * M_PI * m.fs, q = m.qms, re = kRe + leadOhms;
+    const Cubic nz{re * w0 * w0, re * w0 / q + kLe * w0 * w0 + kRes * w0 / q, re + kLe * w0 / q, kLe};
     const Cubic den{nz[0] + kReference * w0 * w0, nz[1] + kReference * w0 / q, nz[2] + kReference, nz[3]};
     const Cubic p = Bilinear(nz), d = Bilinear(den);
     const double rp = RealRoot(p), rd = RealRoot(d);
@@ -333,6 +335,67 @@ TEST_F(ImpedanceWndTest, ReadsTheMechanicalParametersByAddedMassOrClosedBox)
         Type(IDC_Z_MASS, typed);
         EXPECT_FALSE(m_pWnd->Measure(CImpedanceWnd::Step::Second)) << typed;
         EXPECT_NE(Status().find("附加质量无效"), std::string::npos) << Status();
+    }
+}
+
+TEST_F(ImpedanceWndTest, TheShortedDeviceCalibrationTakesOffTheLeads)
+{
+    constexpr double kLeads = 0.4;
+    LoopbackCard::SetCircuit(Divider(1, 0, {}, kLeads));
+    ASSERT_TRUE(Sweep(IDC_Z_MEASURE)) << Status();
+    EXPECT_NEAR(m_pWnd->Parameters().re, kRe + kLeads, 0.03);
+    // The device shorted: the leads alone, a resistor, across the right input.
+    LoopbackCircuit shorted;
+    shorted.filter[1].b0 = kLeads / (kReference + kLeads);
+    shorted.delayFrames[0] = shorted.delayFrames[1] = 37;
+    LoopbackCard::SetCircuit(shorted);
+    ASSERT_TRUE(Sweep(IDC_Z_CAL_SHORT)) << Status();
+    const std::vector<ImpedanceCurve::Point> leads = ImpedanceStore::Read(48000).leads;
+    ASSERT_FALSE(leads.empty());
+    EXPECT_NEAR(std::abs(ThieleSmall::At(leads, 1000)), kLeads, 0.004);
+    EXPECT_NE(Text(IDC_Z_CAL_STATE).find("器件短路：已做"), std::string::npos) << Text(IDC_Z_CAL_STATE);
+
+    LoopbackCard::SetCircuit(Divider(1, 0, {}, kLeads));
+    ASSERT_TRUE(Sweep(IDC_Z_MEASURE)) << Status();
+    const auto [dMag, dPhase] = WorstError(m_pWnd->Curve());
+    EXPECT_LT(dMag, 0.01);
+    EXPECT_LT(dPhase, 1.0);
+    EXPECT_NEAR(m_pWnd->Parameters().re / kRe, 1, 0.01);
+}
+
+// The plot's cursor reads the point under it; the ohm scale is logarithmic
+// or linear as the check box says, and the choice is kept.
+TEST_F(ImpedanceWndTest, ThePlotReadsTheCursorOnEitherOhmScale)
+{
+    ASSERT_TRUE(Sweep(IDC_Z_MEASURE)) << Status();
+    CImpedanceView& view = m_pWnd->m_view;
+    EXPECT_TRUE(view.LogOhms());
+    view.SetCursor(view.XOfHz(kFs));
+    const ThieleSmall::Point* p = view.PointAt(view.XOfHz(kFs));
+    ASSERT_NE(p, nullptr);
+    EXPECT_LT(std::fabs(std::log(p->hz / kFs)), std::log(2.0) / 12);
+    CString want;
+    want.Format("光标 %.1f Hz  %.3g Ω  %.1f°", p->hz, std::abs(p->ohms), std::arg(p->ohms) * 180 / M_PI);
+    EXPECT_EQ(std::string(view.CursorText().Str()), want.Str());
+    struct Scale {
+        bool log;
+        double low; // ohms at the plot's bottom
+    };
+    for (const Scale& s : {Scale{false, 0}, Scale{true, 1}}) {
+        ASSERT_TRUE(Click(&m_pWnd->m_chkLogOhms));
+        EXPECT_EQ(view.LogOhms(), s.log);
+        EXPECT_EQ(GetProfileInt("impedance_wnd", "log_ohms", -1), s.log ? 1 : 0);
+        EXPECT_EQ(view.LowOhms(), s.low);
+        // The scale holds the curve: its peak near the top, Re above the
+        // bottom.
+        const RECT rc = view.PlotRect();
+        EXPECT_GE(view.HighOhms(), std::abs(Expected(kFs)));
+        EXPECT_GT(view.YOfOhms(std::abs(Expected(kFs))), rc.top + (rc.bottom - rc.top) / 20);
+        EXPECT_LT(view.YOfOhms(kRe), rc.bottom - 1);
+        // The half-way mark: a geometric mean on the log scale, an
+        // arithmetic one on the linear.
+        const double mid = s.log ? std::sqrt(view.LowOhms() * view.HighOhms()) : view.HighOhms() / 2;
+        EXPECT_NEAR(view.YOfOhms(mid), (rc.top + rc.bottom - 1) / 2.0, 1.0);
     }
 }
 
