@@ -9,10 +9,16 @@
 // sweep with an added mass or in a closed box of known volume, and export
 // as CSV, .zma and PNG. The sweep and its analysis are CImpedanceSweep's,
 // off the user-interface thread; the curve's accuracy is ImpedanceCurve's
-// and ThieleSmall's (see their headers). The window's own choices are kept
-// in the settings' "impedance_wnd" section. Whoever opens it (the
-// measurement page) makes it with the page's input and keeps it; the tests
-// open it directly.
+// and ThieleSmall's (see their headers). Held through the window by
+// tests/app on the loopback card in float samples, a woofer (Re 3.2 ohm,
+// peak 43 ohm, Le 0.27 mH) behind 10 ohm: |Z| within 1 % and its phase
+// within 1 degree from 10 Hz to 20 kHz, fs within 0.5 %, Re within 1 %, the
+// Qs within 2 %, the added mass's and the closed box's Mms, Cms, BL and Vas
+// within 2 %; the same with an inputs' mismatch of 4 % and a sample, or
+// leads of 0.4 ohm, taken out by the calibrations. The window's own
+// choices are kept in the settings' "impedance_wnd" section. Whoever opens
+// it (the measurement page) makes it with the page's input and keeps it;
+// the tests open it directly.
 #pragma once
 
 #include "analysis/ThieleSmall.h"
