@@ -120,6 +120,10 @@ CString CImpedanceSweep::Record(const InputBuffer& buffer)
     }
     if (m_source.size() < m_nWanted)
         return CString();
+    // An output that stopped on the way (pulled out, its server gone) left
+    // silence in the recording where the sweep should be.
+    if (!m_output.PlaysAt(m_nRate, m_strOutput, m_format))
+        return GiveUp("播放在扫频时中断了（输出设备或声音服务器断开），测量已放弃。");
     m_output.Disarm();
     CSweepWorker::Recording r;
     r.left = std::move(m_dut);

@@ -476,6 +476,7 @@ TEST_F(ImpedanceWndTest, ASweepThatDoesNotComeBackEndsWithAStatusThatSaysSo)
         const char* what;
         std::function<void()> breakIt;
         const char* words;
+        bool midSweep = false; // broken once the sweep plays
     };
     const Case cases[] = {
         {"output fails",
@@ -493,6 +494,7 @@ TEST_F(ImpedanceWndTest, ASweepThatDoesNotComeBackEndsWithAStatusThatSaysSo)
          },
          "右输入没有收到"},
         {"input unplugged", [] { LoopbackCard::Unplug("card.in"); }, "录音中断了"},
+        {"output unplugged", [] { LoopbackCard::Unplug("card.out"); }, "播放在扫频时中断了", true},
         // Following the main window, whose recording stops: no buffers come.
         {"capture stopped",
          [this] {
@@ -503,8 +505,14 @@ TEST_F(ImpedanceWndTest, ASweepThatDoesNotComeBackEndsWithAStatusThatSaysSo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        c.breakIt();
+        if (!c.midSweep)
+            c.breakIt();
         ASSERT_TRUE(m_pWnd->Measure(CImpedanceWnd::Step::Curve));
+        if (c.midSweep) {
+            ASSERT_TRUE(WaitFor([&] { return m_pWnd->GetState() == CImpedanceSweep::State::Sweeping; }));
+            PumpMessagesFor(std::chrono::milliseconds(300));
+            c.breakIt();
+        }
         ASSERT_TRUE(WaitFor([&] { return Status().find(c.words) != std::string::npos; }, std::chrono::seconds(15)))
             << Status();
         EXPECT_EQ(m_pWnd->GetState(), CImpedanceSweep::State::Idle);
@@ -512,6 +520,7 @@ TEST_F(ImpedanceWndTest, ASweepThatDoesNotComeBackEndsWithAStatusThatSaysSo)
         LoopbackCard::SetFaults(LoopbackFaults{});
         LoopbackCard::SetCircuit(Divider());
         LoopbackCard::Replug("card.in");
+        LoopbackCard::Replug("card.out");
         Page().ChooseInput(CardIn());
     }
 }
