@@ -249,6 +249,26 @@ TEST_F(ImpedanceWndTest, MeasuresTheWoofersCurveAndParameters)
     EXPECT_NE(text.find("42.7 Hz"), std::string::npos) << text;
 }
 
+// A resistor in the woofer's place: its curve, flat and real, and no
+// loudspeaker parameters, with ThieleSmall's reason in the read-out.
+TEST_F(ImpedanceWndTest, AResistorGivesItsCurveAndTheReasonForNoParameters)
+{
+    constexpr double kOhms = 47;
+    LoopbackCircuit c;
+    c.filter[1].b0 = kOhms / (kReference + kOhms);
+    c.delayFrames[0] = c.delayFrames[1] = 37;
+    LoopbackCard::SetCircuit(c);
+    ASSERT_TRUE(Sweep(IDC_Z_MEASURE)) << Status();
+    ASSERT_FALSE(m_pWnd->Curve().empty()) << Status();
+    for (const ThieleSmall::Point& p : m_pWnd->Curve()) {
+        ASSERT_NEAR(std::abs(p.ohms) / kOhms, 1, 0.01) << p.hz;
+        ASSERT_NEAR(std::arg(p.ohms) * 180 / M_PI, 0, 1) << p.hz;
+    }
+    EXPECT_FALSE(m_pWnd->Parameters().valid);
+    EXPECT_EQ(m_pWnd->Parameters().problem, ThieleSmall::Problem::NoResonance);
+    EXPECT_NE(Text(IDC_Z_PARAMS).find("没有谐振峰"), std::string::npos) << Text(IDC_Z_PARAMS);
+}
+
 TEST_F(ImpedanceWndTest, TheJoinedInputsCalibrationTakesOutTheirMismatch)
 {
     // The left input reads 4 % low and the right one frame late.
@@ -550,6 +570,24 @@ TEST_F(ImpedanceWndTest, ClosingDuringTheSweepStopsItCleanly)
     Type(IDC_Z_REFERENCE, "10");
     ASSERT_TRUE(Sweep(IDC_Z_MEASURE)) << Status();
     EXPECT_FALSE(m_pWnd->Curve().empty()) << Status();
+
+    // Closed as soon as the analysis runs and opened again at once, before
+    // the analysis could have ended: its outcome never shows, and the window
+    // shows the curve it had.
+    const std::vector<ThieleSmall::Point> before = m_pWnd->Curve();
+    const int nResults = m_pWnd->Results();
+    ASSERT_TRUE(m_pWnd->Measure(CImpedanceWnd::Step::Curve));
+    ASSERT_TRUE(
+        WaitFor([&] { return m_pWnd->GetState() == CImpedanceSweep::State::Analysing; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(RequestClose(m_pWnd.get()));
+    ASSERT_TRUE(WaitFor([&] { return !m_pWnd->IsOpen(); }));
+    ASSERT_TRUE(m_pWnd->Open());
+    PumpMessagesFor(std::chrono::milliseconds(1000));
+    EXPECT_EQ(m_pWnd->Results(), nResults);
+    EXPECT_EQ(m_pWnd->GetState(), CImpedanceSweep::State::Idle);
+    EXPECT_EQ(m_pWnd->Curve().size(), before.size());
+    EXPECT_TRUE(m_pWnd->Parameters().valid);
+    EXPECT_EQ(Text(IDC_Z_PARAMS), m_pWnd->ParametersText().Str());
 }
 
 } // namespace
