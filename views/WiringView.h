@@ -18,6 +18,7 @@ class CWiringView : public CLayerView {
 
     // The text on the resistor, e.g. "10 Ω".
     void SetReference(const CString& text);
+    const CString& Reference() const { return m_strReference; }
     void Redraw() override;
 
   private:

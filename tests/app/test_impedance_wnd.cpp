@@ -490,6 +490,30 @@ TEST_F(ImpedanceWndTest, RefusesABadReferenceAndMeasuresNothing)
     }
 }
 
+// What was typed for a sweep that started is kept in the window's own
+// section, and a window made anew shows it; the calibrations stay in the
+// store's.
+TEST_F(ImpedanceWndTest, KeepsItsChoicesInItsOwnSection)
+{
+    Type(IDC_Z_REFERENCE, "47");
+    Type(IDC_Z_LEVEL, "-10");
+    ASSERT_TRUE(Click(&m_pWnd->m_chkLogOhms));
+    ASSERT_TRUE(m_pWnd->Measure(CImpedanceWnd::Step::Curve));
+    EXPECT_EQ(GetProfileDouble("impedance_wnd", "reference_ohms", 0), 47);
+    EXPECT_EQ(GetProfileDouble("impedance_wnd", "level_dbfs", 0), -10);
+    EXPECT_TRUE(GetProfileString("impedance", "reference_ohms", "").IsEmpty());
+    m_pWnd = std::make_unique<CImpedanceWnd>(m_pDlg.get(), &Page().Input());
+    ASSERT_TRUE(m_pWnd->Open());
+    EXPECT_EQ(Text(IDC_Z_REFERENCE), "47");
+    EXPECT_EQ(Text(IDC_Z_LEVEL), "-10");
+    EXPECT_EQ(m_pWnd->m_chkLogOhms.GetCheck(), BST_UNCHECKED);
+    EXPECT_FALSE(m_pWnd->m_view.LogOhms());
+    // The drawing names the resistor as typed.
+    EXPECT_STREQ(m_pWnd->m_wiring.Reference().Str().c_str(), "47 Ω");
+    Type(IDC_Z_REFERENCE, "100");
+    EXPECT_STREQ(m_pWnd->m_wiring.Reference().Str().c_str(), "100 Ω");
+}
+
 TEST_F(ImpedanceWndTest, ASweepThatDoesNotComeBackEndsWithAStatusThatSaysSo)
 {
     struct Case {
