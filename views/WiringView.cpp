@@ -12,7 +12,7 @@ void CWiringView::SetReference(const CString& text)
     Redraw();
 }
 
-void CWiringView::DrawPart(int x0, int x1, int y, const CString& label)
+void CWiringView::DrawComponent(int x0, int x1, int y, const CString& label)
 {
     const int h = std::max(3, m_nHeight / 10);
     m_dcLayer.FillSolidRect(x0, y - h, x1 - x0, 2 * h, kBackColor);
@@ -60,12 +60,12 @@ void CWiringView::Redraw()
     m_dcLayer.LineTo(xNode, yIn);
     m_dcLayer.TextOut(std::max(0, xNode - 10), std::min(yIn + 1, m_nHeight - 12), "右输入");
     m_dcLayer.SelectObject(pOldPen);
-    CPen part;
-    part.CreatePen(PS_SOLID, 1, kPartColor);
-    pOldPen = m_dcLayer.SelectObject(&part);
-    m_dcLayer.SetTextColor(kPartColor);
-    DrawPart(xR0, xR1, yWire, m_strReference);
-    DrawPart(xD0, xD1, yWire, "被测器件");
+    CPen component;
+    component.CreatePen(PS_SOLID, 1, kComponentColor);
+    pOldPen = m_dcLayer.SelectObject(&component);
+    m_dcLayer.SetTextColor(kComponentColor);
+    DrawComponent(xR0, xR1, yWire, m_strReference);
+    DrawComponent(xD0, xD1, yWire, "被测器件");
     m_dcLayer.SelectObject(pOldPen);
     m_dcLayer.SelectObject(pOldFont);
     if (m_hWnd != nullptr)

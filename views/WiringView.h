@@ -14,7 +14,7 @@ class CWiringView : public CLayerView {
   public:
     static constexpr COLORREF kBackColor = RGB(0, 0, 0);
     static constexpr COLORREF kWireColor = RGB(220, 220, 220);
-    static constexpr COLORREF kPartColor = RGB(75, 230, 20);
+    static constexpr COLORREF kComponentColor = RGB(75, 230, 20);
 
     // The text on the resistor, e.g. "10 Ω".
     void SetReference(const CString& text);
@@ -22,8 +22,9 @@ class CWiringView : public CLayerView {
     void Redraw() override;
 
   private:
-    // A part as a box on the wire from (x0, y) to (x1, y), labelled above.
-    void DrawPart(int x0, int x1, int y, const CString& label);
+    // A component drawn as a box on the wire from (x0, y) to (x1, y),
+    // labelled above.
+    void DrawComponent(int x0, int x1, int y, const CString& label);
 
     CString m_strReference = "R";
 };
