@@ -3,6 +3,7 @@
 
 #include "res/GeneratorResources.h"
 #include "res/ImdResources.h"
+#include "res/ImpedanceResources.h"
 #include "res/MicrophoneResources.h"
 
 #include "platform/wnd/CWnd.h"
@@ -149,6 +150,7 @@ DialogTemplate MeasurePage()
             {IDC_M_SCOPE, "Button", "示波器…", kPushButton, 0, 226, 99, 38, 12},
             {IDC_M_SPECTRUM, "Button", "频谱…", kPushButton, 0, 268, 99, 30, 12},
             {IDC_M_GENERATOR, "Button", "信号发生器…", kPushButton, 0, 302, 99, 58, 12},
+            {IDC_M_IMPEDANCE, "Button", "阻抗…", kPushButton, 0, 364, 99, 30, 12},
             {IDC_M_LOG, "Button", "记录…", kPushButton, 0, 70, 28, 30, 11},
         },
     };
@@ -403,6 +405,8 @@ void RegisterProgramResources()
     table.dialogs.push_back(SweepWindow());
     // The function generator.
     table.dialogs.push_back(GeneratorWindowTemplate());
+    // The impedance window.
+    table.dialogs.push_back(ImpedanceWindowTemplate());
     table.strings = {
         {IDS_ABOUTBOX, "关于 Morvel(&A)..."},
         // Tooltips of the toolbar buttons, found under their command ids.

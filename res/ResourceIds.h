@@ -65,6 +65,7 @@ constexpr unsigned IDC_M_SWEEP = 1190;
 constexpr unsigned IDC_M_IMD = 1191;
 constexpr unsigned IDC_M_LOG = 1192;
 constexpr unsigned IDC_M_GENERATOR = 1193;
+constexpr unsigned IDC_M_IMPEDANCE = 1194;
 
 // The spectrum analyser window.
 constexpr unsigned IDC_S_SIZE = 1200;
@@ -206,6 +207,29 @@ constexpr unsigned IDC_G_START = 1840;
 constexpr unsigned IDC_G_STOP = 1841;
 constexpr unsigned IDC_G_READOUT = 1842;
 constexpr unsigned IDC_G_STATUS = 1843;
+
+// The impedance window ("阻抗").
+constexpr unsigned IDD_IMPEDANCE = 145;
+constexpr unsigned IDC_Z_REFERENCE = 1900;
+constexpr unsigned IDC_Z_LEVEL = 1901;
+constexpr unsigned IDC_Z_MEASURE = 1902;
+constexpr unsigned IDC_Z_CAL_JOINED = 1903;
+constexpr unsigned IDC_Z_CAL_SHORT = 1904;
+constexpr unsigned IDC_Z_CAL_CLEAR = 1905;
+constexpr unsigned IDC_Z_CAL_STATE = 1906;
+constexpr unsigned IDC_Z_METHOD = 1907;
+constexpr unsigned IDC_Z_MASS = 1908;
+constexpr unsigned IDC_Z_SD = 1909;
+constexpr unsigned IDC_Z_VOLUME = 1910;
+constexpr unsigned IDC_Z_MEASURE_SECOND = 1911;
+constexpr unsigned IDC_Z_LOG_OHMS = 1912;
+constexpr unsigned IDC_Z_EXPORT_CSV = 1913;
+constexpr unsigned IDC_Z_EXPORT_ZMA = 1914;
+constexpr unsigned IDC_Z_EXPORT_PNG = 1915;
+constexpr unsigned IDC_Z_PARAMS = 1916;
+constexpr unsigned IDC_Z_STATUS = 1917;
+constexpr unsigned IDC_Z_VIEW = 1918;
+constexpr unsigned IDC_Z_WIRING = 1919;
 
 // Toolbar buttons whose tooltips come from the string table.
 constexpr unsigned IDS_TB_PLAY = 1000;

@@ -8,6 +8,7 @@
 #include "app/common/wnd/WindowExport.h"
 #include "app/instruments/GeneratorWnd.h"
 #include "app/instruments/ImdWnd.h"
+#include "app/instruments/ImpedanceWnd.h"
 #include "app/instruments/LogWnd.h"
 #include "app/instruments/ResponseWnd.h"
 #include "app/instruments/ScopeWnd.h"
@@ -91,6 +92,7 @@ CMeasurePage::~CMeasurePage()
     m_pImd.reset();
     m_pSweep.reset();
     m_pGenerator.reset();
+    m_pImpedance.reset();
     m_input.RemoveBufferSink(this);
     m_testTone.Stop();
 }
@@ -109,6 +111,7 @@ const CMessageMap* CMeasurePage::GetThisMessageMap()
         MapCommand<IDC_M_IMD, &CMeasurePage::OnImd, BN_CLICKED>(),
         MapCommand<IDC_M_SWEEP, &CMeasurePage::OnSweep, BN_CLICKED>(),
         MapCommand<IDC_M_GENERATOR, &CMeasurePage::OnGenerator, BN_CLICKED>(),
+        MapCommand<IDC_M_IMPEDANCE, &CMeasurePage::OnImpedance, BN_CLICKED>(),
         // Taken when typed out (Enter, or leaving the field), not at every
         // keystroke: typing 1500 would play 1, 15 and 150 Hz on the way.
         MapCommand<IDC_M_TONE_LEVEL, &CMeasurePage::OnChangeToneLevel, EN_KILLFOCUS>(),
@@ -589,6 +592,20 @@ void CMeasurePage::OnGenerator()
         AfxMessageBox("无法打开信号发生器窗口。", MB_OK | MB_ICONWARNING);
 }
 
+CImpedanceWnd* CMeasurePage::ImpedanceWindow() const
+{
+    return m_pImpedance && m_pImpedance->IsOpen() ? m_pImpedance.get() : nullptr;
+}
+
+void CMeasurePage::OnImpedance()
+{
+    if (!m_pImpedance)
+        m_pImpedance = std::make_unique<CImpedanceWnd>(TopWindow(), &m_input);
+    m_pImpedance->SetOutput(m_input.Choice().output, m_input.Choice().format);
+    if (!m_pImpedance->Open())
+        AfxMessageBox("无法打开阻抗窗口。", MB_OK | MB_ICONWARNING);
+}
+
 void CMeasurePage::OnInput()
 {
     CInputDlg dlg(this, m_input.Choice(), SoundDevices::List(true), SoundDevices::List(false));
@@ -611,6 +628,8 @@ void CMeasurePage::ChooseInput(const InputChoice& choice)
         m_pSweep->SetOutput(choice.output, choice.format);
     if (m_pGenerator)
         m_pGenerator->SetOutput(choice.output, choice.format);
+    if (m_pImpedance)
+        m_pImpedance->SetOutput(choice.output, choice.format);
     ShowReadouts();
 }
 

@@ -30,6 +30,7 @@ class CAudioManagerWnd;
 class CImdWnd;
 class CThdSweepWnd;
 class CGeneratorWnd;
+class CImpedanceWnd;
 class CLogWnd;
 class CResponseWnd;
 class CScopeWnd;
@@ -68,6 +69,7 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     CImdWnd* ImdWindow() const;
     CThdSweepWnd* SweepWindow() const;
     CGeneratorWnd* GeneratorWindow() const;
+    CImpedanceWnd* ImpedanceWindow() const;
     // The rate the input (bInput) or the output is calibrated at: a chosen
     // device's, else the main window's.
     unsigned CalibrationRate(bool bInput) const;
@@ -104,6 +106,7 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     void OnImd();
     void OnSweep();
     void OnGenerator();
+    void OnImpedance();
     // The main dialog, which owns the page's windows so that they stay above it.
     CWnd* TopWindow();
 
@@ -156,4 +159,5 @@ class CMeasurePage : public CDialog, public CBufferSink, public CCalibrationSour
     std::unique_ptr<CImdWnd> m_pImd;             // made on the first "互调…"
     std::unique_ptr<CThdSweepWnd> m_pSweep;      // made on the first "失真扫描…", kept with its last sweep
     std::unique_ptr<CGeneratorWnd> m_pGenerator; // made on the first "信号发生器…"
+    std::unique_ptr<CImpedanceWnd> m_pImpedance; // made on the first "阻抗…", kept with its last curve
 };

@@ -75,7 +75,7 @@ CONTROLS = [
     ("push button", ("示波器…",), "press", 1, False),
     ("push button", ("频谱…",), "press", 1, False),
     ("push button", ("频率响应…",), "press", 1, False),
-    ("push button", ("记录…", "互调…", "失真扫描…", "信号发生器…"), "press", 1, False),
+    ("push button", ("记录…", "互调…", "失真扫描…", "信号发生器…", "阻抗…"), "press", 1, False),
     # The tool windows' own controls (their drop-down lists are the combo
     # boxes above): the scope's run button, trigger level, position, offsets,
     # channels and XY; the spectrum's peak hold, axis, top, range and
@@ -90,7 +90,7 @@ CONTROLS = [
 
 # The tool windows, by title: acted on through their controls and their
 # plots, and now and then closed, not answered as boxes are.
-TOOL_WINDOWS = {"示波器", "频谱", "频率响应", "记录", "互调", "失真扫描", "信号发生器"}
+TOOL_WINDOWS = {"示波器", "频谱", "频率响应", "记录", "互调", "失真扫描", "信号发生器", "阻抗"}
 
 # What the file dialog is answered with: the raw PCM file the test makes, the
 # scratch file the program may be writing, a pipe, a folder, a missing file.

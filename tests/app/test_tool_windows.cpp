@@ -8,6 +8,7 @@
 
 #include "app/instruments/GeneratorWnd.h"
 #include "app/instruments/ImdWnd.h"
+#include "app/instruments/ImpedanceWnd.h"
 #include "app/instruments/LogWnd.h"
 #include "app/instruments/ResponseWnd.h"
 #include "app/instruments/ScopeWnd.h"
@@ -31,7 +32,7 @@ using namespace UiDriver;
 
 struct ToolCase {
     const char* pszName;
-    UINT nButton; // 0: a window the page has no button for yet, which `window` opens itself
+    UINT nButton; // the page's button that opens it
     std::function<CWnd*(CMeasurePage&)> window;
 };
 
@@ -43,6 +44,7 @@ const ToolCase kTools[] = {
     {"互调", IDC_M_IMD, [](CMeasurePage& p) -> CWnd* { return p.ImdWindow(); }},
     {"失真扫描", IDC_M_SWEEP, [](CMeasurePage& p) -> CWnd* { return p.SweepWindow(); }},
     {"信号发生器", IDC_M_GENERATOR, [](CMeasurePage& p) -> CWnd* { return p.GeneratorWindow(); }},
+    {"阻抗", IDC_M_IMPEDANCE, [](CMeasurePage& p) -> CWnd* { return p.ImpedanceWindow(); }},
 };
 
 class ToolWindowsTest : public MeasureTest {
@@ -50,7 +52,7 @@ class ToolWindowsTest : public MeasureTest {
     // Opens the tool as its button on the page does.
     CWnd* OpenTool(const ToolCase& c)
     {
-        if (c.nButton != 0 && !Click(Page().GetDlgItem(static_cast<int>(c.nButton))))
+        if (!Click(Page().GetDlgItem(static_cast<int>(c.nButton))))
             return nullptr;
         return c.window(Page());
     }
