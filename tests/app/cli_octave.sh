@@ -97,13 +97,13 @@ if [ "${1:-}" = --on-server ]; then
     "$program" --measure-octave "$work/pink.csv" --duration 8 2>"$work/err" || status=$?
     stop_generator
     check "pink noise's bands exit 0" "$status"
-    # Over 8 s a band of 100 Hz and up is known to about 0.15 dB (4.3 dB /
-    # sqrt(bandwidth x time)); white noise would rise 22 dB from 100 Hz to
-    # 16 kHz.
-    awk -F, 'NR > 1 && $2 >= 99 && $2 <= 16500 { v[n++] = $5; s += $5 }
-        END { m = s / n; for (i = 0; i < n; i++) if (v[i] - m > 1 || m - v[i] > 1) exit 1; exit !(n == 23) }' \
+    # Over the 7.5 s measured a band's level spreads by 4.3 dB / sqrt(bandwidth
+    # x time): 0.23 dB for the 200 Hz band, less above, so 1 dB is more than
+    # four spreads; white noise would rise 19 dB from 200 Hz to 16 kHz.
+    awk -F, 'NR > 1 && $2 >= 199 && $2 <= 16500 { v[n++] = $5; s += $5 }
+        END { m = s / n; for (i = 0; i < n; i++) if (v[i] - m > 1 || m - v[i] > 1) exit 1; exit !(n == 20) }' \
         "$work/pink.csv"
-    check "pink noise reads level within 1 dB in every third octave from 100 Hz to 16 kHz" $?
+    check "pink noise reads level within 1 dB in every third octave from 200 Hz to 16 kHz" $?
 
     env --default-signal=INT "$program" --measure-octave "$work/long.csv" --duration 60 2>"$work/long.err" &
     long=$!
