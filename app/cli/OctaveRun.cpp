@@ -14,13 +14,15 @@
 
 namespace {
 
-// A figure with `decimals` places whatever the locale; -inf for silence.
+// A figure with `decimals` places whatever the locale; "silent" for a band
+// that held no signal at all (digital silence), which has no level in dB;
+// nothing for a figure that does not apply (a unit not calibrated).
 std::string Fixed(double value, int decimals)
 {
     if (std::isnan(value))
         return {};
     if (std::isinf(value))
-        return value < 0 ? "-inf" : "inf";
+        return "silent";
     char text[64];
     const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     return std::string(text, r.ptr);
@@ -118,10 +120,13 @@ int OctaveRun::Run()
         return kExitFile;
     const auto& list = meter.Bands()->Bands();
     const double overall = meter.OverallDb();
-    const std::string splText = spl.Calibrated() ? ", " + Fixed(spl.ToDbSpl(overall), 2) + " dB SPL" : "";
-    std::printf("Leq (%s) %s dBFS%s over %s s, %zu bands of 1/%d octave from %s to %s Hz%s\n",
-                WeightingName(m_options.weighting), Fixed(overall, 2).c_str(), splText.c_str(),
-                Fixed(meter.Elapsed(), 1).c_str(), list.size(), m_options.bandsPerOctave, list.front().label.c_str(),
-                list.back().label.c_str(), mic.Empty() ? "" : ", the microphone's calibration taken off");
+    std::string levelText = "silent (the input held no signal at all)";
+    if (std::isfinite(overall))
+        levelText = Fixed(overall, 2) + " dBFS" +
+                    (spl.Calibrated() ? ", " + Fixed(spl.ToDbSpl(overall), 2) + " dB SPL" : std::string());
+    std::printf("Leq (%s) %s over %s s, %zu bands of 1/%d octave from %s to %s Hz%s\n",
+                WeightingName(m_options.weighting), levelText.c_str(), Fixed(meter.Elapsed(), 1).c_str(), list.size(),
+                m_options.bandsPerOctave, list.front().label.c_str(), list.back().label.c_str(),
+                mic.Empty() ? "" : ", the microphone's calibration taken off");
     return kExitOk;
 }

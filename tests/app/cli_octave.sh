@@ -114,6 +114,10 @@ if [ "${1:-}" = --on-server ]; then
     check "SIGINT ends a long measurement with exit 0" "$status"
     grep -q "stopped by SIGINT" "$work/long.err"; check "it says SIGINT stopped it" $?
     [ "$(wc -l <"$work/long.csv")" -eq 35 ]; check "and writes every band it measured" $?
+    # Nothing played meanwhile: the monitor held digital silence, which has
+    # no level in dB and is said so, never written as a number.
+    [ "$(awk -F, 'NR > 1 && $5 == "silent"' "$work/long.csv" | wc -l)" -eq 34 ] && ! grep -q inf "$work/long.csv"
+    check "digital silence reads silent in every band, no -inf" $?
     trap - EXIT
     echo "$passes $failures" >"$work/counts"
     exit 0
